@@ -1,0 +1,134 @@
+// The device transport under the scale and printer components: one object that opens the port named
+// by `Porta` and moves bytes through it. Port kinds: serial (termios), file, TCP, parallel, a print
+// queue (CUPS, raw), a hook port served by the owner's callbacks, and no port at all.
+//
+// Names and their kinds, compared without case, the first rule that matches winning:
+//   ""                 dtNenhum (no port: writes go nowhere, reads return "" at once)
+//   "*"                dtRawPrinter, the default print queue
+//   NULL...            dtNenhum       TCP:host:port  dtTCP        RAW:queue  dtRawPrinter
+//   BTH:...            dtBlueTooth    ...\.TXT       dtFile       FILE:path  dtFile
+//   LPTn               dtParallel (/dev/lp{n-1})     COMn           dtSerial (/dev/ttyS{n-1})
+//   DLL[:brand]        dtHook         USB...         dtUSB
+//   a path under /dev, or a link to one, is dtSerial; any other path (holding '/') is dtFile; any other
+//   name is a print queue (dtRawPrinter).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/Bytes.h"
+
+namespace perif {
+
+// Raised by the device: the Parts' messages, or the operating system's message for the port.
+class EPerifDevice : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum TPerifDeviceType : int {
+    dtNenhum,
+    dtFile,
+    dtSerial,
+    dtParallel,
+    dtTCP,
+    dtRawPrinter,
+    dtHook,
+    dtUSB,
+    dtBlueTooth,
+};
+// "dtFile", "dtSerial", ...
+std::string NomeDeviceType(TPerifDeviceType t);
+
+enum TPerifSerialParity : int { pNone, pOdd, pEven, pMark, pSpace };
+enum TPerifSerialStop : int { s1, s1eMeio, s2 };
+enum TPerifHandShake : int { hsNenhum, hsXON_XOFF, hsRTS_CTS, hsDTR_DSR };
+enum TPerifUSBHardwareType : int { htUnknown, htPOSPrinter, htLabelPrinter, htFiscal };
+
+class TPerifDevice {
+public:
+    TPerifDevice();
+    ~TPerifDevice();  // closes an open port
+    TPerifDevice(const TPerifDevice&) = delete;
+    TPerifDevice& operator=(const TPerifDevice&) = delete;
+
+    std::string Name = "PerifDevice";
+    bool SubComponente = false;
+
+    // Setting trims the name and upper-cases names beginning with COM or LPT. Setting the name it
+    // holds does nothing; setting another while open raises
+    // "Não é possível mudar a Porta com o Dispositivo Ativo".
+    const std::string& Porta() const;
+    void SetPorta(std::string_view nome);
+    TPerifDeviceType DeviceType() const;
+    bool IsSerialPort() const { return DeviceType() == dtSerial; }
+    bool IsTCPPort() const { return DeviceType() == dtTCP; }
+    bool IsDLLPort() const { return DeviceType() == dtHook; }
+
+    // Serial settings: stored, applied at once to an open serial port, otherwise when it opens.
+    // Baud outside 50..4000000 and data bits outside 5..8 raise the Parts' messages and are not stored.
+    int Baud() const;
+    void SetBaud(int baud);
+    int Data() const;
+    void SetData(int bits);
+    TPerifSerialParity Parity() const;
+    void SetParity(TPerifSerialParity p);
+    TPerifSerialStop Stop() const;
+    void SetStop(TPerifSerialStop s);
+    TPerifHandShake HandShake() const;
+    void SetHandShake(TPerifHandShake h);
+
+    // 9600 baud, 8 data bits, no parity, one stop bit, no handshake; the name and time-out stay.
+    void SetDefaultValues();
+
+    // Default read time-out. `SetTimeOut` takes seconds (values below 2 become 1).
+    int TimeOut() const;  // seconds
+    void SetTimeOut(int segundos);
+    int TimeOutMilissegundos() const;
+    void SetTimeOutMilissegundos(int ms);
+
+    // Pause between sent chunks, in milliseconds (0 sends in one write).
+    int SendBytesInterval() const;
+    void SetSendBytesInterval(int ms);
+
+    // Opens the port. An empty name, or a dtNenhum name not beginning with NULL, raises
+    // "Porta não definida"; an open failure raises the system's message. A file port is emptied
+    // (created anew) unless `esvaziarArquivo` is false, in which case later sends append to it.
+    void Ativar(bool esvaziarArquivo = true);
+    void Desativar();  // closes when open; a print queue submits what was written as one raw job
+    bool Ativo() const;
+
+    int BytesParaLer();  // bytes received and waiting; 0 for ports that cannot be read
+    void Limpar();       // discards pending input and output
+    void EnviaString(std::string_view bytes);
+
+    // Reads with a time-out in ms (0 or less: `TimeOutMilissegundos`):
+    //  - numBytes > 0: exactly that many bytes;
+    //  - else a non-empty terminator: the bytes before it; the terminator is dropped and bytes after
+    //    it are kept for the next read;
+    //  - else: at once every byte already received, or the bytes there as soon as the first arrive.
+    // Raises EPerifDevice when the time-out passes first, or on a port error. A closed port or an
+    // empty `Porta` returns "" at once.
+    ByteString LeString(int timeoutMs = 0, int numBytes = 0, std::string_view terminador = {});
+
+    // A short summary of the settings for activation logs, e.g. "9600,8,N,1,hsNenhum,TimeOut:1000".
+    std::string DeviceToString(bool OnlyException = false) const;
+
+    // No USB detection on this platform: the kind is left as given and the protocol is 0.
+    void DetectarTipoEProtocoloDispositivoUSB(TPerifUSBHardwareType& TipoHardware, int& ProtocoloPerif);
+
+    // Hook ports (dtHook): the owner serves open, close, write and read.
+    std::function<void(const std::string& APort, const std::string& Params)> HookAtivar;
+    std::function<void(const std::string& APort)> HookDesativar;
+    std::function<void(const ByteString& bytes)> HookEnviaString;
+    std::function<void(int NumBytes, int ATimeOut, ByteString& Retorno)> HookLeString;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace perif

@@ -1,0 +1,211 @@
+#include "platform/tests/support/TestSupport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace testsupport {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+[[noreturn]] void Fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+int RemainingMs(Clock::time_point end) {
+    auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// One poll+read; returns bytes read, 0 on time-out.
+size_t ReadSome(int fd, std::string& out, int timeoutMs) {
+    pollfd p{fd, POLLIN, 0};
+    int r = ::poll(&p, 1, timeoutMs);
+    if (r <= 0 || !(p.revents & POLLIN)) return 0;
+    char buf[4096];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) return 0;
+    out.append(buf, static_cast<size_t>(n));
+    return static_cast<size_t>(n);
+}
+
+}  // namespace
+
+PtyPair::PtyPair() {
+    char name[256] = {};
+    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) Fail("openpty");
+    termios t{};
+    if (::tcgetattr(slave_, &t) != 0) Fail("tcgetattr");
+    ::cfmakeraw(&t);
+    if (::tcsetattr(slave_, TCSANOW, &t) != 0) Fail("tcsetattr");
+    slavePath_ = name;
+}
+
+PtyPair::~PtyPair() {
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+}
+
+void PtyPair::Write(std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail("write to pty master");
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+std::string PtyPair::Read(milliseconds timeout, milliseconds quiet) {
+    std::string out;
+    if (ReadSome(master_, out, static_cast<int>(timeout.count())) == 0) return out;
+    while (ReadSome(master_, out, static_cast<int>(quiet.count())) > 0) {
+    }
+    return out;
+}
+
+std::string PtyPair::ReadExactly(size_t n, milliseconds timeout) {
+    std::string out;
+    auto end = Clock::now() + timeout;
+    while (out.size() < n) {
+        int left = RemainingMs(end);
+        if (left == 0) break;
+        std::string chunk;
+        if (ReadSome(master_, chunk, left) == 0) continue;
+        out += chunk;
+    }
+    if (out.size() > n) out.resize(n);  // never happens with well-behaved callers; keep the contract
+    return out;
+}
+
+void PtyPair::Drain() {
+    std::string junk;
+    while (ReadSome(master_, junk, 0) > 0) {
+    }
+}
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "wstest-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) Fail("mkdtemp");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::filesystem::path& p, std::string_view bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+LoopbackListener::LoopbackListener() {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) Fail("socket");
+    int one = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Fail("bind");
+    if (::listen(listenFd_, 8) != 0) Fail("listen");
+    socklen_t len = sizeof a;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Run(); });
+}
+
+LoopbackListener::~LoopbackListener() {
+    stop_ = true;
+    thread_.join();
+    ::close(listenFd_);
+}
+
+void LoopbackListener::Run() {
+    while (!stop_) {
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        ++connections_;
+        while (!stop_) {
+            pollfd q{fd, POLLIN, 0};
+            int r = ::poll(&q, 1, 50);
+            if (r == 0) continue;
+            char buf[4096];
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            std::string reply;
+            {
+                std::lock_guard lock(mutex_);
+                received_.append(buf, static_cast<size_t>(n));
+                reply = reply_;
+            }
+            if (!reply.empty()) {
+                ssize_t w = ::write(fd, reply.data(), reply.size());
+                (void)w;
+            }
+        }
+        ::close(fd);
+        ++closed_;
+    }
+}
+
+std::string LoopbackListener::Received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+void LoopbackListener::SetReply(std::string reply) {
+    std::lock_guard lock(mutex_);
+    reply_ = std::move(reply);
+}
+
+bool LoopbackListener::WaitForBytes(size_t n, milliseconds timeout) {
+    auto end = Clock::now() + timeout;
+    while (Clock::now() < end) {
+        if (Received().size() >= n && closed_ >= connections_ && connections_ > 0) return true;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return false;
+}
+
+bool LoopbackListener::WaitForClosedConnections(int count, milliseconds timeout) {
+    auto end = Clock::now() + timeout;
+    while (Clock::now() < end) {
+        if (closed_ >= count) return true;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return false;
+}
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+}  // namespace testsupport

@@ -1,0 +1,99 @@
+// Helpers for tests that talk to real components on this machine: a pseudo-terminal standing in for a
+// serial line, a loopback TCP listener, a temporary folder. Every blocking call here has a bound.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace testsupport {
+
+// A pseudo-terminal pair. The slave side is what a device opens (`SlavePath`); the test plays the
+// other end on the master. The slave is put in raw mode at once (no echo, no CR/LF translation) and
+// this object keeps its own slave descriptor open for its whole life, so reads on the master never
+// fail while the device has its side closed.
+class PtyPair {
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    const std::string& SlavePath() const { return slavePath_; }
+    int MasterFd() const { return master_; }
+    int SlaveFd() const { return slave_; }
+
+    // Bytes to the device (they appear as input on the slave side).
+    void Write(std::string_view bytes);
+    // Whatever the device wrote, waiting up to `timeout` for the first byte and then collecting
+    // until the line has been quiet for `quiet`.
+    std::string Read(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000),
+                     std::chrono::milliseconds quiet = std::chrono::milliseconds(50));
+    // Exactly `n` bytes or fewer when `timeout` passes first.
+    std::string ReadExactly(size_t n, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    // Discards what the device has written so far.
+    void Drain();
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slavePath_;
+};
+
+// A folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& p);
+void WriteFile(const std::filesystem::path& p, std::string_view bytes);
+
+// Listens on 127.0.0.1 on a free port; accepts connections one after the other in a thread and keeps
+// every byte received. An optional reply is written back after each chunk received (for scripted
+// printers).
+class LoopbackListener {
+public:
+    LoopbackListener();
+    ~LoopbackListener();
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    int Port() const { return port_; }
+    std::string Received() const;
+    int Connections() const { return connections_.load(); }
+    // Waits until at least `n` bytes have arrived and the sender closed its connection (or `timeout`).
+    bool WaitForBytes(size_t n, std::chrono::milliseconds timeout);
+    // Waits until `count` connections have been accepted and closed by the peer.
+    bool WaitForClosedConnections(int count, std::chrono::milliseconds timeout);
+    void SetReply(std::string reply);
+
+private:
+    void Run();
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    std::atomic<int> closed_{0};
+    mutable std::mutex mutex_;
+    std::string received_;
+    std::string reply_;
+    std::thread thread_;
+};
+
+// The value of an environment variable, "" when unset.
+std::string Env(const char* name);
+
+}  // namespace testsupport

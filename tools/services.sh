@@ -1,0 +1,115 @@
+# Private services for the tests, each started in a folder of its own and stopped by its PID.
+# Source this file, then call `services_start` and `services_stop`. Adding a service is a start
+# function that records its PID in $SERVICES_DIR/<name>.pid and exports what the tests read.
+
+SERVICES_DIR=${SERVICES_DIR:-/tmp/weighing-station-services}
+
+_services_kill() {  # name
+  local pidfile=$SERVICES_DIR/$1.pid
+  [ -f "$pidfile" ] || return 0
+  local pid
+  pid=$(cat "$pidfile")
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  rm -f "$pidfile"
+}
+
+# A private CUPS scheduler listening on a socket in its own folder. Tests add their own raw queues.
+start_cups() {
+  command -v cupsd >/dev/null || { echo "cupsd not installed; CUPS tests will be skipped"; return 0; }
+  local d=$SERVICES_DIR/cups
+  _services_kill cups
+  rm -rf "$d"
+  mkdir -p "$d"/{etc/ppd,spool/tmp,cache,run,log,state}
+  chmod 755 "$SERVICES_DIR" "$d" "$d"/*
+  chmod 1777 "$d/spool/tmp"
+  cat >"$d/etc/cups-files.conf" <<CONF
+ServerRoot $d/etc
+RequestRoot $d/spool
+TempDir $d/spool/tmp
+CacheDir $d/cache
+StateDir $d/state
+AccessLog $d/log/access_log
+ErrorLog $d/log/error_log
+PageLog $d/log/page_log
+SystemGroup root
+CONF
+  cat >"$d/etc/cupsd.conf" <<CONF
+Listen $d/run/cups.sock
+Browsing No
+WebInterface No
+LogLevel warn
+<Location />
+  Order allow,deny
+  Allow localhost
+</Location>
+<Location /admin>
+  Order allow,deny
+  Allow localhost
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+  cupsd -f -c "$d/etc/cupsd.conf" -s "$d/etc/cups-files.conf" >"$d/log/stdout" 2>&1 &
+  echo $! >"$SERVICES_DIR/cups.pid"
+  for _ in $(seq 100); do [ -S "$d/run/cups.sock" ] && break; sleep 0.1; done
+  [ -S "$d/run/cups.sock" ] || { echo "cupsd did not start:"; cat "$d/log/"* || true; return 1; }
+  export CUPS_SERVER=$d/run/cups.sock
+  export STATION_TEST_CUPS=1
+}
+
+# A private PostgreSQL on 127.0.0.1:12005, the suite's database server port, with password logins.
+start_postgres() {
+  local bindir
+  bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
+  [ -n "$bindir" ] || { echo "PostgreSQL not installed; PostgreSQL tests will be skipped"; return 0; }
+  local d=$SERVICES_DIR/postgres
+  local run_as=()
+  [ "$(id -u)" -eq 0 ] && run_as=(runuser -u postgres --)
+  _services_kill postgres
+  rm -rf "$d"
+  mkdir -p "$d"
+  [ "$(id -u)" -eq 0 ] && chown postgres "$d"
+  chmod 755 "$SERVICES_DIR"
+  local pw=${STATION_TEST_PG_PASSWORD:-station-test}
+  printf '%s\n' "$pw" >"$SERVICES_DIR/pgpass.txt"
+  chmod 644 "$SERVICES_DIR/pgpass.txt"
+  "${run_as[@]}" "$bindir/initdb" -D "$d/data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
+    --pwfile="$SERVICES_DIR/pgpass.txt" -E UTF8 --locale=C.UTF-8 >/dev/null
+  "${run_as[@]}" "$bindir/pg_ctl" -D "$d/data" -l "$d/log" -w \
+    -o "-c listen_addresses=127.0.0.1 -p 12005 -k $d -c ssl=off" start >/dev/null
+  head -n1 "$d/data/postmaster.pid" >"$SERVICES_DIR/postgres.pid"
+  export STATION_TEST_PGHOST=127.0.0.1
+  export STATION_TEST_PGPORT=12005
+  export STATION_TEST_PGUSER=postgres
+  export STATION_TEST_PGPASSWORD=$pw
+}
+
+stop_postgres() {
+  local bindir
+  bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
+  local d=$SERVICES_DIR/postgres
+  if [ -n "$bindir" ] && [ -f "$d/data/postmaster.pid" ]; then
+    local run_as=()
+    [ "$(id -u)" -eq 0 ] && run_as=(runuser -u postgres --)
+    "${run_as[@]}" "$bindir/pg_ctl" -D "$d/data" -m fast -w stop >/dev/null 2>&1 || true
+  fi
+  _services_kill postgres
+}
+
+services_start() {
+  mkdir -p "$SERVICES_DIR"
+  start_cups
+  start_postgres
+}
+
+services_stop() {
+  _services_kill cups
+  stop_postgres
+}
