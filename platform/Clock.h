@@ -71,5 +71,7 @@ private:
 // '/' and ':' are the date and time separators; any other character is copied.
 // "dd/mm hh:nn:ss:zzz" -> "07/03 14:05:09:042".
 std::string FormatarAgora(std::string_view padrao);
+// The same for a given moment (local time).
+std::string FormatarDataHora(std::string_view padrao, std::chrono::system_clock::time_point t);
 
 }  // namespace perif

@@ -41,7 +41,8 @@ using TimerFactory = std::function<std::unique_ptr<Timer>()>;
 
 // Creates a timer with the installed factory (ManualTimer until one is installed).
 std::unique_ptr<Timer> CriarTimer();
-// Installs a factory; returns the previous one so a caller can put it back.
+// Installs a factory (an empty one puts ManualTimer back); returns the previous one so a caller can
+// put it back.
 TimerFactory InstalarTimerFactory(TimerFactory f);
 
 }  // namespace perif
