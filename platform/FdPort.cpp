@@ -1,0 +1,110 @@
+#include "platform/FdPort.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <system_error>
+
+#include "platform/Clock.h"
+
+namespace perif::portas {
+namespace {
+
+// With a pause between sends, bytes go in blocks this small so that a slow printer without flow
+// control gets its pause before its input buffer fills.
+constexpr size_t kBytesPorBloco = 64;
+
+int RestanteMs(Instante limite) {
+    auto resto = std::chrono::ceil<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<long long>(resto.count(), 0, INT_MAX));
+}
+
+}  // namespace
+
+void ErroDoSistema(const std::string& contexto, int erro) {
+    throw EPerifDevice(contexto + ": " + std::system_category().message(erro));
+}
+
+FdPort::FdPort(int fd, std::string nome, bool legivel, Fim fim)
+    : fd_(fd), nome_(std::move(nome)), legivel_(legivel), fim_(fim) {}
+
+FdPort::~FdPort() { ::close(fd_); }
+
+void FdPort::Escrever(std::string_view bytes, int intervaloMs, int esperaMs) {
+    if (intervaloMs <= 0) {
+        EscreverTudo(bytes, esperaMs);
+        return;
+    }
+    for (size_t i = 0; i < bytes.size(); i += kBytesPorBloco) {
+        if (i > 0) Pausa(intervaloMs);
+        EscreverTudo(bytes.substr(i, kBytesPorBloco), esperaMs);
+    }
+}
+
+void FdPort::EscreverTudo(std::string_view bytes, int esperaMs) {
+    size_t feito = 0;
+    while (feito < bytes.size()) {
+        ssize_t n = EscreverAlgum(bytes.data() + feito, bytes.size() - feito);
+        if (n > 0) {
+            feito += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            ErroDoSistema("Erro ao escrever na porta " + nome_, errno);
+        // The device is not taking bytes (full buffer, flow control): wait, but not forever.
+        pollfd p{fd_, POLLOUT, 0};
+        int r = ::poll(&p, 1, esperaMs);
+        if (r < 0 && errno != EINTR) ErroDoSistema("Erro ao escrever na porta " + nome_, errno);
+        if (r == 0) throw EPerifDevice("Tempo esgotado na escrita da porta " + nome_);
+    }
+}
+
+ssize_t FdPort::EscreverAlgum(const char* dados, size_t n) { return ::write(fd_, dados, n); }
+
+bool FdPort::Ler(ByteString& destino, Instante limite) {
+    bool recebeu = false;
+    for (;;) {
+        // Once the first bytes are in, only what is already there is taken.
+        pollfd p{fd_, POLLIN, 0};
+        int r = ::poll(&p, 1, recebeu ? 0 : RestanteMs(limite));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ErroDoSistema("Erro ao ler a porta " + nome_, errno);
+        }
+        if (r == 0) return recebeu;
+        char buf[4096];
+        ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n > 0) {
+            destino.append(buf, static_cast<size_t>(n));
+            recebeu = true;
+            continue;
+        }
+        if (n == 0) {
+            if (fim_ == Fim::Erro) throw EPerifDevice("Conexão encerrada pelo equipamento na porta " + nome_);
+            return recebeu;  // a device at its end: nothing more will come
+        }
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        ErroDoSistema("Erro ao ler a porta " + nome_, errno);
+    }
+}
+
+int FdPort::Pendentes() {
+    if (!legivel_) return 0;
+    int n = 0;
+    if (::ioctl(fd_, FIONREAD, &n) == 0) return n;
+    if (errno == ENOTTY || errno == EINVAL) return 0;  // a device that cannot tell
+    ErroDoSistema("Erro ao consultar a porta " + nome_, errno);
+}
+
+void FdPort::Descartar() {
+    if (!legivel_) return;
+    ByteString lixo;
+    Ler(lixo, Instante{});
+}
+
+}  // namespace perif::portas

@@ -1,0 +1,49 @@
+// A port behind one file descriptor (serial line, character device, parallel port, TCP socket):
+// non-blocking descriptor, every wait through poll with a bound.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/DevicePort.h"
+
+namespace perif::portas {
+
+// Raises EPerifDevice with `contexto` + ": " + the system's message for `erro`.
+[[noreturn]] void ErroDoSistema(const std::string& contexto, int erro);
+
+class FdPort : public DevicePort {
+public:
+    enum class Fim { Silencio, Erro };  // what a read of 0 bytes means: the end of a device, or a closed peer
+
+    // Takes ownership of `fd`, which must be non-blocking.
+    FdPort(int fd, std::string nome, bool legivel, Fim fim);
+    ~FdPort() override;
+    FdPort(const FdPort&) = delete;
+    FdPort& operator=(const FdPort&) = delete;
+
+    void Escrever(std::string_view bytes, int intervaloMs, int esperaMs) override;
+    bool PodeLer() const override { return legivel_; }
+    bool Ler(ByteString& destino, Instante limite) override;
+    int Pendentes() override;
+    void Descartar() override;  // reads and drops what has arrived
+
+protected:
+    // One write attempt, as write(2) answers. Sockets override it to keep a closed peer from
+    // raising SIGPIPE.
+    virtual ssize_t EscreverAlgum(const char* dados, size_t n);
+    int Fd() const { return fd_; }
+    const std::string& Nome() const { return nome_; }
+
+private:
+    void EscreverTudo(std::string_view bytes, int esperaMs);
+
+    int fd_;
+    std::string nome_;
+    bool legivel_;
+    Fim fim_;
+};
+
+}  // namespace perif::portas

@@ -1,0 +1,337 @@
+#include "platform/PerifDevice.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+#include "platform/DevicePort.h"
+
+namespace perif {
+namespace {
+
+constexpr int kTimeOutInicialMs = 3000;
+// A write may stall while a printer works through its buffer (flow control); it gives up only after
+// the device's time-out or this long, whichever is longer, so a short read time-out set for replies
+// does not cut a long receipt.
+constexpr int kEsperaMinimaEscritaMs = 10000;
+
+const char* const kPortaNaoDefinida = "Porta não definida";
+
+bool ComecaCom(std::string_view maiusculo, std::string_view prefixo) { return maiusculo.starts_with(prefixo); }
+
+// A path under /dev, or a link that leads there (as the links socat makes to pseudo-terminals).
+bool CaminhoDeDispositivo(const std::string& caminho) {
+    namespace fs = std::filesystem;
+    if (caminho.starts_with("/dev/")) return true;
+    std::error_code ec;
+    if (!fs::is_symlink(caminho, ec)) return false;
+    fs::path destino = fs::canonical(caminho, ec);
+    if (ec) destino = fs::read_symlink(caminho, ec);  // a link to a device that is gone
+    return !ec && destino.string().starts_with("/dev/");
+}
+
+TPerifDeviceType Classificar(const std::string& nome) {
+    if (nome.empty()) return dtNenhum;
+    std::string u = UpperCase(nome);
+    if (u == "*") return dtRawPrinter;
+    if (ComecaCom(u, "NULL")) return dtNenhum;
+    if (ComecaCom(u, "TCP:")) return dtTCP;
+    if (ComecaCom(u, "RAW:")) return dtRawPrinter;
+    if (ComecaCom(u, "BTH:")) return dtBlueTooth;
+    if (u.ends_with(".TXT")) return dtFile;
+    if (ComecaCom(u, "FILE:")) return dtFile;
+    if (ComecaCom(u, "LPT")) return dtParallel;
+    if (ComecaCom(u, "COM")) return dtSerial;
+    if (ComecaCom(u, "DLL")) return dtHook;
+    if (ComecaCom(u, "USB")) return dtUSB;
+    if (nome.find('/') != std::string::npos) return CaminhoDeDispositivo(nome) ? dtSerial : dtFile;
+    return dtRawPrinter;
+}
+
+// "COM3" -> /dev/ttyS2, "LPT1" -> /dev/lp0: the number after the prefix, counted from 1.
+std::string CaminhoNumerado(const std::string& nome, const char* dispositivo) {
+    std::string_view numero = std::string_view(nome).substr(3);
+    int n = 0;
+    auto [fim, ec] = std::from_chars(numero.data(), numero.data() + numero.size(), n);
+    if (numero.empty() || ec != std::errc{} || fim != numero.data() + numero.size() || n < 1)
+        throw EPerifDevice("Porta inválida: " + nome);
+    return dispositivo + std::to_string(n - 1);
+}
+
+std::string CaminhoSerial(const std::string& nome) {
+    return nome.find('/') != std::string::npos ? nome : CaminhoNumerado(nome, "/dev/ttyS");
+}
+
+std::string CaminhoArquivo(const std::string& nome) {
+    return UpperCase(Copy(nome, 1, 5)) == "FILE:" ? nome.substr(5) : nome;
+}
+
+char LetraParidade(TPerifSerialParity p) {
+    switch (p) {
+        case pOdd: return 'O';
+        case pEven: return 'E';
+        case pMark: return 'M';
+        case pSpace: return 'S';
+        case pNone: break;
+    }
+    return 'N';
+}
+
+const char* TextoStop(TPerifSerialStop s) {
+    switch (s) {
+        case s1eMeio: return "1.5";
+        case s2: return "2";
+        case s1: break;
+    }
+    return "1";
+}
+
+const char* NomeHandShake(TPerifHandShake h) {
+    switch (h) {
+        case hsXON_XOFF: return "hsXON_XOFF";
+        case hsRTS_CTS: return "hsRTS_CTS";
+        case hsDTR_DSR: return "hsDTR_DSR";
+        case hsNenhum: break;
+    }
+    return "hsNenhum";
+}
+
+}  // namespace
+
+std::string NomeDeviceType(TPerifDeviceType t) {
+    switch (t) {
+        case dtNenhum: return "dtNenhum";
+        case dtFile: return "dtFile";
+        case dtSerial: return "dtSerial";
+        case dtParallel: return "dtParallel";
+        case dtTCP: return "dtTCP";
+        case dtRawPrinter: return "dtRawPrinter";
+        case dtHook: return "dtHook";
+        case dtUSB: return "dtUSB";
+        case dtBlueTooth: return "dtBlueTooth";
+    }
+    return "dtNenhum";
+}
+
+struct TPerifDevice::Impl {
+    std::string porta;
+    portas::ConfigSerial serial;
+    int timeOutMs = kTimeOutInicialMs;
+    int sendBytesInterval = 0;
+
+    std::unique_ptr<portas::DevicePort> aberta;  // set while the port is open
+    TPerifDeviceType tipoAberto = dtNenhum;
+    ByteString retidos;  // received and not read yet: what followed a terminator, or a read that timed out
+
+    // Applies changed serial settings to an open serial port; the caller stores them only when this
+    // succeeds.
+    void Reconfigurar(const portas::ConfigSerial& cfg) {
+        if (aberta && tipoAberto == dtSerial) aberta->Configurar(cfg);
+        serial = cfg;
+    }
+};
+
+TPerifDevice::TPerifDevice() : d_(std::make_unique<Impl>()) {}
+
+TPerifDevice::~TPerifDevice() {
+    try {
+        Desativar();
+    } catch (...) {
+        // Nobody is left to tell: a print queue that refuses the last job at destruction loses it.
+    }
+}
+
+const std::string& TPerifDevice::Porta() const { return d_->porta; }
+
+void TPerifDevice::SetPorta(std::string_view nome) {
+    std::string novo = Trim(nome);
+    std::string u = UpperCase(novo);
+    if (ComecaCom(u, "COM") || ComecaCom(u, "LPT")) novo = u;
+    if (novo == d_->porta) return;
+    if (Ativo()) throw EPerifDevice("Não é possível mudar a Porta com o Dispositivo Ativo");
+    d_->porta = std::move(novo);
+    d_->retidos.clear();
+}
+
+TPerifDeviceType TPerifDevice::DeviceType() const {
+    return d_->aberta ? d_->tipoAberto : Classificar(d_->porta);
+}
+
+int TPerifDevice::Baud() const { return d_->serial.Baud; }
+
+void TPerifDevice::SetBaud(int baud) {
+    if (baud == d_->serial.Baud) return;
+    if (baud < 50 || baud > 4000000)
+        throw EPerifDevice("Valor deve estar na faixa de 50 a 4000000.\n"
+                           "Normalmente os equipamentos Seriais utilizam: 9600");
+    auto cfg = d_->serial;
+    cfg.Baud = baud;
+    d_->Reconfigurar(cfg);
+}
+
+int TPerifDevice::Data() const { return d_->serial.Data; }
+
+void TPerifDevice::SetData(int bits) {
+    if (bits == d_->serial.Data) return;
+    if (bits < 5 || bits > 8)
+        throw EPerifDevice("Valor deve estar na faixa de 5 a 8.\n"
+                           "Normalmente os equipamentos Seriais utilizam: 7 ou 8");
+    auto cfg = d_->serial;
+    cfg.Data = bits;
+    d_->Reconfigurar(cfg);
+}
+
+TPerifSerialParity TPerifDevice::Parity() const { return d_->serial.Parity; }
+
+void TPerifDevice::SetParity(TPerifSerialParity p) {
+    if (p == d_->serial.Parity) return;
+    auto cfg = d_->serial;
+    cfg.Parity = p;
+    d_->Reconfigurar(cfg);
+}
+
+TPerifSerialStop TPerifDevice::Stop() const { return d_->serial.Stop; }
+
+void TPerifDevice::SetStop(TPerifSerialStop s) {
+    if (s == d_->serial.Stop) return;
+    auto cfg = d_->serial;
+    cfg.Stop = s;
+    d_->Reconfigurar(cfg);
+}
+
+TPerifHandShake TPerifDevice::HandShake() const { return d_->serial.HandShake; }
+
+void TPerifDevice::SetHandShake(TPerifHandShake h) {
+    if (h == d_->serial.HandShake) return;
+    auto cfg = d_->serial;
+    cfg.HandShake = h;
+    d_->Reconfigurar(cfg);
+}
+
+void TPerifDevice::SetDefaultValues() { d_->Reconfigurar(portas::ConfigSerial{}); }
+
+int TPerifDevice::TimeOut() const { return d_->timeOutMs / 1000; }
+
+void TPerifDevice::SetTimeOut(int segundos) { d_->timeOutMs = (segundos < 2 ? 1 : segundos) * 1000; }
+
+int TPerifDevice::TimeOutMilissegundos() const { return d_->timeOutMs; }
+
+void TPerifDevice::SetTimeOutMilissegundos(int ms) { d_->timeOutMs = ms; }
+
+int TPerifDevice::SendBytesInterval() const { return d_->sendBytesInterval; }
+
+void TPerifDevice::SetSendBytesInterval(int ms) { d_->sendBytesInterval = ms; }
+
+void TPerifDevice::Ativar(bool esvaziarArquivo) {
+    if (Ativo()) return;
+    const std::string& nome = d_->porta;
+    TPerifDeviceType tipo = Classificar(nome);
+    std::unique_ptr<portas::DevicePort> porta;
+    switch (tipo) {
+        case dtNenhum:
+            if (!ComecaCom(UpperCase(nome), "NULL")) throw EPerifDevice(kPortaNaoDefinida);
+            porta = std::make_unique<portas::PortaNula>();
+            break;
+        case dtSerial: porta = portas::AbrirSerial(CaminhoSerial(nome), nome, d_->serial); break;
+        case dtParallel: porta = portas::AbrirParalela(CaminhoNumerado(nome, "/dev/lp"), nome); break;
+        case dtFile: porta = portas::AbrirArquivo(CaminhoArquivo(nome), esvaziarArquivo); break;
+        case dtTCP: porta = portas::AbrirTCP(nome, d_->timeOutMs); break;
+        case dtRawPrinter: porta = portas::AbrirFilaImpressao(nome); break;
+        case dtHook: porta = portas::AbrirHook(*this); break;
+        case dtUSB: throw EPerifDevice("Portas USB não são suportadas neste sistema: " + nome);
+        case dtBlueTooth: throw EPerifDevice("Portas Bluetooth não são suportadas neste sistema: " + nome);
+    }
+    d_->aberta = std::move(porta);
+    d_->tipoAberto = tipo;
+    d_->retidos.clear();
+}
+
+void TPerifDevice::Desativar() {
+    if (!d_->aberta) return;
+    auto porta = std::move(d_->aberta);  // closed when this goes, also when Fechar raises
+    d_->retidos.clear();
+    porta->Fechar();
+}
+
+bool TPerifDevice::Ativo() const { return d_->aberta != nullptr; }
+
+int TPerifDevice::BytesParaLer() {
+    if (!d_->aberta) return 0;
+    return static_cast<int>(d_->retidos.size()) + d_->aberta->Pendentes();
+}
+
+void TPerifDevice::Limpar() {
+    d_->retidos.clear();
+    if (d_->aberta) d_->aberta->Descartar();
+}
+
+void TPerifDevice::EnviaString(std::string_view bytes) {
+    if (Classificar(d_->porta) == dtNenhum && !d_->aberta) return;  // no port: the bytes go nowhere
+    if (!d_->aberta) throw EPerifDevice("A porta " + d_->porta + " não está aberta");
+    d_->aberta->Escrever(bytes, d_->sendBytesInterval, std::max(d_->timeOutMs, kEsperaMinimaEscritaMs));
+}
+
+ByteString TPerifDevice::LeString(int timeoutMs, int numBytes, std::string_view terminador) {
+    if (!d_->aberta) return {};
+    int ms = timeoutMs > 0 ? timeoutMs : d_->timeOutMs;
+    if (d_->tipoAberto == dtHook) {
+        // The maker's library frames its own replies.
+        ByteString retorno;
+        if (HookLeString) HookLeString(numBytes, ms, retorno);
+        return retorno;
+    }
+    portas::DevicePort& porta = *d_->aberta;
+    if (!porta.PodeLer()) return {};
+
+    ByteString& retidos = d_->retidos;
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    auto esgotado = [&] { return EPerifDevice("Tempo esgotado na leitura da porta " + d_->porta); };
+    ByteString resposta;
+    if (numBytes > 0) {
+        auto n = static_cast<size_t>(numBytes);
+        while (retidos.size() < n)
+            if (!porta.Ler(retidos, limite)) throw esgotado();
+        resposta = retidos.substr(0, n);
+        retidos.erase(0, n);
+    } else if (!terminador.empty()) {
+        size_t inicio = 0;
+        size_t pos;
+        while ((pos = retidos.find(terminador, inicio)) == ByteString::npos) {
+            // A terminator may arrive split over two reads: search again from where it could begin.
+            inicio = retidos.size() >= terminador.size() ? retidos.size() - terminador.size() + 1 : 0;
+            if (!porta.Ler(retidos, limite)) throw esgotado();
+        }
+        resposta = retidos.substr(0, pos);
+        retidos.erase(0, pos + terminador.size());
+    } else {
+        porta.Ler(retidos, portas::Instante{});  // what has arrived already, without waiting
+        if (retidos.empty() && !porta.Ler(retidos, limite)) throw esgotado();
+        resposta = std::move(retidos);
+        retidos.clear();
+    }
+    return resposta;
+}
+
+std::string TPerifDevice::DeviceToString(bool OnlyException) const {
+    const auto& s = d_->serial;
+    if (!OnlyException)
+        return std::to_string(s.Baud) + "," + std::to_string(s.Data) + "," + LetraParidade(s.Parity) + "," +
+               TextoStop(s.Stop) + "," + NomeHandShake(s.HandShake) + ",TimeOut:" + std::to_string(d_->timeOutMs);
+    // Only what differs from the usual 9600,8,N,1 without handshake.
+    const portas::ConfigSerial padrao;
+    std::string r;
+    auto item = [&r](const std::string& texto) { r += (r.empty() ? "" : ",") + texto; };
+    if (s.Baud != padrao.Baud) item("Baud:" + std::to_string(s.Baud));
+    if (s.Data != padrao.Data) item("Data:" + std::to_string(s.Data));
+    if (s.Parity != padrao.Parity) item(std::string("Parity:") + LetraParidade(s.Parity));
+    if (s.Stop != padrao.Stop) item(std::string("Stop:") + TextoStop(s.Stop));
+    if (s.HandShake != padrao.HandShake) item(std::string("HandShake:") + NomeHandShake(s.HandShake));
+    return r;
+}
+
+void TPerifDevice::DetectarTipoEProtocoloDispositivoUSB(TPerifUSBHardwareType& /*TipoHardware*/,
+                                                         int& ProtocoloPerif) {
+    ProtocoloPerif = 0;
+}
+
+}  // namespace perif
