@@ -20,6 +20,12 @@ bool CodePageSuportada(int codePage);
 // Malformed UTF-8 input decodes each bad byte as U+FFFD (which becomes '?' in an 8-bit page).
 ByteString ConverterCodePage(std::string_view texto, int de, int para);
 
+// One code point as UTF-8 appended to `destino` (a surrogate or a value past U+10FFFF as U+FFFD).
+void AcrescentarUtf8(std::string& destino, char32_t cp);
+// The code point starting at byte `pos` of `s` (pos < s.size()); advances `pos` past it. A malformed,
+// overlong or cut-short sequence gives U+FFFD and advances by one byte.
+char32_t LerUtf8(std::string_view s, size_t& pos);
+
 // The two directions the application needs most: system 8-bit text <-> UTF-8 text.
 std::string AnsiParaUtf8(std::string_view ansi);
 ByteString Utf8ParaAnsi(std::string_view utf8);
