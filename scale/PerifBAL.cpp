@@ -1,0 +1,154 @@
+#include "scale/PerifBAL.h"
+
+#include "scale/EPerifBAL.h"
+#include "scale/PerifBALFabrica.h"
+
+namespace perif {
+
+TPerifBAL::TPerifBAL() {
+    fsDevice = std::make_unique<TPerifDevice>();
+    fsDevice->Name = "PerifDevice";
+    fsDevice->SubComponente = true;
+    fsDevice->SetPorta("COM1");
+    fsDevice->SetTimeOut(1);
+
+    fsTimer = CriarTimer();
+    fsTimer->SetEnabled(false);
+    fsTimer->OnTimer = [this] { MonitorarPeso(); };
+
+    fsBAL = std::make_unique<TPerifBALClass>(this);
+}
+
+TPerifBAL::~TPerifBAL() {
+    try {
+        Desativar();
+    } catch (const std::exception&) {
+        // Closing a port does not fail; nothing can be reported from a destructor anyway.
+    }
+    fsTimer->SetEnabled(false);
+    fsTimer.reset();
+    fsBAL.reset();
+    fsDevice.reset();
+}
+
+void TPerifBAL::SetModelo(TPerifBALModelo valor) {
+    if (valor == fsModelo) return;
+    if (fsAtivo) throw EPerifBAL("Não é possível mudar o Modelo com PerifBAL Ativo");
+
+    const std::string arqLog = fsBAL->ArqLOG();
+    TPerifGravarLog onGravarLog = fsBAL->OnGravarLog();
+    const int posIni = fsBAL->PosIni();
+    const int posFim = fsBAL->PosFim();
+
+    auto novo = CriarProtocoloBAL(valor, this);
+    // A pair of zeros means nobody configured the cut; a model with a field layout of its own
+    // (Libratek) keeps it then instead of losing every reading.
+    if (posIni != 0 || posFim != 0) {
+        novo->SetPosIni(posIni);
+        novo->SetPosFim(posFim);
+    }
+    novo->SetArqLOG(arqLog);
+    novo->SetOnGravarLog(std::move(onGravarLog));
+    fsBAL = std::move(novo);
+    fsModelo = valor;
+}
+
+const std::string& TPerifBAL::Porta() const { return fsDevice->Porta(); }
+void TPerifBAL::SetPorta(std::string_view valor) { fsDevice->SetPorta(valor); }
+
+void TPerifBAL::SetIntervalo(int valor) {
+    fsTimer->SetInterval(valor);
+    fsIntervalo = fsTimer->Interval();
+    fsTimer->SetEnabled(fsMonitorarBalanca && fsAtivo && fsIntervalo > 0);
+}
+
+void TPerifBAL::SetMonitorarBalanca(bool valor) {
+    fsMonitorarBalanca = valor;
+    AplicarIntervalo();
+}
+
+const std::string& TPerifBAL::ArqLOG() const { return fsBAL->ArqLOG(); }
+void TPerifBAL::SetArqLOG(std::string valor) { fsBAL->SetArqLOG(std::move(valor)); }
+const TPerifGravarLog& TPerifBAL::OnGravarLog() const { return fsBAL->OnGravarLog(); }
+void TPerifBAL::SetOnGravarLog(TPerifGravarLog valor) { fsBAL->SetOnGravarLog(std::move(valor)); }
+int TPerifBAL::PosIni() const { return fsBAL->PosIni(); }
+void TPerifBAL::SetPosIni(int valor) { fsBAL->SetPosIni(valor); }
+int TPerifBAL::PosFim() const { return fsBAL->PosFim(); }
+void TPerifBAL::SetPosFim(int valor) { fsBAL->SetPosFim(valor); }
+double TPerifBAL::UltimoPesoLido() const { return fsBAL->UltimoPesoLido(); }
+const ByteString& TPerifBAL::UltimaResposta() const { return fsBAL->UltimaResposta(); }
+const std::string& TPerifBAL::ModeloStr() const { return fsBAL->ModeloStr(); }
+
+void TPerifBAL::SetAtivo(bool valor) {
+    if (valor)
+        Ativar();
+    else
+        Desativar();
+}
+
+void TPerifBAL::Ativar() {
+    if (fsAtivo) return;
+    fsBAL->Ativar();
+    fsAtivo = true;
+    AplicarIntervalo();
+}
+
+void TPerifBAL::Desativar() {
+    if (!fsAtivo) return;
+    fsTimer->SetEnabled(false);
+    fsBAL->Desativar();
+    fsAtivo = false;
+}
+
+double TPerifBAL::LePeso(int MillisecTimeOut) {
+    const bool estavaAtivo = fsAtivo;
+    const bool monitorava = fsMonitorarBalanca;
+    auto restaurar = [&] {
+        SetAtivo(estavaAtivo);
+        SetMonitorarBalanca(monitorava);
+    };
+    double resultado = 0;
+    try {
+        SetMonitorarBalanca(false);
+        if (!fsAtivo) Ativar();
+        resultado = fsBAL->LePeso(MillisecTimeOut);
+        if (OnLePeso) OnLePeso(fsBAL->UltimoPesoLido(), fsBAL->UltimaResposta());
+    } catch (...) {
+        restaurar();
+        throw;
+    }
+    restaurar();
+    return resultado;
+}
+
+bool TPerifBAL::EnviarPrecoKg(double aValor, int aMillisecTimeOut) {
+    const bool estavaAtivo = fsAtivo;
+    bool resultado = false;
+    try {
+        if (!fsAtivo) Ativar();
+        resultado = fsBAL->EnviarPrecoKg(aValor, aMillisecTimeOut);
+    } catch (...) {
+        SetAtivo(estavaAtivo);
+        throw;
+    }
+    SetAtivo(estavaAtivo);
+    return resultado;
+}
+
+void TPerifBAL::SolicitarPeso() { fsBAL->SolicitarPeso(); }
+
+double TPerifBAL::InterpretarRepostaPeso(std::string_view aResposta) {
+    return fsBAL->InterpretarRepostaPeso(aResposta);
+}
+
+void TPerifBAL::MonitorarPeso() {
+    fsTimer->SetEnabled(false);
+    if (fsDevice->Ativo() && fsDevice->BytesParaLer() > 0) {
+        fsBAL->LeSerial(500);
+        if (OnLePeso) OnLePeso(fsBAL->UltimoPesoLido(), fsBAL->UltimaResposta());
+    }
+    // Not simply back on: the handler may have switched the component off or monitoring off.
+    AplicarIntervalo();
+}
+
+}  // namespace perif

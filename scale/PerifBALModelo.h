@@ -1,0 +1,48 @@
+// The scale models the component knows, by the ordinal the settings store.
+#pragma once
+
+namespace perif {
+
+enum TPerifBALModelo : int {
+    balNenhum,
+    balFilizola,
+    balToledo,
+    balToledo2090,
+    balToledo2180,
+    balUrano,
+    balLucasTec,
+    balMagna,
+    balDigitron,
+    balMagellan,
+    balUranoPOP,
+    balLider,
+    balRinnert,
+    balMuller,
+    balSaturno,
+    balAFTS,
+    balGenerica,
+    balLibratek,
+    balMicheletti,
+    balAlfa,
+    balToledo9091_8530_8540,
+    balWeightechWT1000,
+    balMarelCG62XL,
+    balWeightechWT3000_ABS,
+    balToledo2090N,
+    balToledoBCS21,
+    balPrecision,
+    balDigitron_UL,
+    balLibratekWT3000IR,
+    balToledoTi420,
+    balWeightechWT27R_ETH,
+    balCapital,
+    balMarte,
+    balLenkeLK2500,
+    balWeighTRUTest,
+    balUranoUDC,
+    balSiciliano,
+};
+
+constexpr int kPerifBALModeloMax = balSiciliano;
+
+}  // namespace perif
