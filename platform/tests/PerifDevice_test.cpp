@@ -1,0 +1,432 @@
+// The device transport over real pseudo-terminals: port names and their kinds, the settings rules,
+// serial settings as the line sees them, the three read modes, time-outs and discarding input.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "platform/PerifDevice.h"
+#include "platform/tests/support/TestSupport.h"
+
+namespace {
+
+using namespace perif;
+using std::chrono::milliseconds;
+using testing::HasSubstr;
+using Relogio = std::chrono::steady_clock;
+
+// Runs `acao` on another thread after `atraso`, joined at the end of the scope.
+class Depois {
+public:
+    Depois(milliseconds atraso, std::function<void()> acao)
+        : t_([atraso, acao = std::move(acao)] {
+              std::this_thread::sleep_for(atraso);
+              acao();
+          }) {}
+    ~Depois() { t_.join(); }
+
+private:
+    std::thread t_;
+};
+
+std::string MensagemDe(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const EPerifDevice& e) {
+        return e.what();
+    }
+    return "(nada foi lançado)";
+}
+
+// ---- port names -------------------------------------------------------------------------------
+
+TEST(PerifDevicePorta, NomeDefineOTipoEAFormaGuardada) {
+    struct Caso {
+        const char* dado;
+        const char* guardado;
+        TPerifDeviceType tipo;
+    };
+    const Caso casos[] = {
+        {"", "", dtNenhum},
+        {"   ", "", dtNenhum},
+        {"*", "*", dtRawPrinter},
+        {"null", "null", dtNenhum},
+        {"NULL:qualquer", "NULL:qualquer", dtNenhum},
+        {"tcp:192.168.0.5:9100", "tcp:192.168.0.5:9100", dtTCP},
+        {"raw:Balcao", "raw:Balcao", dtRawPrinter},
+        {"bth:00:11:22", "bth:00:11:22", dtBlueTooth},
+        {"cupom.txt", "cupom.txt", dtFile},
+        {"com1.txt", "COM1.TXT", dtFile},  // the .TXT rule comes before COM
+        {"file:/tmp/recibo.prn", "file:/tmp/recibo.prn", dtFile},
+        {" lpt1 ", "LPT1", dtParallel},
+        {"com3", "COM3", dtSerial},
+        {"Com10", "COM10", dtSerial},
+        {"dll:elgin", "dll:elgin", dtHook},
+        {"usb001", "usb001", dtUSB},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0", dtSerial},
+        {"/var/spool/recibo.prn", "/var/spool/recibo.prn", dtFile},
+        {"EPSON_TM_T20", "EPSON_TM_T20", dtRawPrinter},
+    };
+    for (const auto& c : casos) {
+        TPerifDevice d;
+        d.SetPorta(c.dado);
+        EXPECT_EQ(d.Porta(), c.guardado) << c.dado;
+        EXPECT_EQ(NomeDeviceType(d.DeviceType()), NomeDeviceType(c.tipo)) << c.dado;
+    }
+}
+
+TEST(PerifDevicePorta, LinkParaUmDispositivoEhSerial) {
+    testsupport::PtyPair pty;
+    testsupport::TempDir dir;
+    auto link = dir / "balanca";
+    std::filesystem::create_symlink(pty.SlavePath(), link);
+    TPerifDevice d;
+    d.SetPorta(link.string());
+    EXPECT_EQ(d.DeviceType(), dtSerial);
+    d.Ativar();
+    d.EnviaString("\x05");
+    EXPECT_EQ(pty.ReadExactly(1), "\x05");
+}
+
+TEST(PerifDevicePorta, TrocarComAPortaAbertaEhRecusado) {
+    testsupport::PtyPair pty;
+    TPerifDevice d;
+    d.SetPorta(pty.SlavePath());
+    d.Ativar();
+    EXPECT_EQ(MensagemDe([&] { d.SetPorta("COM2"); }), "Não é possível mudar a Porta com o Dispositivo Ativo");
+    EXPECT_EQ(d.Porta(), pty.SlavePath());
+    d.SetPorta(" " + pty.SlavePath() + " ");  // the same name: nothing happens
+    EXPECT_TRUE(d.Ativo());
+    d.Desativar();
+    d.SetPorta("com2");
+    EXPECT_EQ(d.Porta(), "COM2");
+}
+
+TEST(PerifDevicePorta, PortasQueNaoAbrem) {
+    struct Caso {
+        const char* porta;
+        const char* mensagem;  // part of the message
+    };
+    const Caso casos[] = {
+        {"", "Porta não definida"},
+        {"DLL:ELGIN", "Porta não definida"},  // a hook port nobody serves
+        {"USB001", "USB"},
+        {"BTH:00:11:22:33", "Bluetooth"},
+        {"COMX", "COMX"},
+        {"/dev/nao-existe-ws", "No such file or directory"},
+        {"TCP:127.0.0.1", "TCP:127.0.0.1"},
+        {"TCP:127.0.0.1:porta", "TCP:127.0.0.1:porta"},
+    };
+    for (const auto& c : casos) {
+        TPerifDevice d;
+        d.SetPorta(c.porta);
+        EXPECT_THAT(MensagemDe([&] { d.Ativar(); }), HasSubstr(c.mensagem)) << c.porta;
+        EXPECT_FALSE(d.Ativo()) << c.porta;
+    }
+}
+
+TEST(PerifDevicePorta, SemPortaNadaSaiENadaChega) {
+    TPerifDevice vazia;
+    vazia.EnviaString("abc");
+    EXPECT_EQ(vazia.LeString(5000), "");
+    EXPECT_EQ(vazia.BytesParaLer(), 0);
+
+    TPerifDevice nula;
+    nula.SetPorta("NULL");
+    nula.Ativar();
+    EXPECT_TRUE(nula.Ativo());
+    nula.EnviaString("abc");
+    EXPECT_EQ(nula.LeString(5000), "");
+}
+
+TEST(PerifDevicePorta, PortaFechadaNaoLeENaoAceitaEscrita) {
+    testsupport::PtyPair pty;
+    TPerifDevice d;
+    d.SetPorta(pty.SlavePath());
+    auto inicio = Relogio::now();
+    EXPECT_EQ(d.LeString(5000), "");
+    EXPECT_LT(Relogio::now() - inicio, milliseconds(1000));
+    EXPECT_EQ(d.BytesParaLer(), 0);
+    EXPECT_THAT(MensagemDe([&] { d.EnviaString("x"); }), HasSubstr(pty.SlavePath()));
+}
+
+TEST(PerifDevicePorta, DispositivoQueNaoEhTerminal) {
+    TPerifDevice d;
+    d.SetPorta("/dev/null");
+    d.Ativar();
+    d.SetBaud(4800);  // no line to configure: kept, nothing fails
+    d.EnviaString("abc");
+    EXPECT_EQ(d.BytesParaLer(), 0);
+}
+
+TEST(PerifDevicePorta, PortaHookChamaOsQuatroEventos) {
+    TPerifDevice d;
+    d.SetPorta("DLL:EPSON");
+    std::string log;
+    d.HookAtivar = [&](const std::string& porta, const std::string&) { log += "ativar " + porta + ";"; };
+    d.HookDesativar = [&](const std::string& porta) { log += "desativar " + porta + ";"; };
+    d.HookEnviaString = [&](const ByteString& b) { log += "envia " + b + ";"; };
+    d.HookLeString = [&](int n, int t, ByteString& r) {
+        log += "le " + std::to_string(n) + " " + std::to_string(t) + ";";
+        r = "OK";
+    };
+    d.Ativar();
+    d.EnviaString("abc");
+    EXPECT_EQ(d.LeString(700, 3), "OK");
+    d.Desativar();
+    EXPECT_EQ(log, "ativar DLL:EPSON;envia abc;le 3 700;desativar DLL:EPSON;");
+}
+
+// ---- settings ---------------------------------------------------------------------------------
+
+TEST(PerifDeviceAjustes, ForaDaFaixaEhRecusadoENaoGuardado) {
+    const std::string msgBaud = "Valor deve estar na faixa de 50 a 4000000.\nNormalmente os equipamentos Seriais utilizam: 9600";
+    const std::string msgData = "Valor deve estar na faixa de 5 a 8.\nNormalmente os equipamentos Seriais utilizam: 7 ou 8";
+    TPerifDevice d;
+    for (int baud : {49, 0, -9600, 4000001}) {
+        EXPECT_EQ(MensagemDe([&] { d.SetBaud(baud); }), msgBaud) << baud;
+        EXPECT_EQ(d.Baud(), 9600);
+    }
+    for (int bits : {4, 9, 0}) {
+        EXPECT_EQ(MensagemDe([&] { d.SetData(bits); }), msgData) << bits;
+        EXPECT_EQ(d.Data(), 8);
+    }
+    for (int baud : {50, 4000000}) {
+        d.SetBaud(baud);
+        EXPECT_EQ(d.Baud(), baud);
+    }
+    for (int bits : {5, 8}) {
+        d.SetData(bits);
+        EXPECT_EQ(d.Data(), bits);
+    }
+}
+
+TEST(PerifDeviceAjustes, TimeOut) {
+    TPerifDevice d;
+    EXPECT_EQ(d.TimeOutMilissegundos(), 3000);
+    struct Caso {
+        int segundos, ms;
+    };
+    for (auto c : {Caso{-3, 1000}, Caso{0, 1000}, Caso{1, 1000}, Caso{2, 2000}, Caso{7, 7000}}) {
+        d.SetTimeOut(c.segundos);
+        EXPECT_EQ(d.TimeOutMilissegundos(), c.ms) << c.segundos;
+        EXPECT_EQ(d.TimeOut(), c.ms / 1000) << c.segundos;
+    }
+}
+
+TEST(PerifDeviceAjustes, ValoresPadraoMantemPortaETimeOut) {
+    testsupport::PtyPair pty;
+    TPerifDevice d;
+    d.SetPorta(pty.SlavePath());
+    d.SetTimeOutMilissegundos(450);
+    d.SetBaud(4800);
+    d.SetData(7);
+    d.SetParity(pMark);
+    d.SetStop(s2);
+    d.SetHandShake(hsRTS_CTS);
+    d.Ativar();
+    d.SetDefaultValues();
+
+    EXPECT_EQ(d.DeviceToString(), "9600,8,N,1,hsNenhum,TimeOut:450");
+    EXPECT_EQ(d.Porta(), pty.SlavePath());
+    termios t{};
+    ASSERT_EQ(::tcgetattr(pty.SlaveFd(), &t), 0);
+    EXPECT_EQ(::cfgetospeed(&t), B9600);
+    EXPECT_EQ(t.c_cflag & (PARODD | CMSPAR | CSTOPB | CRTSCTS), 0u);
+}
+
+// What the line holds (tcgetattr on the other side of the pseudo-terminal) for each set of settings,
+// whether they were set before the port opened or changed while it is open.
+TEST(PerifDeviceAjustes, ConfiguracaoSerialChegaALinha) {
+    struct Caso {
+        int baud;
+        int data;
+        TPerifSerialParity paridade;
+        TPerifSerialStop stop;
+        TPerifHandShake hs;
+        speed_t velocidade;
+        tcflag_t cflag;  // of PARODD | CMSPAR | CSTOPB | CRTSCTS
+        tcflag_t iflag;  // of IXON | IXOFF
+        const char* resumo;
+    };
+    // A pseudo-terminal always keeps CS8 and clears PARENB, so data bits and the parity switch itself
+    // cannot be seen here; the kind of parity, the stop bits and the flow control can.
+    const Caso casos[] = {
+        {9600, 8, pNone, s1, hsNenhum, B9600, 0, 0, "9600,8,N,1,hsNenhum"},
+        {4800, 7, pEven, s1, hsNenhum, B4800, 0, 0, "4800,7,E,1,hsNenhum"},
+        {19200, 8, pOdd, s2, hsXON_XOFF, B19200, PARODD | CSTOPB, IXON | IXOFF, "19200,8,O,2,hsXON_XOFF"},
+        {115200, 5, pMark, s1eMeio, hsRTS_CTS, B115200, PARODD | CMSPAR | CSTOPB | CRTSCTS, 0,
+         "115200,5,M,1.5,hsRTS_CTS"},
+        // no DTR/DSR flow control on Linux: kept as a setting, the line has none
+        {2400, 6, pSpace, s1, hsDTR_DSR, B2400, CMSPAR, 0, "2400,6,S,1,hsDTR_DSR"},
+    };
+    const tcflag_t mascaraC = PARODD | CMSPAR | CSTOPB | CRTSCTS;
+    for (const auto& c : casos) {
+        for (bool aberta : {false, true}) {
+            testsupport::PtyPair pty;
+            TPerifDevice d;
+            d.SetPorta(pty.SlavePath());
+            if (aberta) d.Ativar();
+            d.SetBaud(c.baud);
+            d.SetData(c.data);
+            d.SetParity(c.paridade);
+            d.SetStop(c.stop);
+            d.SetHandShake(c.hs);
+            if (!aberta) d.Ativar();
+
+            SCOPED_TRACE(std::string(c.resumo) + (aberta ? " changed while open" : " set before opening"));
+            termios t{};
+            ASSERT_EQ(::tcgetattr(pty.SlaveFd(), &t), 0);
+            EXPECT_EQ(::cfgetospeed(&t), c.velocidade);
+            EXPECT_EQ(t.c_cflag & mascaraC, c.cflag);
+            EXPECT_EQ(t.c_iflag & static_cast<tcflag_t>(IXON | IXOFF), c.iflag);
+            EXPECT_EQ(t.c_lflag & static_cast<tcflag_t>(ICANON | ECHO | ISIG), 0u);  // raw
+            EXPECT_EQ(t.c_oflag & static_cast<tcflag_t>(OPOST), 0u);
+            EXPECT_EQ(d.DeviceToString(), std::string(c.resumo) + ",TimeOut:3000");
+        }
+    }
+}
+
+TEST(PerifDeviceAjustes, VelocidadeForaDoPadraoDoSistema) {
+    testsupport::PtyPair pty;
+    TPerifDevice d;
+    d.SetPorta(pty.SlavePath());
+    d.SetBaud(14400);
+    d.Ativar();
+    d.SetBaud(250000);
+    EXPECT_EQ(d.Baud(), 250000);
+    d.EnviaString("ok");
+    EXPECT_EQ(pty.ReadExactly(2), "ok");
+}
+
+// ---- reading and writing ----------------------------------------------------------------------
+
+class PerifDeviceSerial : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dev.SetPorta(pty.SlavePath());
+        dev.Ativar();
+    }
+
+    // Waits (bounded) until the device sees `n` bytes waiting.
+    void Chegaram(int n) {
+        auto fim = Relogio::now() + milliseconds(2000);
+        while (dev.BytesParaLer() < n && Relogio::now() < fim) std::this_thread::sleep_for(milliseconds(2));
+        ASSERT_EQ(dev.BytesParaLer(), n);
+    }
+
+    testsupport::PtyPair pty;
+    TPerifDevice dev;
+};
+
+TEST_F(PerifDeviceSerial, SemContagemNemTerminadorDevolveOQueJaChegou) {
+    pty.Write("\x02 1.234\x03");
+    Chegaram(8);
+    auto inicio = Relogio::now();
+    EXPECT_EQ(dev.LeString(3000), "\x02 1.234\x03");
+    EXPECT_LT(Relogio::now() - inicio, milliseconds(1000));  // no waiting for more
+    EXPECT_EQ(dev.BytesParaLer(), 0);
+}
+
+TEST_F(PerifDeviceSerial, SemContagemNemTerminadorEsperaOsPrimeirosBytes) {
+    Depois escreve(milliseconds(100), [&] { pty.Write("PESO"); });
+    EXPECT_EQ(dev.LeString(3000), "PESO");
+}
+
+TEST_F(PerifDeviceSerial, ContagemExataEmVariasChegadas) {
+    pty.Write("12");
+    {
+        Depois escreve(milliseconds(100), [&] { pty.Write("345678"); });
+        EXPECT_EQ(dev.LeString(3000, 5), "12345");
+    }
+    EXPECT_EQ(dev.LeString(3000, 3), "678");
+}
+
+TEST_F(PerifDeviceSerial, TerminadorDescartadoEORestoGuardado) {
+    pty.Write("P1\rP2\rP3");
+    EXPECT_EQ(dev.LeString(3000, 0, "\r"), "P1");
+    EXPECT_EQ(dev.LeString(3000, 0, "\r"), "P2");
+    Chegaram(2);
+    EXPECT_EQ(dev.LeString(3000), "P3");
+}
+
+TEST_F(PerifDeviceSerial, TerminadorPartidoEntreDuasChegadas) {
+    pty.Write("AB\r");
+    {
+        Depois escreve(milliseconds(100), [&] { pty.Write("\nCD"); });
+        EXPECT_EQ(dev.LeString(3000, 0, "\r\n"), "AB");
+    }
+    Chegaram(2);
+    EXPECT_EQ(dev.LeString(3000, 0, ""), "CD");
+}
+
+TEST_F(PerifDeviceSerial, TempoEsgotadoEmCadaModo) {
+    struct Caso {
+        const char* modo;
+        int numBytes;
+        const char* terminador;
+    };
+    const std::string mensagem = "Tempo esgotado na leitura da porta " + pty.SlavePath();
+    for (auto c : {Caso{"first bytes", 0, ""}, Caso{"count", 4, ""}, Caso{"terminator", 0, "\r"}}) {
+        SCOPED_TRACE(c.modo);
+        const bool algunsBytes = c.numBytes > 0 || *c.terminador;
+        if (algunsBytes) pty.Write("AB");  // some bytes, never enough
+        auto inicio = Relogio::now();
+        EXPECT_EQ(MensagemDe([&] { dev.LeString(150, c.numBytes, c.terminador); }), mensagem);
+        auto passou = Relogio::now() - inicio;
+        EXPECT_GE(passou, milliseconds(150));
+        EXPECT_LT(passou, milliseconds(3000));
+        if (algunsBytes) {
+            EXPECT_EQ(dev.LeString(1000), "AB");  // nothing received is lost
+        }
+    }
+}
+
+TEST_F(PerifDeviceSerial, TempoZeroUsaODoDispositivo) {
+    dev.SetTimeOutMilissegundos(200);
+    auto inicio = Relogio::now();
+    EXPECT_THROW(dev.LeString(0), EPerifDevice);
+    EXPECT_GE(Relogio::now() - inicio, milliseconds(200));
+}
+
+TEST_F(PerifDeviceSerial, LimparDescartaBytesAntigosERetidos) {
+    pty.Write("X\rvelho");
+    EXPECT_EQ(dev.LeString(3000, 0, "\r"), "X");
+    Chegaram(5);
+    dev.Limpar();
+    EXPECT_EQ(dev.BytesParaLer(), 0);
+    pty.Write("novo");
+    EXPECT_EQ(dev.LeString(3000, 4), "novo");
+}
+
+TEST_F(PerifDeviceSerial, EnviaTodosOsBytesSemMudanca) {
+    std::string todos;
+    for (int i = 0; i < 256; ++i) todos += static_cast<char>(i);
+    dev.EnviaString(todos);
+    EXPECT_EQ(pty.ReadExactly(256), todos);
+
+    // More than the line's buffer holds: partial writes must all go out, in order.
+    std::string grande;
+    for (int i = 0; i < 300000; ++i) grande += static_cast<char>('a' + i % 26);
+    std::string recebido;
+    {
+        Depois le(milliseconds(0), [&] { recebido = pty.ReadExactly(grande.size(), milliseconds(10000)); });
+        dev.EnviaString(grande);
+    }
+    EXPECT_TRUE(recebido == grande) << recebido.size() << " bytes received";
+}
+
+TEST_F(PerifDeviceSerial, EnvioEmBlocosComPausa) {
+    std::string dados;
+    for (int i = 0; i < 200; ++i) dados += static_cast<char>(i);
+    dev.SetSendBytesInterval(1);
+    dev.EnviaString(dados);
+    EXPECT_EQ(pty.ReadExactly(200), dados);
+}
+
+}  // namespace
