@@ -1,0 +1,109 @@
+// File ports: how a receipt file is emptied, appended to and protected against planted links.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/PerifDevice.h"
+#include "platform/tests/support/TestSupport.h"
+
+namespace {
+
+using namespace perif;
+using testing::HasSubstr;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+class PerifDeviceFile : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::filesystem::path cupom = dir / "cupom.txt";
+    TPerifDevice dev;
+};
+
+TEST_F(PerifDeviceFile, AtivarEsvaziaECadaEnvioAcrescenta) {
+    WriteFile(cupom, "recibo anterior");
+    dev.SetPorta(cupom.string());
+    dev.Ativar();
+    EXPECT_EQ(ReadFile(cupom), "");
+    dev.EnviaString(std::string("\x1B@linha 1\n", 10));
+    dev.EnviaString(std::string("\x00\xE7\n", 3));
+    EXPECT_EQ(ReadFile(cupom), std::string("\x1B@linha 1\n\x00\xE7\n", 13));  // readable before closing
+    dev.Desativar();
+    EXPECT_EQ(ReadFile(cupom), std::string("\x1B@linha 1\n\x00\xE7\n", 13));
+}
+
+TEST_F(PerifDeviceFile, AtivarSemEsvaziarMantemOConteudo) {
+    WriteFile(cupom, "A");
+    dev.SetPorta(cupom.string());
+    dev.Ativar(false);
+    dev.EnviaString("B");
+    EXPECT_EQ(ReadFile(cupom), "AB");
+}
+
+TEST_F(PerifDeviceFile, CriaOArquivoQueFalta) {
+    for (bool esvaziar : {true, false}) {
+        std::filesystem::remove(cupom);
+        TPerifDevice d;
+        d.SetPorta(cupom.string());
+        d.Ativar(esvaziar);
+        d.EnviaString("x");
+        EXPECT_EQ(ReadFile(cupom), "x") << esvaziar;
+    }
+}
+
+TEST_F(PerifDeviceFile, PrefixoFILE) {
+    auto recibo = dir / "Recibo.prn";
+    dev.SetPorta("file:" + recibo.string());
+    EXPECT_EQ(dev.DeviceType(), dtFile);
+    dev.Ativar();
+    dev.EnviaString("ok");
+    EXPECT_EQ(ReadFile(recibo), "ok");
+}
+
+// A link planted where the receipt goes must not send it into another file, neither when the port
+// opens nor between two sends.
+TEST_F(PerifDeviceFile, LinkSimbolicoEhRecusado) {
+    auto alvo = dir / "alvo";
+    WriteFile(alvo, "intacto");
+    std::filesystem::create_symlink(alvo, cupom);
+    dev.SetPorta(cupom.string());
+    for (bool esvaziar : {true, false}) {
+        try {
+            dev.Ativar(esvaziar);
+            ADD_FAILURE() << "opened through a link";
+        } catch (const EPerifDevice& e) {
+            EXPECT_THAT(e.what(), HasSubstr("link simbólico"));
+        }
+        EXPECT_FALSE(dev.Ativo());
+    }
+
+    std::filesystem::remove(cupom);
+    dev.Ativar();
+    std::filesystem::remove(cupom);
+    std::filesystem::create_symlink(alvo, cupom);
+    EXPECT_THROW(dev.EnviaString("desviado"), EPerifDevice);
+    EXPECT_EQ(ReadFile(alvo), "intacto");
+}
+
+TEST_F(PerifDeviceFile, PastaQueNaoExiste) {
+    dev.SetPorta((dir / "falta" / "cupom.txt").string());
+    try {
+        dev.Ativar();
+        ADD_FAILURE() << "opened a file in a missing folder";
+    } catch (const EPerifDevice& e) {
+        EXPECT_THAT(e.what(), HasSubstr("No such file or directory"));
+    }
+    EXPECT_FALSE(dev.Ativo());
+}
+
+TEST_F(PerifDeviceFile, NaoEhLido) {
+    WriteFile(cupom, "");
+    dev.SetPorta(cupom.string());
+    dev.Ativar(false);
+    dev.EnviaString("conteudo");
+    EXPECT_EQ(dev.BytesParaLer(), 0);
+    EXPECT_EQ(dev.LeString(5000), "");
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// TCP ports against a listener on loopback.
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "platform/PerifDevice.h"
+#include "platform/tests/support/TestSupport.h"
+
+namespace {
+
+using namespace perif;
+using std::chrono::milliseconds;
+using testing::HasSubstr;
+
+std::string Nome(int porta) { return "TCP:127.0.0.1:" + std::to_string(porta); }
+
+// A loopback port where nobody listens: bound and closed again.
+int PortaSemOuvinte() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+TEST(PerifDeviceTcp, EnviaELeComoUmaLinhaSerial) {
+    testsupport::LoopbackListener impressora;
+    impressora.SetReply("\x10\x04" "A\rB");
+    TPerifDevice d;
+    d.SetPorta(Nome(impressora.Port()));
+    EXPECT_TRUE(d.IsTCPPort());
+    d.Ativar();
+    d.EnviaString(std::string("\x10\x04\x01\x00\xFF", 5));
+    EXPECT_EQ(d.LeString(2000, 2), "\x10\x04");
+    EXPECT_EQ(d.LeString(2000, 0, "\r"), "A");
+    EXPECT_EQ(d.LeString(2000), "B");
+    d.Desativar();
+    ASSERT_TRUE(impressora.WaitForBytes(5, milliseconds(2000)));
+    EXPECT_EQ(impressora.Received(), std::string("\x10\x04\x01\x00\xFF", 5));
+}
+
+TEST(PerifDeviceTcp, SemRespostaEsgotaOTempo) {
+    testsupport::LoopbackListener mudo;
+    TPerifDevice d;
+    d.SetPorta(Nome(mudo.Port()));
+    d.Ativar();
+    EXPECT_THROW(d.LeString(100, 0, "\r"), EPerifDevice);
+}
+
+TEST(PerifDeviceTcp, ConexaoRecusada) {
+    TPerifDevice d;
+    d.SetPorta(Nome(PortaSemOuvinte()));
+    try {
+        d.Ativar();
+        ADD_FAILURE() << "connected where nobody listens";
+    } catch (const EPerifDevice& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Connection refused"));
+    }
+    EXPECT_FALSE(d.Ativo());
+}
+
+}  // namespace
