@@ -168,6 +168,7 @@ private:
     void EnviarComPrefixo(const ByteString& AString, bool inicializarAposReset);
     void ZerarCapacidades();
     void DeixarGeradorAtual();
+    bool LogAtivo() const;
 
     std::unique_ptr<TPerifDevice> FDevice;
     TPerifPosPrinterModelo FModelo = ppTexto;
