@@ -19,18 +19,22 @@ using testing::HasSubstr;
 
 std::string Nome(int porta) { return "TCP:127.0.0.1:" + std::to_string(porta); }
 
-// A loopback port where nobody listens: bound and closed again.
-int PortaSemOuvinte() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+// A socket bound to a free loopback port; listening when asked.
+struct Soquete {
+    explicit Soquete(bool ouvir) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        porta = ntohs(a.sin_port);
+        if (ouvir) ::listen(fd, 1);
+    }
+    ~Soquete() { ::close(fd); }
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int porta = 0;
+};
 
 TEST(PerifDeviceTcp, EnviaELeComoUmaLinhaSerial) {
     testsupport::LoopbackListener impressora;
@@ -56,9 +60,26 @@ TEST(PerifDeviceTcp, SemRespostaEsgotaOTempo) {
     EXPECT_THROW(d.LeString(100, 0, "\r"), EPerifDevice);
 }
 
-TEST(PerifDeviceTcp, ConexaoRecusada) {
+TEST(PerifDeviceTcp, EquipamentoQueFechaAConexao) {
+    Soquete servidor(true);
     TPerifDevice d;
-    d.SetPorta(Nome(PortaSemOuvinte()));
+    d.SetPorta(Nome(servidor.porta));
+    d.Ativar();
+    ::close(::accept(servidor.fd, nullptr, nullptr));
+    auto inicio = std::chrono::steady_clock::now();
+    try {
+        d.LeString(5000, 0, "\r");
+        ADD_FAILURE() << "read from a closed connection";
+    } catch (const EPerifDevice& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Conexão encerrada"));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, milliseconds(4000));  // told at once, not at the time-out
+}
+
+TEST(PerifDeviceTcp, ConexaoRecusada) {
+    int livre = Soquete(false).porta;  // bound and closed again: nobody listens there
+    TPerifDevice d;
+    d.SetPorta(Nome(livre));
     try {
         d.Ativar();
         ADD_FAILURE() << "connected where nobody listens";
