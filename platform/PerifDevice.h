@@ -98,11 +98,15 @@ public:
     // "Porta não definida"; an open failure raises the system's message. A file port is emptied
     // (created anew) unless `esvaziarArquivo` is false, in which case later sends append to it.
     void Ativar(bool esvaziarArquivo = true);
-    void Desativar();  // closes when open; a print queue submits what was written as one raw job
+    // Closes when open; a print queue submits what was written as one raw job, and raises when the
+    // scheduler refuses it (the port is closed all the same).
+    void Desativar();
     bool Ativo() const;
 
     int BytesParaLer();  // bytes received and waiting; 0 for ports that cannot be read
     void Limpar();       // discards pending input and output
+    // Writes every byte unchanged. With no port (empty or NULL name) the bytes go nowhere; a named
+    // port that is not open raises.
     void EnviaString(std::string_view bytes);
 
     // Reads with a time-out in ms (0 or less: `TimeOutMilissegundos`):
@@ -110,8 +114,9 @@ public:
     //  - else a non-empty terminator: the bytes before it; the terminator is dropped and bytes after
     //    it are kept for the next read;
     //  - else: at once every byte already received, or the bytes there as soon as the first arrive.
-    // Raises EPerifDevice when the time-out passes first, or on a port error. A closed port or an
-    // empty `Porta` returns "" at once.
+    // Raises EPerifDevice when the time-out passes first, or on a port error; bytes received before
+    // a time-out stay for the next read. A closed port, an empty `Porta` or a port that cannot be
+    // read returns "" at once.
     ByteString LeString(int timeoutMs = 0, int numBytes = 0, std::string_view terminador = {});
 
     // A short summary of the settings for activation logs, e.g. "9600,8,N,1,hsNenhum,TimeOut:1000".
