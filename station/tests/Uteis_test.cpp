@@ -1,0 +1,253 @@
+#include "station/Uteis.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cfenv>
+#include <stdexcept>
+
+#include "platform/tests/support/TestSupport.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+TEST(ArredondarABNT, WorkedValues) {
+    struct Caso {
+        double valor;
+        int casas;
+        double esperado;
+    } casos[] = {
+        {15.9965, 2, 16.00},
+        {0.535, 2, 0.54},   // exact half, odd kept digit goes up
+        {0.525, 2, 0.52},   // exact half, even kept digit stays
+        {0.5251, 2, 0.53},  // more than half
+        {1.2344, 3, 1.234},
+        {0.0005, 3, 0.000},
+        {0.125, 2, 0.12},
+        {0.135, 2, 0.14},
+        {0.12501, 2, 0.13},  // the digits beyond the half exceed the tolerance
+        {-0.535, 2, -0.54},  // symmetric
+        {-0.525, 2, -0.52},
+        {2.5, 0, 2.0},
+        {3.5, 0, 4.0},
+        {1234.5678, 2, 1234.57},
+        {1234.5649, 2, 1234.56},
+        {7.0, 2, 7.0},
+    };
+    for (const auto& c : casos)
+        EXPECT_DOUBLE_EQ(station::ArredondarABNT(c.valor, c.casas, 0.00001), c.esperado) << c.valor << " " << c.casas;
+}
+
+TEST(ArredondarABNT, WorksUnderAndRestoresTheCallersRoundingMode) {
+    for (int modo : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        ASSERT_EQ(std::fesetround(modo), 0);
+        const double a = station::ArredondarABNT(0.535, 2, 0.00001);
+        const double b = station::ArredondarABNT(0.525, 2, 0.00001);
+        const double c = station::ArredondarABNT(15.9965, 2, 0.00001);
+        const int depois = std::fegetround();
+        std::fesetround(FE_TONEAREST);
+        EXPECT_EQ(depois, modo);
+        // Exact: under a directed mode the last division would land one step off the nearest double.
+        EXPECT_EQ(a, 0.54);
+        EXPECT_EQ(b, 0.52);
+        EXPECT_EQ(c, 16.0);
+    }
+}
+
+TEST(FormatarPeso, ThreeDecimalsRightAlignedIn14) {
+    struct Caso {
+        double peso;
+        const char* esperado;
+    } casos[] = {
+        {0.25, "         0,250"},
+        {1.2344, "         1,234"},
+        {1234.5, "     1.234,500"},
+        {0, "         0,000"},
+        {0.0004, "         0,000"},
+        {0.0015, "         0,002"},
+        {0.0025, "         0,002"},
+        {-0.5, "        -0,500"},
+        {-1, "        -1,000"},  // a status code shown as it is
+        {1e8, "00.000.000,000"},  // 15 characters: the leading 1 is lost
+    };
+    for (const auto& c : casos) EXPECT_EQ(station::FormatarPeso(c.peso), c.esperado) << c.peso;
+}
+
+TEST(FormatarDecimal5, FiveDecimalsNotPadded) {
+    EXPECT_EQ(station::FormatarDecimal5(0), "0,00000");
+    EXPECT_EQ(station::FormatarDecimal5(12.345675), "12,34568");
+    EXPECT_EQ(station::FormatarDecimal5(12.345665), "12,34566");
+    EXPECT_EQ(station::FormatarDecimal5(1234567.5), ".234.567,50000");  // last 14 of 15
+}
+
+TEST(ConverterPeso, ReadsTheNumberOfAWeightText) {
+    struct Caso {
+        const char* texto;
+        double esperado;
+    } casos[] = {
+        {"         0,250", 0.25},
+        {"     1.234,500", 1234.5},
+        {"00.000.000,000", 0},
+        {"Estabilizando", 0},
+        {"", 0},
+        {"-0,500", -0.5},
+        {"12,5 kg", 12.5},
+        {"0.250", 250},   // a point is not the decimal separator here
+        {"1,2,3", 0},     // two commas
+        {"0,5-", 0},      // minus inside the number
+        {"--1", 0},
+    };
+    for (const auto& c : casos) EXPECT_DOUBLE_EQ(station::ConverterPeso(c.texto), c.esperado) << '"' << c.texto << '"';
+}
+
+TEST(ConverterPeso, ReadsBackWhatFormatarPesoWrote) {
+    for (double w : {0.0, 0.005, 0.25, 1.234, 12.5, 999.999, 1234.5, 99999.999})
+        EXPECT_DOUBLE_EQ(station::ConverterPeso(station::FormatarPeso(w)), w) << w;
+}
+
+TEST(Centralizar, PadsOrCutsToExactlyTheWidth) {
+    struct Caso {
+        const char* texto;
+        int largura;
+        const char* esperado;
+    } casos[] = {
+        {"ABC", 10, "    ABC   "},
+        {"COMPROVANTE DE PESAGEM", 24, " COMPROVANTE DE PESAGEM "},
+        {"COMPROVANTE DE PESAGEM", 16, "PROVANTE DE PESA"},
+        {"ABCD", 4, "ABCD"},
+        {"AB", 5, " AB  "},
+        {"ABCDEF", 3, "CDE"},
+        {"", 3, "   "},
+        {"ABC", 0, ""},
+        {"ABC", -2, ""},
+        // Characters, not bytes: accented letters take one column each.
+        {"Ação", 8, "  Ação  "},
+        {"Preço por kg", 16, "  Preço por kg  "},
+        {"ÇÃÕ", 2, "ÇÃ"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(station::Centralizar(c.texto, c.largura), c.esperado) << c.texto;
+}
+
+TEST(TextosRepetidos, RepetirEspacosDireita) {
+    EXPECT_EQ(station::RepetirCaractere('-', 5), "-----");
+    EXPECT_EQ(station::RepetirCaractere('=', 0), "");
+    EXPECT_EQ(station::RepetirCaractere('=', -3), "");
+    EXPECT_EQ(station::Espacos(3), "   ");
+
+    EXPECT_EQ(station::DireitaTexto("0,00000", 14), "0,00000");
+    EXPECT_EQ(station::DireitaTexto("abcdef", 3), "def");
+    EXPECT_EQ(station::DireitaTexto("abc", 0), "");
+    EXPECT_EQ(station::DireitaTexto("abc", -1), "");
+    EXPECT_EQ(station::DireitaTexto("pão", 2), "ão");
+}
+
+TEST(TextoParaBooleano, TrueOnlyForTrueInAnyCase) {
+    for (const char* s : {"True", "true", "TRUE", "tRuE"}) EXPECT_TRUE(station::TextoParaBooleano(s)) << s;
+    for (const char* s : {"", "1", "T", "S", "FALSE", " TRUE", "TRUE ", "TRUEX"})
+        EXPECT_FALSE(station::TextoParaBooleano(s)) << s;
+}
+
+TEST(SeVariant, PicksByTheCondition) {
+    const std::string padrao = "7";
+    EXPECT_EQ(station::SeVariant(true, std::string("2"), padrao), "2");
+    EXPECT_EQ(station::SeVariant(false, "", padrao), "7");
+    EXPECT_EQ(station::SeVariant(false, 1, 2.5), 2.5);
+}
+
+class LerArquivo : public ::testing::Test {
+protected:
+    std::string Ler(const std::string& bytes) {
+        const auto arq = dir_ / ("texto" + std::to_string(++n_) + ".txt");
+        testsupport::WriteFile(arq, bytes);
+        return station::LerArquivoTexto(arq.string());
+    }
+    testsupport::TempDir dir_;
+
+private:
+    int n_ = 0;
+};
+
+TEST_F(LerArquivo, EncodingsAndLineBreaks) {
+    struct Caso {
+        std::string bytes, esperado;
+    } casos[] = {
+        {"", ""},
+        {"\n", "\r\n"},
+        {"a\r\nb", "a\r\nb\r\n"},
+        {"a\rb\nc\r\n\r\nd\n", "a\r\nb\r\nc\r\n\r\nd\r\n"},
+        {"\xEF\xBB\xBF", ""},
+        {"\xEF\xBB\xBF" "Ação\n", "Ação\r\n"},
+        {"A\xE7\xE3o \x80" "5", "Ação €5\r\n"},  // no mark: Windows-1252
+        {"\xFF\xFE" "A\0\xE7\0\n\0=\xD8\0\xDE"s, "Aç\r\n😀\r\n"},  // UTF-16 LE with a surrogate pair
+        {"\xFE\xFF\0A\0\xE7\0\r\0\nx"s, "Aç\r\n\xEF\xBF\xBD\r\n"},  // UTF-16 BE, odd byte at the end
+        {"\xFF\xFE\x00\xD8" "A\0"s, "\xEF\xBF\xBD" "A\r\n"},      // lone surrogate
+    };
+    for (size_t i = 0; i < std::size(casos); ++i) EXPECT_EQ(Ler(casos[i].bytes), casos[i].esperado) << "case " << i;
+}
+
+TEST_F(LerArquivo, UnreadableFileRaises) {
+    EXPECT_THROW(station::LerArquivoTexto((dir_ / "nao-existe.txt").string()), std::runtime_error);
+    EXPECT_THROW(station::LerArquivoTexto(dir_.Path().string()), std::runtime_error);
+}
+
+TEST(NomeComputador, IsTheHostNameCutTo15Characters) {
+    // In a private UTS namespace so the machine's own name is left alone.
+    const pid_t filho = fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        if (unshare(CLONE_NEWUTS) != 0) _exit(77);
+        const std::string longo = "estacao-pesagem-balcao-01";
+        if (sethostname(longo.data(), longo.size()) != 0) _exit(77);
+        if (station::NomeComputador() != "estacao-pesagem") _exit(1);
+        if (sethostname("caixa", 5) != 0) _exit(77);
+        _exit(station::NomeComputador() == "caixa" ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(filho, &status, 0), filho);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private UTS namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ResolverIPHost, FirstIPv4AddressOrEmpty) {
+    EXPECT_EQ(station::ResolverIPHost("127.0.0.1"), "127.0.0.1");
+    EXPECT_EQ(station::ResolverIPHost("192.0.2.10"), "192.0.2.10");
+    EXPECT_EQ(station::ResolverIPHost("localhost"), "127.0.0.1");
+    EXPECT_EQ(station::ResolverIPHost("::1"), "");  // no IPv4 address
+    // A 64-character label is refused before any query leaves the machine.
+    EXPECT_EQ(station::ResolverIPHost(std::string(64, 'a') + ".invalid"), "");
+    EXPECT_EQ(station::ResolverIPHost("a\0b"s), "");
+}
+
+TEST(ResolverIPHost, EmptyNameIsTheLocalHost) {
+    char nome[256] = {};
+    ASSERT_EQ(gethostname(nome, sizeof nome - 1), 0);
+    EXPECT_EQ(station::ResolverIPHost(""), station::ResolverIPHost(nome));
+}
+
+TEST(LiberarMemoria, RunsThePendingEventsHook) {
+    station::LiberarMemoria();  // no hook installed: only the trim
+    int eventos = 0;
+    station::SetProcessarEventosPendentes([&] { ++eventos; });
+    station::LiberarMemoria();
+    station::LiberarMemoria();
+    EXPECT_EQ(eventos, 2);
+
+    // A handler run by the hook may install another hook; the running one must survive that.
+    int outro = 0;
+    station::SetProcessarEventosPendentes([&] {
+        ++eventos;
+        station::SetProcessarEventosPendentes([&] { ++outro; });
+        ++eventos;
+    });
+    station::LiberarMemoria();
+    station::LiberarMemoria();
+    EXPECT_EQ(eventos, 4);
+    EXPECT_EQ(outro, 1);
+    station::SetProcessarEventosPendentes({});
+}
+
+}  // namespace
