@@ -1,0 +1,428 @@
+// The scale component with a manual timer and a fake clock: the model factory, the lifecycle, the
+// monitoring timer and the weighing that comes back to the state it found. Tests that need a reply
+// use a pseudo-terminal; the rest run on a component without a port, where reads return at once.
+#include <gtest/gtest.h>
+
+#include "platform/Clock.h"
+#include "scale/EPerifBAL.h"
+#include "scale/PerifBAL.h"
+#include "scale/PerifBALLibratek.h"
+#include "scale/PerifBALUrano.h"
+#include "scale/PerifBALUranoPOP.h"
+#include "scale/PerifBALUranoUDC.h"
+#include "scale/tests/ScaleTestSupport.h"
+
+namespace {
+
+using namespace perif;
+using scaletest::BalancaNaPty;
+using scaletest::LogGravado;
+
+class Componente : public ::testing::Test {
+protected:
+    scaletest::TimerCapturado timer;
+    FakeClock relogio;
+    ClockOverride usarRelogio{relogio};
+    scaletest::Separador separador{','};
+    LogGravado log;
+};
+
+TEST_F(Componente, NovoComponente) {
+    TPerifBAL bal;
+    EXPECT_EQ(bal.Modelo(), balNenhum);
+    EXPECT_EQ(bal.ModeloStr(), "Generica");
+    EXPECT_EQ(bal.Porta(), "COM1");
+    EXPECT_EQ(bal.Intervalo(), 200);
+    EXPECT_FALSE(bal.MonitorarBalanca());
+    EXPECT_FALSE(bal.Ativo());
+    EXPECT_EQ(bal.Device().TimeOutMilissegundos(), 1000);
+    EXPECT_FALSE(timer->Enabled());
+}
+
+TEST(Fabrica, CadaModeloCriaSuaClasse) {
+    struct Linha {
+        TPerifBALModelo modelo;
+        const char* nome;
+    };
+    // The name alone cannot tell these apart: both Urano classes say "Urano".
+    TPerifBAL bal;
+    bal.SetModelo(balUrano);
+    EXPECT_EQ(typeid(bal.BAL()), typeid(TPerifBALUrano));
+    bal.SetModelo(balUranoPOP);
+    EXPECT_EQ(typeid(bal.BAL()), typeid(TPerifBALUranoPOP));
+    bal.SetModelo(balUranoUDC);
+    EXPECT_NE(dynamic_cast<TPerifBALUrano*>(&bal.BAL()), nullptr);
+
+    const Linha linhas[] = {
+        {balNenhum, "Generica"},
+        {balFilizola, "Filizola"},
+        {balToledo, "Toledo"},
+        {balToledo2090, "Toledo 2090"},
+        {balToledo2180, "Toledo 2180"},
+        {balUrano, "Urano"},
+        {balLucasTec, "LucasTec"},
+        {balMagna, "Magna"},
+        {balDigitron, "Digitron"},
+        {balMagellan, "Magellan"},
+        {balUranoPOP, "Urano"},
+        {balLider, "Lider"},
+        {balRinnert, "Rinnert"},
+        {balMuller, "Muller"},
+        {balSaturno, "Saturno"},
+        {balAFTS, "AFTS"},
+        {balGenerica, "Generica"},
+        {balLibratek, "Libratek"},
+        {balMicheletti, "Micheletti"},
+        {balAlfa, "Alfa"},
+        {balToledo9091_8530_8540, "Toledo 9091 8530 8540"},
+        {balWeightechWT1000, "Weightech WT1000"},
+        {balMarelCG62XL, "Marel"},
+        {balWeightechWT3000_ABS, "Weightech WT3000_ABS"},
+        {balToledo2090N, "Toledo 2090N"},
+        {balToledoBCS21, "Toledo BCS21"},
+        {balPrecision, "Precision"},
+        {balDigitron_UL, "Digitron_UL"},
+        {balLibratekWT3000IR, "Libratek WT3000IR"},
+        {balToledoTi420, "Toledo Ti420"},
+        {balWeightechWT27R_ETH, "WeightechWT27R_ETH"},
+        {balCapital, "Capital"},
+        {balMarte, "Marte"},
+        {balLenkeLK2500, "Lenke LK2500"},
+        {balWeighTRUTest, "Weigh TRU-Test"},
+        {balUranoUDC, "UranoUDC"},
+        {balSiciliano, "Siciliano"},
+    };
+    for (const auto& l : linhas) {
+        bal.SetModelo(l.modelo);
+        EXPECT_EQ(bal.Modelo(), l.modelo);
+        EXPECT_EQ(bal.ModeloStr(), l.nome) << "model " << l.modelo;
+    }
+    bal.SetModelo(static_cast<TPerifBALModelo>(99));
+    EXPECT_EQ(typeid(bal.BAL()), typeid(TPerifBALClass));
+}
+
+TEST(Fabrica, ProtocoloExigeODono) {
+    try {
+        TPerifBALClass sem(nullptr);
+        FAIL() << "created without an owner";
+    } catch (const EPerifBAL& e) {
+        EXPECT_STREQ(e.what(), "Essa Classe deve ser instanciada por TPerifBAL");
+    }
+}
+
+TEST_F(Componente, MesmoModeloNaoRecriaEGenericaRecria) {
+    TPerifBAL bal;
+    TPerifBALClass* antes = &bal.BAL();
+    bal.SetModelo(balNenhum);
+    EXPECT_EQ(&bal.BAL(), antes);
+    bal.SetModelo(balGenerica);
+    EXPECT_NE(&bal.BAL(), antes);
+    EXPECT_EQ(bal.ModeloStr(), "Generica");
+}
+
+TEST_F(Componente, NovoModeloVoltaAConfiguracaoSerialPadrao) {
+    TPerifBAL bal;
+    bal.SetPorta("/dev/ttyS7");
+    bal.Device().SetBaud(4800);
+    bal.Device().SetData(7);
+    bal.Device().SetParity(pEven);
+    bal.Device().SetStop(s2);
+    bal.Device().SetHandShake(hsRTS_CTS);
+    bal.Device().SetTimeOut(3);
+    bal.SetModelo(balToledo);
+    EXPECT_EQ(bal.ModeloStr(), "Toledo");
+    EXPECT_EQ(bal.Device().Baud(), 9600);
+    EXPECT_EQ(bal.Device().Data(), 8);
+    EXPECT_EQ(bal.Device().Parity(), pNone);
+    EXPECT_EQ(bal.Device().Stop(), s1);
+    EXPECT_EQ(bal.Device().HandShake(), hsNenhum);
+    EXPECT_EQ(bal.Porta(), "/dev/ttyS7");
+    EXPECT_EQ(bal.Device().TimeOutMilissegundos(), 3000);
+}
+
+TEST_F(Componente, ConfiguracaoPassaParaONovoModelo) {
+    TPerifBAL bal;
+    bal.SetPosIni(3);
+    bal.SetPosFim(5);
+    bal.SetArqLOG("/tmp/balanca.log");
+    bal.SetOnGravarLog(log.Handler());
+    bal.SetModelo(balFilizola);
+    EXPECT_EQ(bal.PosIni(), 3);
+    EXPECT_EQ(bal.PosFim(), 5);
+    EXPECT_EQ(bal.ArqLOG(), "/tmp/balanca.log");
+    ASSERT_TRUE(bal.OnGravarLog());
+    bool tratado = false;
+    bal.OnGravarLog()("x", tratado);
+    EXPECT_EQ(log.linhas.size(), 1u);
+
+    // A configured cut replaces Libratek's own field.
+    bal.SetModelo(balLibratek);
+    EXPECT_EQ(bal.PosIni(), 3);
+    EXPECT_EQ(bal.PosFim(), 5);
+}
+
+TEST_F(Componente, LibratekMantemSeuCampoQuandoNadaFoiConfigurado) {
+    TPerifBAL bal;
+    bal.SetModelo(balLibratek);
+    EXPECT_EQ(bal.PosIni(), 7);
+    EXPECT_EQ(bal.PosFim(), 9);
+}
+
+TEST_F(Componente, ModeloNaoMudaComOComponenteAtivo) {
+    TPerifBAL bal;
+    bal.SetPorta("");
+    bal.SetModelo(balFilizola);
+    bal.Ativar();
+    TPerifBALClass* antes = &bal.BAL();
+    try {
+        bal.SetModelo(balToledo);
+        FAIL() << "model changed while active";
+    } catch (const EPerifBAL& e) {
+        EXPECT_STREQ(e.what(), "Não é possível mudar o Modelo com PerifBAL Ativo");
+    }
+    EXPECT_EQ(bal.Modelo(), balFilizola);
+    EXPECT_EQ(&bal.BAL(), antes);
+    EXPECT_NO_THROW(bal.SetModelo(balFilizola));
+}
+
+TEST_F(Componente, AtivarEDesativarSoAgemNaMudanca) {
+    TPerifBAL bal;
+    bal.SetPorta("");
+    bal.SetOnGravarLog(log.Handler());
+    bal.Desativar();
+    EXPECT_FALSE(bal.Ativo());
+    bal.Ativar();
+    bal.Ativar();
+    EXPECT_TRUE(bal.Ativo());
+    EXPECT_EQ(log.Contar("ATIVAR - "), 1);
+    bal.SetAtivo(false);
+    EXPECT_FALSE(bal.Ativo());
+    EXPECT_FALSE(bal.BAL().Ativo());
+}
+
+TEST_F(Componente, EstadoDoTimer) {
+    TPerifBAL bal;
+    bal.SetPorta("");
+    bal.SetMonitorarBalanca(true);
+    EXPECT_FALSE(timer->Enabled()) << "inactive component";
+    bal.Ativar();
+    EXPECT_TRUE(timer->Enabled());
+    EXPECT_EQ(timer->Interval(), 200);
+
+    bal.SetIntervalo(0);
+    EXPECT_FALSE(timer->Enabled());
+    bal.SetIntervalo(-5);
+    EXPECT_EQ(bal.Intervalo(), -5);
+    EXPECT_FALSE(timer->Enabled());
+    bal.SetIntervalo(350);
+    EXPECT_TRUE(timer->Enabled());
+    EXPECT_EQ(timer->Interval(), 350);
+
+    bal.SetMonitorarBalanca(false);
+    EXPECT_FALSE(timer->Enabled());
+    bal.SetMonitorarBalanca(true);
+    bal.Desativar();
+    EXPECT_FALSE(timer->Enabled());
+}
+
+TEST_F(Componente, LePesoGenericoSemTempoNaoPedeNada) {
+    TPerifBAL bal;
+    bal.SetPorta("");
+    bal.SetOnGravarLog(log.Handler());
+    std::vector<double> eventos;
+    bal.OnLePeso = [&](double peso, const ByteString&) { eventos.push_back(peso); };
+
+    EXPECT_EQ(bal.LePeso(0), -1);
+    EXPECT_EQ(log.Contar(" TX -> "), 0);
+    EXPECT_EQ(eventos, std::vector<double>{0});  // what the activation left
+    EXPECT_FALSE(bal.Ativo());
+}
+
+TEST_F(Componente, LePesoSuspendeOMonitoramentoEVolta) {
+    TPerifBAL bal;
+    bal.SetPorta("");
+    bal.SetModelo(balDigitron);
+    bal.SetIntervalo(300);
+    bal.SetMonitorarBalanca(true);
+    bal.Ativar();
+    bool timerDuranteLeitura = true;
+    bal.OnLePeso = [&](double, const ByteString&) { timerDuranteLeitura = timer->Enabled(); };
+
+    bal.LePeso(1000);
+    EXPECT_FALSE(timerDuranteLeitura);
+    EXPECT_TRUE(bal.Ativo());
+    EXPECT_TRUE(bal.MonitorarBalanca());
+    EXPECT_TRUE(timer->Enabled());
+    EXPECT_EQ(timer->Interval(), 300);
+}
+
+TEST_F(Componente, LePesoComPortaQueNaoAbre) {
+    TPerifBAL bal;
+    bal.SetPorta("/dev/nonexistent-scale-port");
+    bal.SetMonitorarBalanca(true);
+    EXPECT_THROW(bal.LePeso(1000), EPerifDevice);
+    EXPECT_FALSE(bal.Ativo());
+    EXPECT_TRUE(bal.MonitorarBalanca());
+    EXPECT_FALSE(timer->Enabled());
+}
+
+TEST_F(Componente, ErroDoEventoNoLePesoChegaAoChamadorDepoisDeRestaurar) {
+    TPerifBAL bal;
+    bal.SetPorta("");
+    bal.SetModelo(balDigitron);
+    bal.OnLePeso = [](double, const ByteString&) { throw std::runtime_error("handler"); };
+    EXPECT_THROW(bal.LePeso(1000), std::runtime_error);
+    EXPECT_FALSE(bal.Ativo());
+}
+
+TEST_F(Componente, PrecoNumModeloSemAFuncao) {
+    TPerifBAL bal;
+    bal.SetPorta("");
+    bal.SetModelo(balFilizola);
+    try {
+        bal.EnviarPrecoKg(7.5, 1000);
+        FAIL() << "Filizola took a price";
+    } catch (const EPerifBAL& e) {
+        EXPECT_STREQ(e.what(), "Modelo Filizola não possui essa funcionalidade");
+    }
+    EXPECT_FALSE(bal.Ativo());
+}
+
+// Each model's weighing: how many requests and how long it pauses (on the fake clock).
+TEST_F(Componente, LePesoDeUmModeloComum) {
+    struct Linha {
+        TPerifBALModelo modelo;
+        int pausaMs;
+    };
+    for (const Linha& l : {Linha{balDigitron, 200}, Linha{balToledo, 200}, Linha{balUranoPOP, 600}}) {
+        SCOPED_TRACE(l.modelo);
+        FakeClock proprio;
+        ClockOverride usar(proprio);
+        LogGravado registro;
+        TPerifBAL bal;
+        bal.SetPorta("");
+        bal.SetModelo(l.modelo);
+        bal.SetOnGravarLog(registro.Handler());
+        bal.LePeso(1000);
+        EXPECT_EQ(registro.Contar(" TX -> "), 1);
+        EXPECT_EQ(registro.Contar(" RX <- "), 1);
+        EXPECT_EQ(proprio.TotalDormido(), Millis(l.pausaMs));
+    }
+}
+
+class ComponenteNaPty : public Componente {
+protected:
+    testsupport::PtyPair pty;
+    TPerifBAL bal;
+
+    void SetUp() override {
+        bal.SetPorta(pty.SlavePath());
+        bal.SetOnGravarLog(log.Handler());
+    }
+};
+
+TEST_F(ComponenteNaPty, EsperaGenericaRepetePedidosAteOPrazo) {
+    BalancaNaPty balanca(pty, '\x05', [](int) { return std::string("IIIII"); });
+    bal.SetPosIni(1);
+    bal.SetPosFim(5);
+    // Every pause moves the fake clock by 200 ms: the 1000 ms wait makes five requests.
+    EXPECT_EQ(bal.LePeso(1000), -1);
+    EXPECT_EQ(log.Contar(" TX -> "), 5);
+    EXPECT_EQ(balanca.Pedidos(), 5);
+}
+
+TEST_F(ComponenteNaPty, EsperaGenericaTerminaNaPrimeiraRespostaDiferenteDeInstavel) {
+    BalancaNaPty balanca(pty, '\x05', [](int n) { return std::string(n == 1 ? "IIIII" : "XXXXX"); });
+    bal.SetPosIni(1);
+    bal.SetPosFim(5);
+    EXPECT_EQ(bal.LePeso(1000), 0);
+    EXPECT_EQ(log.Contar(" TX -> "), 2);
+}
+
+TEST_F(ComponenteNaPty, FilizolaPedeDeNovoEnquantoInstavel) {
+    BalancaNaPty balanca(pty, '\x05', [](int n) { return std::string(n < 3 ? "\x02I\x03" : "\x02" "01234\x03"); });
+    bal.SetModelo(balFilizola);
+    EXPECT_DOUBLE_EQ(bal.LePeso(1000), 1.234);
+    EXPECT_EQ(balanca.Pedidos(), 3);
+}
+
+TEST_F(ComponenteNaPty, TickSemBytesNaoLeNemAvisa) {
+    int eventos = 0;
+    bal.OnLePeso = [&](double, const ByteString&) { ++eventos; };
+    bal.SetMonitorarBalanca(true);
+    bal.Ativar();
+    ASSERT_TRUE(timer->Disparar());
+    EXPECT_EQ(eventos, 0);
+    EXPECT_EQ(log.Contar(" RX <- "), 0);
+    EXPECT_TRUE(timer->Enabled());
+}
+
+bool EsperarBytes(TPerifBAL& bal, int n) {
+    for (int i = 0; i < 200; ++i) {
+        if (bal.Device().BytesParaLer() >= n) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST_F(ComponenteNaPty, TickComBytesSemEventoAtualizaALeitura) {
+    bal.SetModelo(balFilizola);
+    bal.SetMonitorarBalanca(true);
+    bal.Ativar();
+    pty.Write("\x02" "01234\x03");
+    ASSERT_TRUE(EsperarBytes(bal, 7));
+    ASSERT_TRUE(timer->Disparar());
+    EXPECT_DOUBLE_EQ(bal.UltimoPesoLido(), 1.234);
+    EXPECT_TRUE(timer->Enabled());
+    EXPECT_EQ(pty.Read(std::chrono::milliseconds(50)), "") << "a tick never asks";
+}
+
+TEST_F(ComponenteNaPty, ErroDoEventoNoTickDeixaOTimerParado) {
+    bal.SetModelo(balFilizola);
+    bal.SetMonitorarBalanca(true);
+    bal.Ativar();
+    bal.OnLePeso = [](double, const ByteString&) { throw std::runtime_error("handler"); };
+    pty.Write("\x02" "01234\x03");
+    ASSERT_TRUE(EsperarBytes(bal, 7));
+    EXPECT_THROW(timer->Disparar(), std::runtime_error);
+    EXPECT_FALSE(timer->Enabled());
+    bal.SetIntervalo(bal.Intervalo());
+    EXPECT_TRUE(timer->Enabled());
+}
+
+TEST_F(ComponenteNaPty, TickRespeitaOQueOEventoDecidiu) {
+    bal.SetModelo(balFilizola);
+    bal.SetMonitorarBalanca(true);
+    bal.Ativar();
+    // A stable weight turns the component off from inside the handler, as the station does.
+    bal.OnLePeso = [&](double, const ByteString&) { bal.Desativar(); };
+    pty.Write("\x02" "01234\x03");
+    ASSERT_TRUE(EsperarBytes(bal, 7));
+    ASSERT_TRUE(timer->Disparar());
+    EXPECT_FALSE(bal.Ativo());
+    EXPECT_FALSE(timer->Enabled());
+
+    bal.OnLePeso = [&](double, const ByteString&) { bal.SetMonitorarBalanca(false); };
+    bal.Ativar();
+    bal.SetMonitorarBalanca(true);
+    pty.Write("\x02" "01234\x03");
+    ASSERT_TRUE(EsperarBytes(bal, 7));
+    ASSERT_TRUE(timer->Disparar());
+    EXPECT_FALSE(timer->Enabled());
+}
+
+TEST_F(Componente, LibratekSemPortaEsperaSemGirarEmVazio) {
+    TPerifBAL bal;
+    bal.SetPorta("");
+    bal.SetModelo(balLibratek);
+    // Bails out of a loop that never sleeps: the fake clock would never reach the deadline.
+    int linhas = 0;
+    bal.SetOnGravarLog([&](const std::string&, bool&) {
+        if (++linhas > 1000) throw std::runtime_error("Libratek loop does not pause");
+    });
+    EXPECT_EQ(bal.LePeso(1000), 0);
+    EXPECT_EQ(relogio.TotalDormido(), Millis(1000));
+    EXPECT_LE(linhas, 2 * (1000 / 50 + 1) + 1);
+}
+
+}  // namespace
