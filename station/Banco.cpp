@@ -13,6 +13,7 @@
 #include "platform/Bytes.h"
 #include "station/BancoMotor.h"
 #include "station/ConexaoSql.h"
+#include "station/Uteis.h"
 
 namespace station {
 
@@ -158,7 +159,7 @@ int TCampo::InteiroOuZero() const {
 }
 
 bool TCampo::TextoVerdadeiro() const {
-    return perif::UpperCase(Texto()) == "TRUE";
+    return TextoParaBooleano(Texto());
 }
 
 bool TCampo::Verdade() const {

@@ -1,0 +1,187 @@
+#include "station/FrmAlerta.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <memory>
+
+#include "platform/Bytes.h"
+#include "station/Aplicacao.h"
+
+namespace station {
+
+namespace {
+
+const QColor kCreme(255, 251, 240);
+constexpr int kEstreitamento = 263;
+
+QFont Fonte(const char* familia, int pixels) {
+    QFont f{QString::fromLatin1(familia)};
+    f.setPixelSize(pixels);
+    f.setBold(true);
+    return f;
+}
+
+void PrepararRotulo(QLabel& l, const QRect& r) {
+    l.setGeometry(r);
+    l.setFont(Fonte("Arial Black", 20));
+    l.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    l.setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    l.setText(QStringLiteral("* * *"));
+}
+
+void PrepararBotao(QPushButton& b, const QRect& r, const QString& texto) {
+    b.setGeometry(r);
+    b.setFont(Fonte("Arial", 20));
+    b.setText(texto);
+    b.setAutoDefault(false);
+    b.setFocusPolicy(Qt::NoFocus);  // keys go to the window, which maps Enter and Esc itself
+}
+
+// A carriage return breaks the line on screen, alone or before a line feed.
+QString TextoNaTela(const std::string& m) {
+    QString s = QString::fromStdString(m);
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+QScreen* TelaDe(const QWidget* janela) {
+    if (janela->parentWidget() && janela->parentWidget()->screen()) return janela->parentWidget()->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+Tfrmalerta::Tfrmalerta(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setWindowTitle(QStringLiteral("Atenção"));
+    setFixedSize(1247, 204);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Button));
+    setPalette(p);
+
+    fundo.setAutoFillBackground(true);
+    QPalette pf = fundo.palette();
+    pf.setColor(QPalette::Window, kCreme);
+    fundo.setPalette(pf);
+
+    painel.setGeometry(17, 21, 1209, 104);
+    painel.setFrameShape(QFrame::Box);
+
+    PrepararRotulo(alerta1, QRect(22, 29, 1195, 38));
+    PrepararRotulo(alerta2, QRect(22, 71, 1195, 38));
+    PrepararBotao(btok, QRect(819, 131, 200, 45), QStringLiteral("ENTER - OK"));
+    PrepararBotao(btcancela, QRect(1026, 131, 200, 45), QStringLiteral("ESC - Voltar"));
+    connect(&btok, &QPushButton::clicked, this, [this] { btokClick(); });
+    connect(&btcancela, &QPushButton::clicked, this, [this] { btcancelaClick(); });
+
+    tEspera.setInterval(1000);
+    connect(&tEspera, &QTimer::timeout, this, [this] { tEsperaTimer(); });
+    tEspera.start();
+}
+
+void Tfrmalerta::FormCreate() {
+    const QScreen* tela = TelaDe(this);
+    if (!tela || tela->geometry().width() >= 1366) return;
+    for (QLabel* l : {&alerta1, &alerta2}) {
+        QFont f = l->font();
+        f.setPointSize(12);
+        l->setFont(f);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{&alerta1, &alerta2, &painel})
+        w->resize(w->width() - kEstreitamento, w->height());
+    for (QPushButton* b : {&btok, &btcancela}) b->move(b->x() - kEstreitamento, b->y());
+    setFixedSize(990, height());
+}
+
+bool Tfrmalerta::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QDialog::event(e);
+}
+
+void Tfrmalerta::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) FormShow();
+}
+
+void Tfrmalerta::FormActivate() {
+    fundo.setGeometry(rect());
+    if (tipo == 0 || tipo > 1) btok.hide();
+    escolha = 0;
+}
+
+void Tfrmalerta::FormShow() {
+    if (fTempoEspera > 0) {
+        fFinalEspera = std::chrono::steady_clock::now() + std::chrono::milliseconds(fTempoEspera);
+        tEspera.start();
+    } else {
+        fFinalEspera = {};
+        tEspera.stop();
+    }
+}
+
+void Tfrmalerta::tEsperaTimer() {
+    const auto agora = std::chrono::steady_clock::now();
+    const auto diferenca = agora > fFinalEspera ? agora - fFinalEspera : fFinalEspera - agora;
+    const long long s = std::chrono::duration_cast<std::chrono::seconds>(diferenca).count();
+    if (s > 0)
+        btok.setText(QStringLiteral("OK (%1)").arg(s));
+    else
+        done(QDialog::Accepted);
+}
+
+void Tfrmalerta::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (tipo == 1)
+                btok.click();
+            else
+                btcancela.click();
+            break;
+        case Qt::Key_Escape:
+            btcancela.click();
+            break;
+        default:
+            e->ignore();
+            break;
+    }
+}
+
+// The buttons close the window through the global reference, which MostrarAlerta points at the
+// window it shows.
+void Tfrmalerta::btokClick() {
+    if (tipo >= 2) return;
+    escolha = 1;
+    (frmalerta ? frmalerta : this)->close();
+}
+
+void Tfrmalerta::btcancelaClick() {
+    escolha = 0;
+    (frmalerta ? frmalerta : this)->close();
+}
+
+void MostrarAlerta(const std::string& mensagem, int tipo, int milissegundos) {
+    auto janela = std::make_unique<Tfrmalerta>(JanelaPrincipal());
+    // A nested alert (shown by a timer while another is open) hands the global back when it closes,
+    // so the outer window's buttons still close the outer window.
+    Tfrmalerta* const anterior = frmalerta;
+    frmalerta = janela.get();
+    janela->FormCreate();
+
+    janela->alerta1.setText(TextoNaTela(mensagem));
+    if (const int n = perif::CountOccurrences("\r", mensagem); n > 0) {
+        const int altura = QFontMetrics(janela->alerta1.font()).height();
+        janela->alerta1.resize(janela->alerta1.width(), janela->alerta1.height() + n * altura);
+    }
+    janela->alerta1.setText(TextoNaTela(mensagem));
+    janela->tipo = tipo;
+    janela->SetTempoEspera(milissegundos);
+
+    janela->exec();
+    frmalerta = anterior;
+}
+
+}  // namespace station

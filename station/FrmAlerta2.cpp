@@ -1,0 +1,88 @@
+#include "station/FrmAlerta2.h"
+
+#include <QKeyEvent>
+
+#include "station/Aplicacao.h"
+
+namespace station {
+
+namespace {
+
+void PrepararBotao(QPushButton& b, const QRect& r, const QString& texto) {
+    b.setGeometry(r);
+    QFont f{QStringLiteral("Arial")};
+    f.setPixelSize(20);
+    f.setBold(true);
+    b.setFont(f);
+    b.setText(texto);
+    b.setAutoDefault(false);
+    b.setFocusPolicy(Qt::NoFocus);
+}
+
+}  // namespace
+
+Tfrmalerta2::Tfrmalerta2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setWindowTitle(QStringLiteral("Atenção"));
+    setFixedSize(990, 647);
+    fundo.setAutoFillBackground(true);
+    QPalette pf = fundo.palette();
+    pf.setColor(QPalette::Window, QColor(255, 251, 240));
+    fundo.setPalette(pf);
+
+    QFont f{QStringLiteral("Arial Black")};
+    f.setPixelSize(20);
+    f.setBold(true);
+    for (QLabel* l : {&alerta1, &alerta2}) {
+        l->setFont(f);
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        l->setText(QStringLiteral("* * *"));
+    }
+    alerta1.setGeometry(20, 20, 950, 40);
+    alerta2.setGeometry(20, 64, 950, 40);
+    obs.setGeometry(20, 112, 950, 460);
+    obs.setEnabled(false);
+    PrepararBotao(btok, QRect(560, 584, 200, 45), QStringLiteral("Enter - Ok"));
+    PrepararBotao(btcancela, QRect(770, 584, 200, 45), QStringLiteral("ESC - Voltar"));
+    connect(&btok, &QPushButton::clicked, this, [this] { btokClick(); });
+    connect(&btcancela, &QPushButton::clicked, this, [this] { btcancelaClick(); });
+}
+
+bool Tfrmalerta2::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QDialog::event(e);
+}
+
+void Tfrmalerta2::FormActivate() {
+    fundo.setGeometry(rect());
+    if (tipo == 0) btok.hide();
+}
+
+void Tfrmalerta2::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (tipo == 1)
+                btok.click();
+            else
+                btcancela.click();
+            break;
+        case Qt::Key_Escape:
+            btcancela.click();
+            break;
+        default:
+            e->ignore();
+            break;
+    }
+}
+
+void Tfrmalerta2::btokClick() {
+    confirmar = true;
+    (frmalerta2 ? frmalerta2 : this)->close();
+}
+
+void Tfrmalerta2::btcancelaClick() {
+    confirmar = false;
+    (frmalerta2 ? frmalerta2 : this)->close();
+}
+
+}  // namespace station

@@ -1,0 +1,20 @@
+#include "station/RelatoErro.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+namespace station {
+
+void RelatarErro(const std::exception& e) {
+    RelatarErro(std::string_view(e.what()));
+}
+
+void RelatarErro(std::string_view texto) {
+    QMessageBox caixa(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                      QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())), QMessageBox::Ok,
+                      QApplication::activeWindow());
+    caixa.exec();
+}
+
+}  // namespace station
