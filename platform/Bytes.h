@@ -40,7 +40,8 @@ ByteString SomenteNumeros(std::string_view s);
 
 // Decimal and thousands separators used by every number text of the system. The shop's locale writes
 // a comma for decimals and a point for thousands, which is the default; `UsarSeparadoresDoLocale`
-// takes them from the C library's current locale instead.
+// takes them from the C library's current locale instead (a locale without a thousands separator,
+// such as "C", leaves ThousandSeparator '\0': numbers are then written ungrouped).
 struct FormatSettings {
     char DecimalSeparator = ',';
     char ThousandSeparator = '.';
@@ -64,11 +65,13 @@ std::optional<double> TextoParaReal(std::string_view s);  // with Formato().Deci
 
 // General float text (`RealParaTexto`): the shortest text of up to 15 significant digits that reads
 // back to the value so rounded, with the given decimal separator and no trailing zeros; exponent form
-// (as "1,5E20") only when the magnitude needs it. 1.5 -> "1,5", -9 -> "-9", 0.1+0.2 -> "0,3".
+// (as "1,5E20", "1E-5") when the value needs more than 15 integer digits or is below 0.0001.
+// 1.5 -> "1,5", -9 -> "-9", 0.1+0.2 -> "0,3". Infinities and NaN give "INF", "-INF" and "NAN".
 std::string RealParaTexto(double v, char separador);
 std::string RealParaTexto(double v);  // with Formato().DecimalSeparator
 
-// Fixed-point text: `casas` decimals (rounded half away from zero on the decimal text), the decimal
+// Fixed-point text: `casas` decimals (rounded half away from zero on the value's shortest decimal
+// text, so 1.005 gives "1,01" and 0.125 "0,13"; a result of zero carries no sign), the decimal
 // separator, and when `milhares` is set, thousands grouped with the thousands separator. This is the
 // "##,###,##0.000" family of display patterns.
 std::string FormatarFixo(double v, int casas, bool milhares);
