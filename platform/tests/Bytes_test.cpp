@@ -59,7 +59,7 @@ TEST(Trim, DropsBlanksAndControlBytesButNotHighBytes) {
     EXPECT_EQ(perif::TrimRight("  a  "), "  a");
 }
 
-TEST(Case, TouchesAsciiLettersOnly) {
+TEST(UpperLowerCase, TouchesAsciiLettersOnly) {
     EXPECT_EQ(perif::UpperCase("abz AZ 09 \xE7\xE3"), "ABZ AZ 09 \xE7\xE3");
     EXPECT_EQ(perif::LowerCase("ABZ az 09 \xC7\xC3"), "abz az 09 \xC7\xC3");
 }

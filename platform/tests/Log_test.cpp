@@ -89,7 +89,7 @@ TEST_F(LogFile, HandlerExceptionReachesTheCallerAndNothingIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(arq_));
 }
 
-TEST(Log, WithoutFileOrHandlerNothingHappens) {
+TEST(GravarLog, WithoutFileOrHandlerNothingHappens) {
     EXPECT_NO_THROW(perif::GravarLog({}, "linha", true, true));
 }
 
