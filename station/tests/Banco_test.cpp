@@ -1,0 +1,255 @@
+// The database layer against real SQLite files: opening checks the declared fields against the
+// stored columns, the current row and the record search, and the reading conventions.
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/tests/support/TestSupport.h"
+#include "station/Banco.h"
+#include "station/ConexaoSql.h"
+#include "station/CriarTabelas.h"
+#include "station/tests/Apoio.h"
+
+using namespace station;
+
+namespace {
+
+const TDefCampo kCampos[] = {
+    {"codigo", tcAutoInc},   {"nome", tcString, 20}, {"fixo", tcFixedChar, 5}, {"qtde", tcInteger},
+    {"ativo", tcBoolean},    {"preco", tcFloat},     {"obs", tcMemo},          {"dia", tcDate},
+    {"quando", tcDateTime},  {"resumo", tcString, 30, true},
+};
+
+const char* const kColunasCertas =
+    "codigo INTEGER PRIMARY KEY AUTOINCREMENT, nome VARCHAR(20), fixo CHAR(5), qtde INTEGER, ativo BOOLEAN, "
+    "preco FLOAT, obs TEXT, dia DATE, quando TIMESTAMP";
+
+// A SQLite file `<pasta>/teste.db` made from raw SQL, so a test can store any column types.
+void CriarArquivo(const std::filesystem::path& pasta, const std::string& colunas, const std::vector<std::string>& insercoes = {}) {
+    TConexaoSql c(QStringLiteral("QSQLITE"));
+    QSqlDatabase db = c.Banco();
+    db.setDatabaseName(QString::fromStdString((pasta / "teste.db").string()));
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QString::fromStdString("CREATE TABLE teste (" + colunas + ")")));
+    for (const std::string& sql : insercoes) ASSERT_TRUE(q.exec(QString::fromStdString(sql))) << sql;
+    db.close();
+}
+
+class BancoLocal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apoio::App();
+        banco.SetDirectory(pasta.Path());
+    }
+    std::string ErroAoAbrir() {
+        try {
+            tabela.Open();
+        } catch (const EDatabaseError& e) {
+            return e.what();
+        }
+        return "opened";
+    }
+
+    testsupport::TempDir pasta;
+    TSessao sessao{"teste"};
+    TBanco banco{"dados", sessao};
+    TTabela tabela{"teste", banco, kCampos};
+};
+
+TEST_F(BancoLocal, StoredFieldsMustMatchTheDeclaration) {
+    struct Caso {
+        const char* colunas;
+        const char* erro;
+    };
+    const Caso casos[] = {
+        {"codigo INTEGER, nome VARCHAR(20), fixo CHAR(5), ativo BOOLEAN, preco FLOAT, obs TEXT, dia DATE, quando TIMESTAMP",
+         "Field 'qtde' not found"},
+        {"codigo INTEGER, nome VARCHAR(20), fixo CHAR(5), qtde VARCHAR(10), ativo BOOLEAN, preco FLOAT, obs TEXT, dia DATE, quando TIMESTAMP",
+         "Type mismatch for field 'qtde', expecting: Integer actual: String"},
+        {"codigo INTEGER, nome VARCHAR(20), fixo CHAR(5), qtde INTEGER, ativo INTEGER, preco FLOAT, obs TEXT, dia DATE, quando TIMESTAMP",
+         "Type mismatch for field 'ativo', expecting: Boolean actual: Integer"},
+        {"codigo INTEGER, nome VARCHAR(20), fixo CHAR(5), qtde INTEGER, ativo BOOLEAN, preco TEXT, obs TEXT, dia DATE, quando TIMESTAMP",
+         "Type mismatch for field 'preco', expecting: Float actual: Memo"},
+        {"codigo INTEGER, nome VARCHAR(20), fixo CHAR(5), qtde INTEGER, ativo BOOLEAN, preco FLOAT, obs VARCHAR(200), dia DATE, quando TIMESTAMP",
+         "Type mismatch for field 'obs', expecting: Memo actual: String"},
+        {"codigo INTEGER, nome VARCHAR(20), fixo CHAR(5), qtde INTEGER, ativo BOOLEAN, preco FLOAT, obs TEXT, dia TIMESTAMP, quando TIMESTAMP",
+         "Type mismatch for field 'dia', expecting: Date actual: DateTime"},
+        {"codigo VARCHAR(5), nome VARCHAR(20), fixo CHAR(5), qtde INTEGER, ativo BOOLEAN, preco FLOAT, obs TEXT, dia DATE, quando TIMESTAMP",
+         "Type mismatch for field 'codigo', expecting: AutoInc actual: String"},
+        {"codigo INTEGER, nome BLOB, fixo CHAR(5), qtde INTEGER, ativo BOOLEAN, preco FLOAT, obs TEXT, dia DATE, quando TIMESTAMP",
+         "Type mismatch for field 'nome', expecting: String actual: BLOB"},
+        // Accepted alternatives: other cases of names, other lengths, the wider and narrower kinds.
+        {"CODIGO BIGINT, Nome TEXT, fixo VARCHAR(1), qtde SMALLINT, ativo BOOLEAN, preco DOUBLE PRECISION, obs TEXT, dia DATE, quando DATETIME",
+         "opened"},
+        {"codigo INT, nome CHAR(3), fixo TEXT, qtde BIGINT, ativo BOOLEAN, preco REAL, obs TEXT, dia DATE, quando TIMESTAMP, extra BLOB",
+         "opened"},
+    };
+    for (const Caso& c : casos) {
+        std::filesystem::remove(pasta / "teste.db");
+        CriarArquivo(pasta.Path(), c.colunas);
+        EXPECT_EQ(ErroAoAbrir(), c.erro) << c.colunas;
+        EXPECT_EQ(tabela.Active(), std::string(c.erro) == "opened");
+        tabela.Close();
+    }
+}
+
+TEST_F(BancoLocal, MissingOrDamagedTableFileFailsToOpen) {
+    EXPECT_EQ(ErroAoAbrir(), "Table 'teste' does not exist");
+    EXPECT_FALSE(std::filesystem::exists(pasta / "teste.db")) << "a search for a table must not create it";
+
+    testsupport::WriteFile(pasta / "teste.db", "this is not a database file, only some text in its place");
+    EXPECT_NE(ErroAoAbrir().find("Table 'teste' cannot be opened"), std::string::npos);
+    EXPECT_FALSE(tabela.Active());
+
+    std::filesystem::remove(pasta / "teste.db");
+    CriarArquivo(pasta.Path(), kColunasCertas);
+    TTabela outra{"outra", banco, kCampos};
+    std::filesystem::copy_file(pasta / "teste.db", pasta / "outra.db");  // a file without its table
+    EXPECT_THROW(outra.Open(), EDatabaseError);
+}
+
+TEST_F(BancoLocal, MissingFolderFailsTheDatabase) {
+    banco.SetDirectory(pasta / "nowhere");
+    EXPECT_THROW(banco.Open(), EDatabaseError);
+    EXPECT_FALSE(banco.Connected());
+    EXPECT_THROW(tabela.Open(), EDatabaseError);
+}
+
+TEST_F(BancoLocal, OpenMakesTheFirstRowCurrentAndReadsEveryType) {
+    CriarArquivo(pasta.Path(), kColunasCertas,
+                 {"INSERT INTO teste (codigo, nome) VALUES (7, 'later row')",
+                  "INSERT INTO teste VALUES (3, 'Queijo São Jorge', 'AB', 42, 1, 29.9, 'uma\nduas', '2024-03-07', "
+                  "'2024-03-07 14:05:09')"});
+    tabela.Open();
+    ASSERT_TRUE(tabela.Active());
+    struct Caso {
+        const char* campo;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {"codigo", "3"},       {"NOME", "Queijo São Jorge"}, {"fixo", "AB"},
+        {"qtde", "42"},        {"ativo", "True"},            {"preco", "29,9"},
+        {"obs", "uma\nduas"},  {"dia", "07/03/2024"},        {"quando", "07/03/2024 14:05:09"},
+        {"resumo", ""},  // calculated: never stored, always empty
+    };
+    for (const Caso& c : casos) EXPECT_EQ(tabela.Campo(c.campo).Texto(), c.texto) << c.campo;
+    EXPECT_TRUE(tabela.Campo("ativo").Verdade());
+    EXPECT_DOUBLE_EQ(tabela.Campo("preco").Real(), 29.9);
+    EXPECT_TRUE(tabela.Campo("resumo").IsNull());
+    EXPECT_THROW(tabela.Campo("undeclared"), EDatabaseError);
+}
+
+TEST_F(BancoLocal, LocateMovesToTheMatchOrKeepsTheRow) {
+    CriarArquivo(pasta.Path(), kColunasCertas,
+                 {"INSERT INTO teste (codigo, nome, ativo) VALUES (1, 'um', 0)",
+                  "INSERT INTO teste (codigo, nome) VALUES (2, 'dois')"});
+    EXPECT_THROW(
+        {
+            try {
+                tabela.Locate("codigo", "2");
+            } catch (const EDatabaseError& e) {
+                EXPECT_STREQ(e.what(), "Cannot perform this operation on a closed dataset");
+                throw;
+            }
+        },
+        EDatabaseError);
+    EXPECT_EQ(tabela.Campo("nome").Texto(), "") << "a closed table reads empty";
+
+    tabela.Open();
+    EXPECT_TRUE(tabela.Locate("codigo", "2"));
+    EXPECT_EQ(tabela.Campo("nome").Texto(), "dois");
+    EXPECT_EQ(tabela.Campo("ativo").Texto(), "") << "a null field reads empty";
+    EXPECT_FALSE(tabela.Campo("ativo").Verdade());
+    EXPECT_EQ(tabela.Campo("preco").Real(), 0);
+    EXPECT_EQ(tabela.Campo("qtde").InteiroPrefixado(), 0);
+
+    for (const char* semPar : {"3", "", "abc", "2 OR 1=1", "1; DROP TABLE teste"}) {
+        EXPECT_FALSE(tabela.Locate("codigo", semPar)) << semPar;
+        EXPECT_EQ(tabela.Campo("nome").Texto(), "dois") << "the current row stays after " << semPar;
+    }
+    EXPECT_TRUE(tabela.Locate("nome", "um"));  // a text key is bound as text
+    EXPECT_EQ(tabela.Campo("codigo").Texto(), "1");
+    EXPECT_EQ(tabela.Campo("ativo").Texto(), "False");
+    EXPECT_FALSE(tabela.Locate("nome", "x' OR '1'='1"));
+
+    // Opening an open table does nothing: the current row stays where the search left it.
+    tabela.Open();
+    EXPECT_EQ(tabela.Campo("codigo").Texto(), "1");
+    tabela.Close();
+    EXPECT_FALSE(tabela.Active());
+    EXPECT_EQ(tabela.Campo("nome").Texto(), "");
+}
+
+TEST_F(BancoLocal, EmptyTableReadsEmpty) {
+    CriarArquivo(pasta.Path(), kColunasCertas);
+    tabela.Open();
+    EXPECT_EQ(tabela.Campo("nome").Texto(), "");
+    EXPECT_FALSE(tabela.Locate("codigo", "1"));
+}
+
+TEST_F(BancoLocal, SettingsOfAnOpenSessionOrDatabaseCannotChange) {
+    CriarArquivo(pasta.Path(), kColunasCertas);
+    tabela.Open();  // opens the database and its session on the way
+    EXPECT_TRUE(sessao.Active());
+    EXPECT_TRUE(banco.Connected());
+    EXPECT_THROW(sessao.SetSessionType(stRemote), EDatabaseError);
+    EXPECT_THROW(banco.SetDirectory("/tmp"), EDatabaseError);
+}
+
+// The reading conventions on field values as the engines deliver them.
+TEST(Campo, ReadingConventions) {
+    const TDefCampo texto{"t", tcString, 20};
+    const TDefCampo inteiro{"i", tcInteger};
+    const TDefCampo logico{"b", tcBoolean};
+    const TDefCampo real{"r", tcFloat};
+    struct Caso {
+        const TDefCampo* def;
+        TValor valor;
+        const char* texto;
+        const char* prefixado;  // InteiroPrefixado as a number, or the failure's message
+        int ouZero;
+        bool textoVerdadeiro;
+    };
+    const Caso casos[] = {
+        {&texto, std::monostate{}, "", "0", 0, false},
+        {&texto, std::string("12"), "12", "12", 12, false},
+        {&texto, std::string("-5"), "-5", "''0-5'' is not a valid integer value", -5, false},
+        {&texto, std::string("abc"), "abc", "''0abc'' is not a valid integer value", 0, false},
+        {&texto, std::string(" 7"), " 7", "''0 7'' is not a valid integer value", 7, false},
+        {&texto, std::string("99999999999"), "99999999999", "''099999999999'' is not a valid integer value", 0, false},
+        {&texto, std::string("true"), "true", "''0true'' is not a valid integer value", 0, true},
+        {&texto, std::string(" TRUE"), " TRUE", "''0 TRUE'' is not a valid integer value", 0, false},
+        {&inteiro, int64_t{9600}, "9600", "9600", 9600, false},
+        {&inteiro, int64_t{-1}, "-1", "''0-1'' is not a valid integer value", -1, false},
+        {&logico, true, "True", "''0True'' is not a valid integer value", 0, true},
+        {&logico, false, "False", "''0False'' is not a valid integer value", 0, false},
+        {&real, 2.5, "2,5", "''02,5'' is not a valid integer value", 0, false},
+    };
+    for (const Caso& c : casos) {
+        const TCampo campo(*c.def, c.valor);
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(campo.Texto(), c.texto);
+        std::string prefixado;
+        try {
+            prefixado = std::to_string(campo.InteiroPrefixado());
+        } catch (const EConvertError& e) {
+            prefixado = e.what();
+        }
+        EXPECT_EQ(prefixado, c.prefixado);
+        EXPECT_EQ(campo.InteiroOuZero(), c.ouZero);
+        EXPECT_EQ(campo.TextoVerdadeiro(), c.textoVerdadeiro);
+    }
+}
+
+TEST(OcultarSegredos, BlanksEverySecretAlsoInItsQuotedForm) {
+    const std::vector<std::string> segredos = {"", "s3cr'et", "pubrexl@61829357469"};
+    EXPECT_EQ(OcultarSegredos("password=s3cr\\'et failed; again s3cr'et; key pubrexl@61829357469", segredos),
+              "password=**** failed; again ****; key ****");
+    EXPECT_EQ(OcultarSegredos("nothing to hide", segredos), "nothing to hide");
+}
+
+}  // namespace
