@@ -68,11 +68,18 @@ struct LogGravado {
 };
 
 // Plays a scale on the master side of `pty`: every `pedido` byte the device sends is answered with
-// `resposta(n)` (n counts the requests from 1). Other bytes are ignored.
+// `resposta(n)` (n counts the requests from 1). Other bytes are ignored. With `pedaco` above 0 the
+// reply goes out in pieces of that many bytes, `pausa` apart.
 class BalancaNaPty {
 public:
-    BalancaNaPty(testsupport::PtyPair& pty, char pedido, std::function<std::string(int)> resposta)
-        : pty_(pty), pedido_(pedido), resposta_(std::move(resposta)), thread_([this] { Rodar(); }) {}
+    BalancaNaPty(testsupport::PtyPair& pty, char pedido, std::function<std::string(int)> resposta,
+                 size_t pedaco = 0, std::chrono::milliseconds pausa = std::chrono::milliseconds(0))
+        : pty_(pty),
+          pedido_(pedido),
+          resposta_(std::move(resposta)),
+          pedaco_(pedaco),
+          pausa_(pausa),
+          thread_([this] { Rodar(); }) {}
     ~BalancaNaPty() {
         parar_ = true;
         thread_.join();
@@ -89,13 +96,23 @@ private:
             char buf[256];
             const ssize_t n = ::read(pty_.MasterFd(), buf, sizeof buf);
             for (ssize_t i = 0; i < n; ++i)
-                if (buf[i] == pedido_) pty_.Write(resposta_(++pedidos_));
+                if (buf[i] == pedido_) Responder(resposta_(++pedidos_));
+        }
+    }
+
+    void Responder(const std::string& resposta) {
+        if (pedaco_ == 0) return pty_.Write(resposta);
+        for (size_t i = 0; i < resposta.size(); i += pedaco_) {
+            if (i > 0) std::this_thread::sleep_for(pausa_);
+            pty_.Write(std::string_view(resposta).substr(i, pedaco_));
         }
     }
 
     testsupport::PtyPair& pty_;
     char pedido_;
     std::function<std::string(int)> resposta_;
+    size_t pedaco_;
+    std::chrono::milliseconds pausa_;
     std::atomic<bool> parar_{false};
     std::atomic<int> pedidos_{0};
     std::thread thread_;

@@ -1,0 +1,264 @@
+// End to end over a pseudo-terminal with the real clock: what each model puts on the line, replies
+// that arrive in pieces, silent scales, monitoring and the serial settings the line sees.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/CodePage.h"
+#include "scale/PerifBAL.h"
+#include "scale/tests/ScaleTestSupport.h"
+
+namespace {
+
+using namespace perif;
+using namespace std::chrono_literals;
+using scaletest::BalancaNaPty;
+using scaletest::LogGravado;
+using Relogio = std::chrono::steady_clock;
+
+long long MsDesde(Relogio::time_point t0) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Relogio::now() - t0).count();
+}
+
+class NaPty : public ::testing::Test {
+protected:
+    scaletest::TimerCapturado timer;
+    scaletest::Separador separador{','};
+    testsupport::PtyPair pty;
+    LogGravado log;
+    TPerifBAL bal;
+
+    void Preparar(TPerifBALModelo modelo) {
+        bal.SetPorta(pty.SlavePath());
+        bal.SetModelo(modelo);
+        bal.SetOnGravarLog(log.Handler());
+    }
+    // Waits (bounded) until the device holds at least n bytes.
+    bool Chegaram(int n) {
+        for (int i = 0; i < 400; ++i) {
+            if (bal.Device().BytesParaLer() >= n) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+};
+
+// The request each model sends, and whether stale input is purged before it.
+struct Pedido {
+    TPerifBALModelo modelo;
+    std::string bytes;
+    bool purga;
+};
+
+class PedidoNaLinha : public NaPty, public ::testing::WithParamInterface<Pedido> {};
+
+TEST_P(PedidoNaLinha, BytesEPurga) {
+    const Pedido& p = GetParam();
+    Preparar(p.modelo);
+    bal.Ativar();
+    pty.Write("old");
+    ASSERT_TRUE(Chegaram(3));
+
+    bal.SolicitarPeso();
+    EXPECT_EQ(pty.Read(1000ms), p.bytes);
+    pty.Write("new");
+    ASSERT_TRUE(Chegaram(p.purga ? 3 : 6));
+    bal.BAL().LeSerial(500);
+    EXPECT_EQ(bal.UltimaResposta(), p.purga ? "new" : "oldnew");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modelos, PedidoNaLinha,
+                         ::testing::Values(Pedido{balNenhum, "\x05", true}, Pedido{balFilizola, "\x05", true},
+                                           Pedido{balToledo, "\x05", true}, Pedido{balMagna, "P", true},
+                                           Pedido{balMagellan, "W", true}, Pedido{balUrano, "\x05", true},
+                                           Pedido{balToledo2090, "\x05", false}));
+
+TEST_F(NaPty, ModelosQueNaoPedemNadaEBalancaMuda) {
+    for (TPerifBALModelo modelo : {balLider, balLibratek}) {
+        SCOPED_TRACE(modelo);
+        Preparar(modelo);
+        const auto t0 = Relogio::now();
+        EXPECT_EQ(bal.LePeso(300), -9);
+        // Lider's wait gives its read a full second; Libratek stops at its deadline.
+        EXPECT_LT(MsDesde(t0), 2500);
+        EXPECT_EQ(pty.Read(50ms), "");
+    }
+}
+
+TEST_F(NaPty, BalancaMudaDaMenos9DentroDoTempo) {
+    Preparar(balDigitron);
+    ByteString resposta = "unset";
+    bal.OnLePeso = [&](double, const ByteString& r) { resposta = r; };
+    const auto t0 = Relogio::now();
+    EXPECT_EQ(bal.LePeso(300), -9);
+    const auto ms = MsDesde(t0);
+    EXPECT_GE(ms, 480);  // the 200 ms pause and the 300 ms read
+    EXPECT_LT(ms, 1500);
+    EXPECT_EQ(resposta, "");
+    EXPECT_FALSE(bal.Ativo());
+}
+
+TEST_F(NaPty, Toledo2180EmPedacos) {
+    Preparar(balToledo2180);
+    BalancaNaPty balanca(
+        pty, '\x05', [](int) { return std::string("junk\rxx`01.2\r`01.234a\r`01.234b\r`01.234c\r"); }, 7, 20ms);
+    EXPECT_DOUBLE_EQ(bal.LePeso(1000), 1.234);
+    EXPECT_EQ(bal.UltimaResposta(), "`01.234c");
+    EXPECT_EQ(log.Contar(" RX <- "), 5);
+}
+
+TEST_F(NaPty, LucasTecEmPedacos) {
+    Preparar(balLucasTec);
+    const std::string linha = "\x02L: 0,500kg L T: 0,100kg T B: 0,600kg B \r";
+    BalancaNaPty balanca(pty, '\x05', [&](int) { return linha + linha + linha + linha; }, 11, 15ms);
+    EXPECT_DOUBLE_EQ(bal.LePeso(1000), 0.5);
+}
+
+// Line reads of the multi-line models, the lines already waiting at the port.
+struct Linhas {
+    const char* nome;
+    TPerifBALModelo modelo;
+    std::string bytes;
+    double esperado;
+    std::string ultimaResposta;
+    int posIni = 0;
+    int posFim = 0;
+};
+
+class LeituraDeLinhas : public NaPty, public ::testing::WithParamInterface<Linhas> {};
+
+TEST_P(LeituraDeLinhas, Resultado) {
+    const Linhas& l = GetParam();
+    Preparar(l.modelo);
+    if (l.posIni || l.posFim) {
+        bal.SetPosIni(l.posIni);
+        bal.SetPosFim(l.posFim);
+    }
+    bal.Ativar();
+    pty.Write(l.bytes);
+    ASSERT_TRUE(Chegaram(static_cast<int>(l.bytes.size())));
+    bal.BAL().LeSerial(200);
+    EXPECT_DOUBLE_EQ(bal.UltimoPesoLido(), l.esperado);
+    EXPECT_EQ(bal.UltimaResposta(), l.ultimaResposta);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modelos, LeituraDeLinhas,
+    ::testing::Values(
+        Linhas{"T2180_first_two_ignored", balToledo2180, "x\r`09.999\r`01.234\r`01.234\r`01.234\r", 1.234, "`01.234"},
+        Linhas{"T2180_fifth_differs", balToledo2180, "`01.234\r`01.234\r`01.234\r`01.234\r`01.235\r", -1, "`01.235"},
+        Linhas{"T2180_no_backquote", balToledo2180, "a\rb\rc\rd\re\r", 0, "e"},
+        Linhas{"T2180_stops_after_three", balToledo2180, "`01.234\r`01.234\r`01.234\r", -9, "`01.234"},
+        Linhas{"LucasTec_second_disagrees", balLucasTec,
+               "\x02L: 0,500kg L B: 0,500kg B \r\x02L: 0,400kg L B: 0,400kg B \r"
+               "\x02L: 0,500kg L B: 0,500kg B \r\x02L: 0,500kg L B: 0,500kg B \r",
+               -1, "\x02L: 0,500kg L B: 0,500kg B "},
+        Linhas{"LucasTec_first_ignored", balLucasTec,
+               "\x02L: 0,400kg L B: 0,400kg B \r\x02L: 0,500kg L B: 0,500kg B \r"
+               "\x02L: 0,500kg L B: 0,500kg B \r\x02L: 0,500kg L B: 0,500kg B \r",
+               0.5, "\x02L: 0,500kg L B: 0,500kg B "},
+        Linhas{"Libratek_stable", balLibratek, "ST,GS,+0001.234kg", 1.234, "ST,GS,+0001.234kg"},
+        Linhas{"Libratek_unstable", balLibratek, "US,GS,+0001.234kg", -1, "US,GS,+0001.234kg"},
+        Linhas{"Libratek_overload_below_zero", balLibratek, "OL,GS,-9999.999kg", -2, "OL,GS,-9999.999kg"},
+        Linhas{"Libratek_overload", balLibratek, "OL,GS,+9999.999kg", -10, "OL,GS,+9999.999kg"},
+        Linhas{"Libratek_short_overload", balLibratek, "OL", -10, "OL"},
+        Linhas{"Libratek_unknown", balLibratek, "XX", 0, "XX"},
+        Linhas{"Libratek_stable_not_converting", balLibratek, "ST,GS,+ABCD.EFGkg", -9, "ST,GS,+ABCD.EFGkg"},
+        Linhas{"Lider_frames", balLider, "\x01 01.234E\x02\x01 02.000I\x02", 1.234, "\x01 01.234E\x02\x01 02.000I\x02"},
+        Linhas{"Generic_cut_past_the_end", balNenhum, "AB", -9, "AB", 3, 5}),
+    [](const auto& caso) { return std::string(caso.param.nome); });
+
+TEST_F(NaPty, LucasTecSemTerceiraLinhaDaMenos9ComOTextoDaFalha) {
+    Preparar(balLucasTec);
+    ByteString resposta;
+    bal.OnLePeso = [&](double, const ByteString& r) { resposta = r; };
+    BalancaNaPty balanca(pty, '\x05', [](int) {
+        return std::string("\x02L: 0,500kg L B: 0,500kg B \r\x02L: 0,500kg L B: 0,500kg B \r");
+    });
+    EXPECT_EQ(bal.LePeso(200), -9);
+    EXPECT_NE(resposta.find(pty.SlavePath()), std::string::npos) << resposta;  // the device's message
+    EXPECT_EQ(log.Contar(" RX <- "), 2);
+    EXPECT_EQ(log.Contar("UltimoPesoLido: -9 , Resposta: " + AnsiParaUtf8(resposta)), 1);
+}
+
+TEST_F(NaPty, LeituraSemRespostaNaoLevantaErro) {
+    Preparar(balFilizola);
+    bal.Ativar();
+    EXPECT_NO_THROW(bal.BAL().LeSerial(100));
+    EXPECT_EQ(bal.UltimoPesoLido(), -9);
+    EXPECT_EQ(bal.UltimaResposta(), "");
+}
+
+TEST_F(NaPty, LibratekLeDeNovoAteOPeso) {
+    Preparar(balLibratek);
+    std::thread balanca([&] {
+        pty.Write("US,GS,+0001.200kg");
+        std::this_thread::sleep_for(150ms);
+        pty.Write("ST,GS,+0001.234kg");
+    });
+    const double peso = bal.LePeso(2000);
+    balanca.join();
+    EXPECT_DOUBLE_EQ(peso, 1.234);
+    EXPECT_EQ(log.Contar(" RX <- "), 2);
+    EXPECT_EQ(pty.Read(50ms), "");
+}
+
+TEST_F(NaPty, MonitoramentoRelataQuadroNaoPedido) {
+    Preparar(balLibratek);
+    std::vector<std::pair<double, ByteString>> eventos;
+    bal.OnLePeso = [&](double peso, const ByteString& r) { eventos.emplace_back(peso, r); };
+    bal.SetMonitorarBalanca(true);
+    bal.Ativar();
+
+    pty.Write("ST,GS,+0002.500kg");
+    ASSERT_TRUE(Chegaram(17));
+    ASSERT_TRUE(timer->Disparar());
+    ASSERT_EQ(eventos.size(), 1u);
+    EXPECT_DOUBLE_EQ(eventos[0].first, 2.5);
+    EXPECT_EQ(eventos[0].second, "ST,GS,+0002.500kg");
+    EXPECT_TRUE(timer->Enabled());
+    EXPECT_EQ(pty.Read(50ms), "");
+}
+
+TEST_F(NaPty, ConfiguracaoSerialNaLinha) {
+    // Settings made before the model are lost: creating the protocol object resets them.
+    bal.SetPorta(pty.SlavePath());
+    bal.Device().SetBaud(19200);
+    bal.SetModelo(balFilizola);
+    bal.Device().SetParity(pEven);
+    bal.Device().SetStop(s2);
+    bal.Device().SetData(7);
+    bal.Device().SetHandShake(hsRTS_CTS);
+    bal.Device().SetBaud(4800);
+    bal.Ativar();
+
+    termios t{};
+    ASSERT_EQ(::tcgetattr(pty.SlaveFd(), &t), 0);
+    // A pseudo-terminal always runs 8 data bits without parity (the kernel forces them), so those two
+    // settings can only be checked on the device.
+    EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B4800));
+    EXPECT_EQ(bal.Device().Data(), 7);
+    EXPECT_EQ(bal.Device().Parity(), pEven);
+    EXPECT_TRUE(t.c_cflag & CSTOPB);
+    EXPECT_TRUE(t.c_cflag & CRTSCTS);
+
+    // On an open port a change reaches the line at once.
+    bal.Device().SetBaud(2400);
+    bal.Device().SetStop(s1);
+    ASSERT_EQ(::tcgetattr(pty.SlaveFd(), &t), 0);
+    EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B2400));
+    EXPECT_FALSE(t.c_cflag & CSTOPB);
+
+    bal.Desativar();
+    bal.Device().SetStop(s2);
+    bal.SetModelo(balToledo);
+    bal.Ativar();
+    ASSERT_EQ(::tcgetattr(pty.SlaveFd(), &t), 0);
+    EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B9600));
+    EXPECT_FALSE(t.c_cflag & CSTOPB);
+    EXPECT_FALSE(t.c_cflag & CRTSCTS);
+}
+
+}  // namespace
