@@ -77,6 +77,8 @@ Tfrmalerta::Tfrmalerta(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     connect(&btok, &QPushButton::clicked, this, [this] { btokClick(); });
     connect(&btcancela, &QPushButton::clicked, this, [this] { btcancelaClick(); });
 
+    // Never early: the countdown's whole seconds assume each tick comes a full second after the last.
+    tEspera.setTimerType(Qt::PreciseTimer);
     tEspera.setInterval(1000);
     connect(&tEspera, &QTimer::timeout, this, [this] { tEsperaTimer(); });
     tEspera.start();

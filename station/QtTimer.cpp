@@ -5,6 +5,7 @@
 namespace station {
 
 QtTimer::QtTimer() {
+    timer_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire early
     QObject::connect(&timer_, &QTimer::timeout, [this] {
         // A copy: the tick may replace the handler or free this timer.
         if (auto tick = OnTimer) ProtegerHandler(tick);
