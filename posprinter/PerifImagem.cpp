@@ -1,6 +1,5 @@
 #include "posprinter/PerifImagem.h"
 
-#include <cmath>
 #include <fstream>
 #include <istream>
 #include <iterator>
@@ -177,10 +176,12 @@ RasterImagem BitmapParaRasterStr(const Bitmap& bitmap, bool inverter, int limiar
         for (int x = 0; x < bitmap.Largura; ++x) {
             const uint32_t cor = bitmap.Pixels[static_cast<size_t>(y) * static_cast<size_t>(bitmap.Largura) +
                                                static_cast<size_t>(x)];
-            const double r = (cor >> 16) & 0xFF;
-            const double g = (cor >> 8) & 0xFF;
-            const double b = cor & 0xFF;
-            const int luminosidade = static_cast<int>(std::trunc(0.3 * r + 0.59 * g + 0.11 * b));
+            // Trunc(0.3 R + 0.59 G + 0.11 B) in whole numbers: in floating point, grey 128 comes
+            // out as 127.999... and would print.
+            const uint32_t r = (cor >> 16) & 0xFF;
+            const uint32_t g = (cor >> 8) & 0xFF;
+            const uint32_t b = cor & 0xFF;
+            const int luminosidade = static_cast<int>((30 * r + 59 * g + 11 * b) / 100);
             const bool imprime = inverter ? luminosidade <= limiar : luminosidade > limiar;
             if (imprime) {
                 char& byte = img.Raster[static_cast<size_t>(y) * porLinha + static_cast<size_t>(x) / 8];

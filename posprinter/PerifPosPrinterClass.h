@@ -251,6 +251,8 @@ public:
                                   ByteString& ARasterStr);
     // Trimmed value, one leading ":" or "_" removed; an empty value stores nothing.
     void AdicionarInfo(std::string_view Nome, std::string_view Valor);
+    // Without it a text literal would pick the Boolean overload.
+    void AdicionarInfo(std::string_view Nome, const char* Valor) { AdicionarInfo(Nome, std::string_view(Valor)); }
     void AdicionarInfo(std::string_view Nome, bool Valor);
 
     // For generators that write a barcode's length into one byte: raises when `tamanho` exceeds

@@ -1,0 +1,199 @@
+// Image conversions to raster strings, and the "<bmp>" block through the component.
+#include "posprinter/PerifImagem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "posprinter/tests/ImpressoraTeste.h"
+
+namespace {
+
+using perif::EPerifImage;
+using teste::Hex;
+
+void Le16(std::string& s, uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+void Le32(std::string& s, uint32_t v) {
+    Le16(s, v & 0xFFFF);
+    Le16(s, v >> 16);
+}
+
+// An uncompressed BMP, rows given from the top. `paleta` (0xRRGGBB) for 1 and 8 bits; `indices`
+// per pixel for those, `cores` per pixel for 24 bits.
+std::string Bmp(int largura, int altura, int bits, const std::vector<uint32_t>& paleta,
+                const std::vector<uint32_t>& valores, int alturaGravada = 0) {
+    const size_t porLinha = ((static_cast<size_t>(largura) * static_cast<size_t>(bits) + 31) / 32) * 4;
+    const uint32_t dados = 14 + 40 + 4 * static_cast<uint32_t>(paleta.size());
+    std::string s = "BM";
+    Le32(s, dados + static_cast<uint32_t>(porLinha) * static_cast<uint32_t>(altura));
+    Le32(s, 0);
+    Le32(s, dados);
+    Le32(s, 40);
+    Le32(s, static_cast<uint32_t>(largura));
+    Le32(s, static_cast<uint32_t>(alturaGravada != 0 ? alturaGravada : altura));
+    Le16(s, 1);
+    Le16(s, static_cast<uint32_t>(bits));
+    Le32(s, 0);
+    Le32(s, 0);
+    Le32(s, 0);
+    Le32(s, 0);
+    Le32(s, static_cast<uint32_t>(paleta.size()));
+    Le32(s, 0);
+    for (uint32_t c : paleta) Le32(s, c);  // B G R 0, little-endian of 0x00RRGGBB
+    for (int y = altura - 1; y >= 0; --y) {
+        std::string linha(porLinha, '\0');
+        for (int x = 0; x < largura; ++x) {
+            const uint32_t v = valores[static_cast<size_t>(y * largura + x)];
+            if (bits == 1) {
+                if (v) linha[static_cast<size_t>(x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+            } else if (bits == 8) {
+                linha[static_cast<size_t>(x)] = static_cast<char>(v);
+            } else {
+                linha[static_cast<size_t>(x) * 3] = static_cast<char>(v & 0xFF);
+                linha[static_cast<size_t>(x) * 3 + 1] = static_cast<char>((v >> 8) & 0xFF);
+                linha[static_cast<size_t>(x) * 3 + 2] = static_cast<char>((v >> 16) & 0xFF);
+            }
+        }
+        s += linha;
+    }
+    return s;
+}
+
+std::string Base64(const std::string& bytes) {
+    static const char* alfabeto = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string r;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) n |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+        r += alfabeto[(n >> 18) & 63];
+        r += alfabeto[(n >> 12) & 63];
+        r += i + 1 < bytes.size() ? alfabeto[(n >> 6) & 63] : '=';
+        r += i + 2 < bytes.size() ? alfabeto[n & 63] : '=';
+    }
+    return r;
+}
+
+// 10 x 2, index 1 on: row 0 = 1111111100, row 1 = 1000000001.
+std::string Mono10x2() {
+    std::vector<uint32_t> v(20, 0);
+    for (int x = 0; x < 8; ++x) v[static_cast<size_t>(x)] = 1;
+    v[10] = 1;
+    v[19] = 1;
+    return Bmp(10, 2, 1, {0x000000, 0xFFFFFF}, v);
+}
+
+// 4 x 1 colour: black, dark grey (127), light grey (128), white.
+std::string Cor4x1() { return Bmp(4, 1, 24, {}, {0x000000, 0x7F7F7F, 0x808080, 0xFFFFFF}); }
+
+TEST(BMPMono, RowsFromTheTopWidthRoundedUp) {
+    const auto img = perif::BMPMonoParaRasterStr(Mono10x2(), false);
+    EXPECT_EQ(img.Largura, 16);
+    EXPECT_EQ(img.Altura, 2);
+    EXPECT_EQ(Hex(img.Raster), "FF008040");
+    // Inverted, colour index 0 prints; the six added dots stay blank.
+    EXPECT_EQ(Hex(perif::BMPMonoParaRasterStr(Mono10x2(), true).Raster), "00C07F80");
+}
+
+TEST(BMPMono, Refusals) {
+    struct Caso {
+        std::string bmp;
+        std::string mensagem;
+    };
+    const Caso casos[] = {
+        {Cor4x1(), "Imagem não é BMP Monocromática"},
+        {"XX", "Imagem não é BMP Monocromática"},
+        {Bmp(8, 1, 1, {0, 0xFFFFFF}, std::vector<uint32_t>(8, 0), -1), "Altura do Bitmap [-1] inválida"},
+    };
+    for (const Caso& c : casos) {
+        try {
+            perif::BMPMonoParaRasterStr(c.bmp, true);
+            ADD_FAILURE() << c.mensagem;
+        } catch (const EPerifImage& e) {
+            EXPECT_EQ(std::string(e.what()), c.mensagem);
+        }
+    }
+    EXPECT_THROW(perif::BMPMonoParaRasterStr(Mono10x2().substr(0, 60), true), EPerifImage);  // truncated
+}
+
+TEST(BMPMono, CheckOnAStreamKeepsItsPosition) {
+    std::istringstream s("xx" + Mono10x2());
+    s.seekg(2);
+    EXPECT_TRUE(perif::EhBMPMonocromatico(s, true));
+    EXPECT_EQ(s.tellg(), 2);
+    std::istringstream cor(Cor4x1());
+    EXPECT_FALSE(perif::EhBMPMonocromatico(cor, true));
+    EXPECT_TRUE(perif::EhBMPMonocromatico(cor, false));
+}
+
+TEST(Bitmap, LuminosityDecidesWhichPixelsPrint) {
+    const auto img = perif::BitmapParaRasterStr(perif::DecodificarBitmap(Cor4x1()), true, 127);
+    EXPECT_EQ(img.Largura, 4);
+    EXPECT_EQ(Hex(img.Raster), "C0");  // black and grey 127 print
+    const auto oitoBits = Bmp(2, 2, 8, {0xFFFFFF, 0x000000}, {0, 1, 1, 0});
+    EXPECT_EQ(Hex(perif::BitmapParaRasterStr(perif::DecodificarBitmap(oitoBits), true, 127).Raster), "4080");
+    EXPECT_THROW(perif::DecodificarBitmap("BM" + std::string(60, '\0')), EPerifImage);
+}
+
+TEST(AsciiArt, RowsOfDigits) {
+    const auto img = perif::AsciiParaRasterStr({"1111111100", "1000000001"});
+    EXPECT_EQ(img.Largura, 10);
+    EXPECT_EQ(img.Altura, 2);
+    EXPECT_EQ(Hex(img.Raster), "FF008040");
+    EXPECT_EQ(Hex(perif::AsciiParaRasterStr({"101", "11111111111"}).Raster), "A0FF");  // cut to the first row
+}
+
+TEST(Base64, Decoding) {
+    EXPECT_EQ(perif::DecodificarBase64("QUJD"), "ABC");
+    EXPECT_EQ(perif::DecodificarBase64("QQ=="), "A");
+    EXPECT_EQ(perif::DecodificarBase64(Base64(Mono10x2())), Mono10x2());
+}
+
+class BlocoBmp : public teste::ImpressoraArquivo {
+protected:
+    void SetUp() override { UsarMarcador(); }
+};
+
+TEST_F(BlocoBmp, ContentForms) {
+    testsupport::WriteFile(dir_ / "cor.bmp", Cor4x1());
+    const std::string caminhoCor = (dir_ / "cor.bmp").string();
+    EXPECT_EQ(Renderizar({"<bmp>" + Base64(Mono10x2()) + "</bmp>"}), "[IMG 16x2 00C07F80]\n");
+    EXPECT_EQ(Renderizar({"<bmp> " + caminhoCor + " </bmp>"}), "[IMG 4x1 C0]\n");  // any bitmap by path
+
+    struct Caso {
+        std::string conteudo;
+        std::string mensagem;
+    };
+    const Caso casos[] = {
+        {Base64(Cor4x1()), "Imagem não é BMP Monocromática"},
+        // The line break falls within the first 10 characters: neither ASCII art nor Base64.
+        {"10101\n01010", "Arquivo: 10101\n01010 não encontrado"},
+    };
+    for (const Caso& c : casos) {
+        pp.Ativar();
+        try {
+            pp.ImprimirLinha("<bmp>" + c.conteudo + "</bmp>");
+            ADD_FAILURE() << c.mensagem;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.mensagem);
+        }
+        pp.Desativar();
+    }
+}
+
+TEST_F(BlocoBmp, ValidaLogoBmp) {
+    testsupport::WriteFile(dir_ / "mono.bmp", Mono10x2());
+    testsupport::WriteFile(dir_ / "cor.bmp", Cor4x1());
+    EXPECT_TRUE(pp.ValidaLogoBmp(" " + (dir_ / "mono.bmp").string() + " "));
+    EXPECT_FALSE(pp.ValidaLogoBmp((dir_ / "cor.bmp").string()));
+    EXPECT_FALSE(pp.ValidaLogoBmp((dir_ / "nada.bmp").string()));
+    EXPECT_FALSE(pp.ValidaLogoBmp("  "));
+}
+
+}  // namespace
