@@ -1,0 +1,177 @@
+// receipt-render: tag-language text (UTF-8) on standard input, the printer model's bytes on standard
+// output. Each input line is converted to the system's 8-bit code page and printed with ImprimirLinha
+// between Ativar and Desativar on a file port, exactly as the station renders a receipt.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Bytes.h"
+#include "platform/CodePage.h"
+#include "posprinter/PerifPosPrinter.h"
+
+namespace {
+
+constexpr const char* kUso =
+    "Usage: receipt-render [options] < receipt.txt > receipt.bin\n"
+    "  --model N           printer model ordinal (0 plain text, 1 ESC/POS Epson, ...; default 0)\n"
+    "  --code-page N       code page ordinal (0 none, 1 437, 2 850, 3 852, 4 860, 5 UTF-8, 6 1252;\n"
+    "                      default 2)\n"
+    "  --columns N         columns of the normal font (default 48)\n"
+    "  --feed N            line feeds before a cut (default 0)\n"
+    "  --line-spacing N    line spacing, 0..255 (default 0: the printer's own)\n"
+    "  --barcode-width N   bar width, 0 for the model's default\n"
+    "  --barcode-height N  bar height, 0 for the model's default\n"
+    "  --barcode-text      print the barcode's text under it\n"
+    "  --no-tags           print tags as text instead of translating them\n"
+    "  --port NAME         write to this port instead of standard output\n";
+
+struct Opcoes {
+    int Modelo = perif::ppTexto;
+    std::optional<int> PaginaCodigo;
+    std::optional<int> Colunas;
+    std::optional<int> Avanco;
+    std::optional<int> Espaco;
+    std::optional<int> LarguraBarras;
+    std::optional<int> AlturaBarras;
+    bool TextoBarras = false;
+    bool SemTags = false;
+    std::optional<std::string> Porta;
+};
+
+class OpcaoInvalida : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+int Numero(std::string_view opcao, const char* valor, int minimo, int maximo) {
+    if (valor == nullptr) throw OpcaoInvalida(std::string(opcao) + " needs a value");
+    const auto n = perif::TextoParaInteiro(valor);
+    if (!n || *n < minimo || *n > maximo) {
+        throw OpcaoInvalida(std::string(opcao) + ": " + valor + " is not a number from " + std::to_string(minimo) +
+                            " to " + std::to_string(maximo));
+    }
+    return static_cast<int>(*n);
+}
+
+Opcoes LerOpcoes(int argc, char** argv) {
+    Opcoes o;
+    constexpr int kMax = 1000000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        const char* valor = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--model") {
+            o.Modelo = Numero(a, valor, 0, perif::NumModelos - 1);
+            ++i;
+        } else if (a == "--code-page") {
+            o.PaginaCodigo = Numero(a, valor, 0, perif::NumPaginasCodigo - 1);
+            ++i;
+        } else if (a == "--columns") {
+            o.Colunas = Numero(a, valor, 1, kMax);
+            ++i;
+        } else if (a == "--feed") {
+            o.Avanco = Numero(a, valor, 0, kMax);
+            ++i;
+        } else if (a == "--line-spacing") {
+            o.Espaco = Numero(a, valor, 0, 255);
+            ++i;
+        } else if (a == "--barcode-width") {
+            o.LarguraBarras = Numero(a, valor, 0, kMax);
+            ++i;
+        } else if (a == "--barcode-height") {
+            o.AlturaBarras = Numero(a, valor, 0, kMax);
+            ++i;
+        } else if (a == "--barcode-text") {
+            o.TextoBarras = true;
+        } else if (a == "--no-tags") {
+            o.SemTags = true;
+        } else if (a == "--port") {
+            if (valor == nullptr || *valor == '\0') throw OpcaoInvalida("--port needs a port name");
+            o.Porta = valor;
+            ++i;
+        } else {
+            throw OpcaoInvalida("unknown option " + std::string(a));
+        }
+    }
+    return o;
+}
+
+void Configurar(perif::TPerifPosPrinter& pp, const Opcoes& o) {
+    pp.SetModelo(static_cast<perif::TPerifPosPrinterModelo>(o.Modelo));
+    if (o.PaginaCodigo) pp.PaginaDeCodigo = static_cast<perif::TPerifPosPaginaCodigo>(*o.PaginaCodigo);
+    if (o.Colunas) pp.ColunasFonteNormal = *o.Colunas;
+    if (o.Avanco) pp.SetLinhasEntreCupons(*o.Avanco);
+    if (o.Espaco) pp.EspacoEntreLinhas = static_cast<uint8_t>(*o.Espaco);
+    if (o.LarguraBarras) pp.ConfigBarras().LarguraLinha = *o.LarguraBarras;
+    if (o.AlturaBarras) pp.ConfigBarras().Altura = *o.AlturaBarras;
+    if (o.TextoBarras) pp.ConfigBarras().MostrarCodigo = true;
+    if (o.SemTags) pp.SetTraduzirTags(false);
+}
+
+void Renderizar(perif::TPerifPosPrinter& pp) {
+    pp.Ativar();
+    std::string linha;
+    while (std::getline(std::cin, linha)) {
+        if (!linha.empty() && linha.back() == '\r') linha.pop_back();
+        pp.ImprimirLinha(perif::Utf8ParaAnsi(linha));
+    }
+    pp.Desativar();
+}
+
+// A private folder for the file port, removed on the way out.
+class PastaTemporaria {
+public:
+    PastaTemporaria() {
+        std::string modelo = (std::filesystem::temp_directory_path() / "receipt-render-XXXXXX").string();
+        if (::mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+        caminho_ = modelo;
+    }
+    ~PastaTemporaria() {
+        std::error_code ec;
+        std::filesystem::remove_all(caminho_, ec);
+    }
+    PastaTemporaria(const PastaTemporaria&) = delete;
+    PastaTemporaria& operator=(const PastaTemporaria&) = delete;
+    const std::filesystem::path& Caminho() const { return caminho_; }
+
+private:
+    std::filesystem::path caminho_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Opcoes opcoes;
+    try {
+        opcoes = LerOpcoes(argc, argv);
+    } catch (const OpcaoInvalida& e) {
+        std::cerr << "receipt-render: " << e.what() << "\n" << kUso;
+        return 2;
+    }
+    try {
+        perif::TPerifPosPrinter pp;
+        Configurar(pp, opcoes);
+        if (opcoes.Porta) {
+            pp.SetPorta(*opcoes.Porta);
+            Renderizar(pp);
+            return 0;
+        }
+        PastaTemporaria pasta;
+        const std::filesystem::path arquivo = pasta.Caminho() / "cupom.txt";
+        pp.SetPorta(arquivo.string());
+        Renderizar(pp);
+        std::ifstream bytes(arquivo, std::ios::binary);
+        std::cout << bytes.rdbuf();
+        std::cout.flush();
+        return std::cout ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::cerr << "receipt-render: " << e.what() << "\n";
+        return 1;
+    }
+}
