@@ -29,7 +29,7 @@
 
 namespace perif {
 
-enum TPerifPosOperacaoCheque : int { agcInicio, agcSleep, agcCancelado, agcConcluido };
+enum TPerifPosOperacaoCheque : int { agcCancelado, agcConcluido, agcSleep, agcImpressao, agcLerCMC7 };
 using TPerifPosOnAguardarCheque =
     std::function<void(TPerifPosPrinterStatus AStatus, TPerifPosOperacaoCheque Operacao, bool& CancelarEspera)>;
 
