@@ -188,7 +188,6 @@ void TPerifPosPrinter::ZerarCapacidades() {
 
 void TPerifPosPrinter::Imprimir(const ByteString& AString, bool PulaLinha, bool DecodificarTags,
                                 bool CodificarPagina, int Copias) {
-    const TPerifPosComandos& cmd = FPosPrinterClass->Cmd();
     ByteString texto;
     try {
         if (!FAtivo && !FControlePorta) throw EPosPrinterException("Não está Ativo");
@@ -210,7 +209,7 @@ void TPerifPosPrinter::Imprimir(const ByteString& AString, bool PulaLinha, bool 
             if (!problema.empty()) throw EPosPrinterException("Impressora " + problema);
         }
         for (int i = 0; i < FBuffer.Count(); ++i) {
-            if (i > 0) texto += cmd.PuloDeLinha;
+            if (i > 0) texto += FPosPrinterClass->Cmd().PuloDeLinha;
             texto += Utf8ParaAnsi(FBuffer[i]);
         }
         FBuffer.Clear();
@@ -219,6 +218,8 @@ void TPerifPosPrinter::Imprimir(const ByteString& AString, bool PulaLinha, bool 
         throw;
     }
     texto += AString;
+    // Only now: activation above may have replaced the generator.
+    const TPerifPosComandos& cmd = FPosPrinterClass->Cmd();
 
     if (LogAtivo()) {
         GravarLog("Imprimir, Copias:" + std::to_string(Copias) + ", DecodificarTags:" + SimNao(DecodificarTags) +
@@ -239,11 +240,10 @@ void TPerifPosPrinter::Imprimir(const ByteString& AString, bool PulaLinha, bool 
     // "</zera>" and "</reset>" have already set Inicializada while the text was decoded; when the
     // bytes never leave, only a value that was also true before stays true (a needless
     // initialisation is harmless, a missing one prints in the wrong code page).
-    const bool inicializadaAntes = inicializadaAntesDecodificar;
     try {
         for (int i = 0; i < Copias; ++i) EnviarComPrefixo(texto, inicializarAposReset);
     } catch (...) {
-        FInicializada = FInicializada && inicializadaAntes;
+        FInicializada = FInicializada && inicializadaAntesDecodificar;
         throw;
     }
 }
