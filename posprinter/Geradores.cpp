@@ -4,6 +4,14 @@
 
 #include "posprinter/PerifPosPrinter.h"
 // Generators of the models (add each header here).
+#include "posprinter/PerifEscCustomPos.h"
+#include "posprinter/PerifEscDatecs.h"
+#include "posprinter/PerifEscDiebold.h"
+#include "posprinter/PerifEscGPrinter.h"
+#include "posprinter/PerifEscPosEpson.h"
+#include "posprinter/PerifEscPosStar.h"
+#include "posprinter/PerifEscSunmi.h"
+#include "posprinter/PerifEscZJiang.h"
 
 namespace perif {
 
@@ -11,8 +19,15 @@ namespace {
 
 // The built-in generators, one line per model; a model missing here prints as plain text.
 std::unique_ptr<TPerifPosPrinterClass> GeradorEmbutido(TPerifPosPrinterModelo modelo, TPerifPosPrinter& AOwner) {
-    (void)AOwner;
     switch (modelo) {
+    case ppEscPosEpson: return std::make_unique<TPerifEscPosEpson>(AOwner);
+    case ppEscDiebold: return std::make_unique<TPerifEscDiebold>(AOwner);
+    case ppCustomPos: return std::make_unique<TPerifEscCustomPos>(AOwner);
+    case ppEscPosStar: return std::make_unique<TPerifEscPosStar>(AOwner);
+    case ppEscZJiang: return std::make_unique<TPerifEscZJiang>(AOwner);
+    case ppEscGPrinter: return std::make_unique<TPerifEscGPrinter>(AOwner);
+    case ppEscDatecs: return std::make_unique<TPerifEscDatecs>(AOwner);
+    case ppEscSunmi: return std::make_unique<TPerifEscSunmi>(AOwner);
     default: return nullptr;
     }
 }
