@@ -1,0 +1,332 @@
+#include "station/RequisicaoServidor.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "platform/Bytes.h"
+#include "platform/CodePage.h"
+#include "posprinter/PerifTagProcessor.h"
+#include "station/Aplicacao.h"
+#include "station/Dm.h"
+#include "station/Uteis.h"
+
+namespace station {
+
+namespace {
+
+constexpr std::chrono::milliseconds kTempoServidor{5000};
+constexpr long kMaximoRedirecionamentos = 5;
+
+Tdm& ModuloDados() {
+    if (dm == nullptr) throw std::logic_error("The data module does not exist");
+    return *dm;
+}
+
+// ---- HTTP over libcurl ----------------------------------------------------------------------------
+
+struct LiberarCurl {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct LiberarLista {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using CurlPtr = std::unique_ptr<CURL, LiberarCurl>;
+using ListaPtr = std::unique_ptr<curl_slist, LiberarLista>;
+
+class ErroHttp : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+void IniciarCurl() {
+    static const CURLcode inicio = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (inicio != CURLE_OK) throw ErroHttp(curl_easy_strerror(inicio));
+}
+
+template <typename T>
+void Definir(CURL* c, CURLoption opcao, T valor) {
+    const CURLcode r = curl_easy_setopt(c, opcao, valor);
+    if (r != CURLE_OK) throw ErroHttp(curl_easy_strerror(r));
+}
+
+size_t Acumular(char* dados, size_t tamanho, size_t quantidade, void* destino) {
+    static_cast<std::string*>(destino)->append(dados, tamanho * quantidade);
+    return tamanho * quantidade;
+}
+
+ListaPtr Cabecalhos() {
+    ListaPtr lista;
+    for (const char* linha : {"Accept: text/html, */*",
+                              "User-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64; rv:12.0) Gecko/20100101 Firefox/12.0",
+                              "Content-Type: application/x-www-form-urlencoded",
+                              "Expect:"}) {  // the body goes at once, without waiting for "100 Continue"
+        curl_slist* nova = curl_slist_append(lista.get(), linha);
+        if (nova == nullptr) throw ErroHttp("Cannot build the request headers");
+        (void)lista.release();
+        lista.reset(nova);
+    }
+    return lista;
+}
+
+// The charset parameter of a Content-Type, lower-cased and unquoted; "" when there is none.
+std::string Charset(const char* contentType) {
+    if (contentType == nullptr) return {};
+    const std::string tipo = perif::LowerCase(contentType);
+    size_t p = tipo.find("charset=");
+    if (p == std::string::npos) return {};
+    p += 8;
+    size_t fim = tipo.find(';', p);
+    std::string valor = perif::Trim(tipo.substr(p, fim == std::string::npos ? std::string::npos : fim - p));
+    if (valor.size() >= 2 && valor.front() == '"' && valor.back() == '"') valor = valor.substr(1, valor.size() - 2);
+    return valor;
+}
+
+std::string Latin1ParaUtf8(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (char c : s) perif::AcrescentarUtf8(r, static_cast<unsigned char>(c));
+    return r;
+}
+
+// Well-formed UTF-8: a malformed sequence becomes U+FFFD.
+std::string Utf8Valido(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (size_t pos = 0; pos < s.size();) perif::AcrescentarUtf8(r, perif::LerUtf8(s, pos));
+    return r;
+}
+
+std::string DecodificarResposta(const std::string& corpo, const char* contentType) {
+    const std::string charset = Charset(contentType);
+    if (charset == "utf-8" || charset == "utf8") return Utf8Valido(corpo);
+    if (charset == "windows-1252" || charset == "cp1252") return perif::AnsiParaUtf8(corpo);
+    return Latin1ParaUtf8(corpo);
+}
+
+// The post; raises ErroHttp for every failure.
+std::string Postar(const std::string& url, const std::string& corpo, std::chrono::milliseconds tempoConexao,
+                   std::chrono::milliseconds tempoLeitura) {
+    IniciarCurl();
+    CurlPtr curl(curl_easy_init());
+    if (!curl) throw ErroHttp("Cannot create the HTTP client");
+    const ListaPtr cabecalhos = Cabecalhos();
+    std::string resposta;
+    char erro[CURL_ERROR_SIZE] = {};
+
+    CURL* c = curl.get();
+    Definir(c, CURLOPT_ERRORBUFFER, erro);
+    Definir(c, CURLOPT_URL, url.c_str());
+    Definir(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    Definir(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Definir(c, CURLOPT_PROXY, "");  // the suite's server is reached directly
+    Definir(c, CURLOPT_NOSIGNAL, 1L);
+    Definir(c, CURLOPT_POST, 1L);
+    Definir(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()));
+    Definir(c, CURLOPT_COPYPOSTFIELDS, corpo.c_str());
+    Definir(c, CURLOPT_HTTPHEADER, cabecalhos.get());
+    Definir(c, CURLOPT_FOLLOWLOCATION, 1L);
+    Definir(c, CURLOPT_MAXREDIRS, kMaximoRedirecionamentos);
+    // A 301 or 302 keeps the request a POST with its body, so the server it points to gets it too.
+    Definir(c, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_301 | CURL_REDIR_POST_302));
+    Definir(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(tempoConexao.count()));
+    // The read time-out: no byte for that long ends the request.
+    const long segundos = std::max<long>(1, static_cast<long>((tempoLeitura.count() + 999) / 1000));
+    Definir(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Definir(c, CURLOPT_LOW_SPEED_TIME, segundos);
+    Definir(c, CURLOPT_WRITEFUNCTION, &Acumular);
+    Definir(c, CURLOPT_WRITEDATA, static_cast<void*>(&resposta));
+
+    const CURLcode r = curl_easy_perform(c);
+    if (r != CURLE_OK) throw ErroHttp(erro[0] != '\0' ? erro : curl_easy_strerror(r));
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) throw ErroHttp("HTTP status " + std::to_string(status));
+    char* contentType = nullptr;
+    curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &contentType);
+    return DecodificarResposta(resposta, contentType);
+}
+
+// ---- the form body --------------------------------------------------------------------------------
+
+bool Branco(char32_t c) { return c <= 0x20; }
+
+std::string ValorFormulario(std::string_view s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string r;
+    for (char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || c == '*' || c == '-' ||
+            c == '.' || c == '_') {
+            r += c;
+        } else if (c == ' ') {
+            r += '+';
+        } else {
+            r += '%';
+            r += kHex[b >> 4];
+            r += kHex[b & 0x0F];
+        }
+    }
+    return r;
+}
+
+std::string EscaparXml(std::string_view s) {
+    std::string r;
+    for (char c : s) {
+        switch (c) {
+        case '&': r += "&amp;"; break;
+        case '<': r += "&lt;"; break;
+        case '>': r += "&gt;"; break;
+        default: r += c;
+        }
+    }
+    return r;
+}
+
+// ---- image blocks that load a file ----------------------------------------------------------------
+
+std::u32string Caracteres(std::string_view utf8) {
+    std::u32string r;
+    for (size_t pos = 0; pos < utf8.size();) r += perif::LerUtf8(utf8, pos);
+    return r;
+}
+
+// The text as the printer's tag scanner may meet it, one byte per character. Tags are made of ASCII,
+// so in every code page but one the other characters only matter as "not ASCII" ('?'). The accent
+// strip of the page pcNone is the exception: it turns some letters into ASCII ("÷" into "/").
+std::string Visao(const std::u32string& texto, bool semAcentos) {
+    std::string v;
+    v.reserve(texto.size());
+    for (char32_t c : texto) {
+        if (!semAcentos) {
+            v += c < 0x80 ? static_cast<char>(c) : '?';
+            continue;
+        }
+        std::string u;
+        perif::AcrescentarUtf8(u, c);
+        const std::string b = perif::RemoverAcentos(perif::Utf8ParaAnsi(u));
+        v += b.size() == 1 ? b[0] : '?';
+    }
+    return v;
+}
+
+bool EhBase64(std::string_view t) {
+    if (t.empty() || t.size() % 4 != 0) return false;
+    size_t fim = t.size();
+    for (int i = 0; i < 2 && fim > 0 && t[fim - 1] == '='; ++i) --fim;
+    return std::all_of(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(fim), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    });
+}
+
+// Whether the printer takes the content of a "<bmp>" block as the name of a file to load: it is
+// neither empty, nor ASCII art (its first 10 characters all "0" or "1"), nor Base64.
+bool ConteudoEhArquivo(std::string_view conteudo) {
+    const std::string t = perif::Trim(conteudo);
+    if (t.empty()) return false;
+    const std::string_view inicio = std::string_view(t).substr(0, 10);
+    if (std::all_of(inicio.begin(), inicio.end(), [](char c) { return c == '0' || c == '1'; })) return false;
+    return !EhBase64(t);
+}
+
+// The first "<bmp>" block of `visao` whose content is a file name, as [begin, end) in characters.
+// Every tag the printer could meet, at any depth of nesting, lies on this one chain of tags.
+std::optional<std::pair<size_t, size_t>> BlocoDeArquivo(const std::string& visao) {
+    auto depois = [](const perif::TagEncontrada& t) { return t.Posicao + static_cast<int>(t.Tag.size()); };
+    for (auto tag = perif::BuscarProximaTag(visao, 1); tag.Posicao > 0; tag = perif::BuscarProximaTag(visao, depois(tag))) {
+        if (tag.Tag != "<bmp>") continue;
+        auto fecha = perif::BuscarProximaTag(visao, depois(tag));
+        while (fecha.Posicao > 0 && fecha.Tag != "</bmp>") fecha = perif::BuscarProximaTag(visao, depois(fecha));
+        if (fecha.Posicao == 0) continue;
+        const auto inicioConteudo = static_cast<size_t>(depois(tag) - 1);
+        const auto inicioFecha = static_cast<size_t>(fecha.Posicao - 1);
+        if (ConteudoEhArquivo(std::string_view(visao).substr(inicioConteudo, inicioFecha - inicioConteudo)))
+            return std::pair{static_cast<size_t>(tag.Posicao - 1), static_cast<size_t>(depois(fecha) - 1)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// ---- public routines ------------------------------------------------------------------------------
+
+std::string detalhe::RequisicaoTextoAdicional(std::string_view pasta, std::string_view arquivo) {
+    return "<mkm><req><tpreq>RECTXT</tpreq><pasta>" + EscaparXml(pasta) + "</pasta><arquivo>" + EscaparXml(arquivo) +
+           "</arquivo></req></mkm>";
+}
+
+std::string detalhe::CorpoRequisicao(std::string_view requisicao) {
+    std::u32string texto = Caracteres(requisicao);
+    const auto inicio = std::find_if_not(texto.begin(), texto.end(), Branco);
+    const auto fim = std::find_if_not(texto.rbegin(), texto.rend(), Branco).base();
+    std::string ascii;
+    for (auto it = inicio; it < fim; ++it) ascii += *it > 127 ? '?' : static_cast<char>(*it);
+    const size_t igual = ascii.find('=');
+    if (igual == std::string::npos) return ascii;
+    return ascii.substr(0, igual + 1) + ValorFormulario(std::string_view(ascii).substr(igual + 1));
+}
+
+std::string detalhe::EnviarRequisicao(const std::string& url, const std::string& requisicao,
+                                      std::chrono::milliseconds tempoConexao, std::chrono::milliseconds tempoLeitura) {
+    try {
+        return Postar(url, CorpoRequisicao(requisicao), tempoConexao, tempoLeitura);
+    } catch (const std::exception&) {
+        // The callers only tell success from failure by the reply's status.
+        return std::string(kRespostaFalha);
+    }
+}
+
+std::string EnviarRequisicaoServidor(const std::string& requisicao) {
+    const std::string endereco = ResolverIPHost(ModuloDados().tblpath.Campo("hostserver").Texto());
+    return detalhe::EnviarRequisicao("http://" + endereco + ":12003", requisicao, kTempoServidor, kTempoServidor);
+}
+
+std::string LerTextoAdicional(const std::string& pasta, const std::string& arquivo) {
+    std::string texto;
+    if (ModuloDados().sessao.SessionType() == stRemote) {
+        const std::string resposta =
+            perif::Utf8ParaAnsi(EnviarRequisicaoServidor(detalhe::RequisicaoTextoAdicional(pasta, arquivo)));
+        if (ValorTagXML("status", resposta) == "OK") texto = perif::AnsiParaUtf8(ValorTagXML("texto", resposta));
+    } else {
+        const std::filesystem::path caminho = pasta + "/" + arquivo;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(caminho, ec)) texto = LerArquivoTexto(caminho.string());
+    }
+    return RemoverImagensDeArquivo(texto);
+}
+
+std::string ValorTagXML(std::string_view tag, std::string_view xml) {
+    const std::string n = perif::Trim(perif::Utf8ParaAnsi(tag));
+    const int a = perif::Pos("<" + n + ">", xml);
+    if (a == 0) return {};
+    const int s = a + static_cast<int>(n.size()) + 2;
+    const int e = perif::Pos("</" + n + ">", xml);
+    if (e > 0 && s < e) return perif::Copy(xml, s, e - s);
+    return {};
+}
+
+std::string RemoverImagensDeArquivo(std::string_view texto) {
+    if (texto.find('<') == std::string_view::npos) return std::string(texto);
+    std::u32string caracteres = Caracteres(texto);
+    bool removeu = false;
+    for (;;) {
+        auto bloco = BlocoDeArquivo(Visao(caracteres, false));
+        if (!bloco) bloco = BlocoDeArquivo(Visao(caracteres, true));
+        if (!bloco) break;
+        // Removing a block can join the text around it into a new tag, so the search starts over.
+        caracteres.erase(bloco->first, bloco->second - bloco->first);
+        removeu = true;
+    }
+    if (!removeu) return std::string(texto);
+    std::string r;
+    for (char32_t c : caracteres) perif::AcrescentarUtf8(r, c);
+    return r;
+}
+
+}  // namespace station
