@@ -155,6 +155,68 @@ std::vector<std::string> DividirLinhas(std::string_view t) {
     return linhas.Linhas();
 }
 
+// Settings blocks: each changes one of the component's settings and prints nothing. A content that is
+// not a number keeps the current value, except the page-mode direction, which falls back to 0.
+struct BlocoAjuste {
+    std::string_view Tag;
+    void (*Aplicar)(TPerifPosPrinter& p, std::string_view c);
+};
+
+const BlocoAjuste kBlocosAjuste[] = {
+    {"<qrcode_tipo>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigQRCode().SetTipo(ComoInteiro(c, p.ConfigQRCode().Tipo()));
+     }},
+    {"<qrcode_largura>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigQRCode().SetLarguraModulo(ComoInteiro(c, p.ConfigQRCode().LarguraModulo()));
+     }},
+    {"<qrcode_error>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigQRCode().SetErrorLevel(ComoInteiro(c, p.ConfigQRCode().ErrorLevel()));
+     }},
+    {"<mp_direcao>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigModoPagina().Direcao = static_cast<TPerifPosDirecao>(ByteBaixo(ComoInteiro(c, 0)));
+     }},
+    {"<mp_esquerda>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigModoPagina().Esquerda = ComoInteiro(c, p.ConfigModoPagina().Esquerda);
+     }},
+    {"<mp_topo>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigModoPagina().Topo = ComoInteiro(c, p.ConfigModoPagina().Topo);
+     }},
+    {"<mp_altura>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigModoPagina().Altura = ComoInteiro(c, p.ConfigModoPagina().Altura);
+     }},
+    {"<mp_espaco>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigModoPagina().EspacoEntreLinhas = ByteBaixo(ComoInteiro(c, p.ConfigModoPagina().EspacoEntreLinhas));
+     }},
+    {"<mp_largura>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigModoPagina().Largura = ComoInteiro(c, p.ConfigModoPagina().Largura);
+     }},
+    {"<barra_mostrar>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigBarras().MostrarCodigo = ComoBooleano(c, p.ConfigBarras().MostrarCodigo);
+     }},
+    {"<barra_largura>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigBarras().LarguraLinha = ComoInteiro(c, p.ConfigBarras().LarguraLinha);
+     }},
+    {"<barra_altura>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigBarras().Altura = ComoInteiro(c, p.ConfigBarras().Altura);
+     }},
+    // 1 prints the stored logo on "</logo>", 0 suppresses it.
+    {"<logo_imprimir>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigLogo().IgnorarLogo = !ComoBooleano(c, !p.ConfigLogo().IgnorarLogo);
+     }},
+    {"<logo_kc1>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigLogo().KeyCode1 = ByteBaixo(ComoInteiro(c, p.ConfigLogo().KeyCode1));
+     }},
+    {"<logo_kc2>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigLogo().KeyCode2 = ByteBaixo(ComoInteiro(c, p.ConfigLogo().KeyCode2));
+     }},
+    {"<logo_fatorx>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigLogo().FatorX = ByteBaixo(ComoInteiro(c, p.ConfigLogo().FatorX));
+     }},
+    {"<logo_fatory>", [](TPerifPosPrinter& p, std::string_view c) {
+         p.ConfigLogo().FatorY = ByteBaixo(ComoInteiro(c, p.ConfigLogo().FatorY));
+     }},
+};
+
 }  // namespace
 
 void TPerifPosPrinter::RegistrarTags() {
@@ -330,78 +392,14 @@ ByteString TPerifPosPrinter::TraducaoBloco(const ByteString& ATag, const ByteStr
         return Brancos(static_cast<int>(esquerda)) + c + Brancos(static_cast<int>(cols - c.size() - esquerda));
     }
     if (ATag == "<abre_gaveta>") return g.ComandoGaveta(ComoInteiro(c, 1));
-    if (ATag == "<qrcode_tipo>") {
-        FConfigQRCode.SetTipo(ComoInteiro(c, FConfigQRCode.Tipo()));
-        return {};
-    }
-    if (ATag == "<qrcode_largura>") {
-        FConfigQRCode.SetLarguraModulo(ComoInteiro(c, FConfigQRCode.LarguraModulo()));
-        return {};
-    }
-    if (ATag == "<qrcode_error>") {
-        FConfigQRCode.SetErrorLevel(ComoInteiro(c, FConfigQRCode.ErrorLevel()));
-        return {};
-    }
     if (ATag == "<qrcode>") return g.ComandoQrCode(c);
     if (ATag == "<bmp>") return ComandoImagemTag(c);
-    TPerifConfigModoPagina& mp = FConfigModoPagina;
-    if (ATag == "<mp_direcao>") {
-        mp.Direcao = static_cast<TPerifPosDirecao>(ByteBaixo(ComoInteiro(c, 0)));
-        return {};
-    }
-    if (ATag == "<mp_esquerda>") {
-        mp.Esquerda = ComoInteiro(c, mp.Esquerda);
-        return {};
-    }
-    if (ATag == "<mp_topo>") {
-        mp.Topo = ComoInteiro(c, mp.Topo);
-        return {};
-    }
-    if (ATag == "<mp_altura>") {
-        mp.Altura = ComoInteiro(c, mp.Altura);
-        return {};
-    }
-    if (ATag == "<mp_espaco>") {
-        mp.EspacoEntreLinhas = ByteBaixo(ComoInteiro(c, mp.EspacoEntreLinhas));
-        return {};
-    }
-    if (ATag == "<mp_largura>") {
-        mp.Largura = ComoInteiro(c, mp.Largura);
-        return {};
-    }
     if (ATag == "<mp_pos>") return ComandoPosicaoTag(c);
-    if (ATag == "<barra_mostrar>") {
-        FConfigBarras.MostrarCodigo = ComoBooleano(c, FConfigBarras.MostrarCodigo);
-        return {};
-    }
-    if (ATag == "<barra_largura>") {
-        FConfigBarras.LarguraLinha = ComoInteiro(c, FConfigBarras.LarguraLinha);
-        return {};
-    }
-    if (ATag == "<barra_altura>") {
-        FConfigBarras.Altura = ComoInteiro(c, FConfigBarras.Altura);
-        return {};
-    }
-    TPerifConfigLogo& logo = FConfigLogo;
-    if (ATag == "<logo_imprimir>") {
-        logo.IgnorarLogo = !ComoBooleano(c, !logo.IgnorarLogo);
-        return {};
-    }
-    if (ATag == "<logo_kc1>") {
-        logo.KeyCode1 = ByteBaixo(ComoInteiro(c, logo.KeyCode1));
-        return {};
-    }
-    if (ATag == "<logo_kc2>") {
-        logo.KeyCode2 = ByteBaixo(ComoInteiro(c, logo.KeyCode2));
-        return {};
-    }
-    if (ATag == "<logo_fatorx>") {
-        logo.FatorX = ByteBaixo(ComoInteiro(c, logo.FatorX));
-        return {};
-    }
-    if (ATag == "<logo_fatory>") {
-        logo.FatorY = ByteBaixo(ComoInteiro(c, logo.FatorY));
-        return {};
+    for (const BlocoAjuste& ajuste : kBlocosAjuste) {
+        if (ajuste.Tag == ATag) {
+            ajuste.Aplicar(*this, c);
+            return {};  // a settings block prints nothing
+        }
     }
     if (EhTagCodBarras(ATag)) return g.ComandoCodBarras(ATag, AjustarCodBarras(c, ATag));
     return c;
