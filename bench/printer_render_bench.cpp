@@ -65,7 +65,7 @@ void BM_RenderizarCupom(benchmark::State& state) {
 }
 
 // Add a model here once its generator exists, e.g. ->Arg(perif::ppEscPosEpson).
-BENCHMARK(BM_RenderizarCupom)->Arg(perif::ppTexto);
+BENCHMARK(BM_RenderizarCupom)->Arg(perif::ppTexto)->Arg(perif::ppEscPosEpson);
 
 }  // namespace
 
