@@ -1,0 +1,252 @@
+// The scale simulator against the drivers: every model's frames read back as the reading they stand
+// for, and the simulator program itself answering a component over its pseudo-terminal.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "scale/PerifBAL.h"
+#include "scale/tests/ScaleTestSupport.h"
+#include "tools/scale-simulator/ScaleFrames.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace perif;
+using namespace std::chrono_literals;
+using scalesim::Estado;
+using scalesim::Leitura;
+
+bool LeComCorteGenerico(TPerifBALModelo m) {
+    return m == balNenhum || m == balGenerica || (m >= balMicheletti && m != balUranoUDC);
+}
+
+// What each model's driver makes of the simulator's frames for 1.25 kg, unstable, overload and
+// -0.5 kg. A status the model has no frame for reads as the driver reads the nearest frame.
+struct Esperado {
+    TPerifBALModelo modelo;
+    double instavel;
+    double sobrecarga;
+    double negativo;
+};
+
+const Esperado kModelos[] = {
+    {balFilizola, -1, -10, -2}, {balToledo, -1, -10, -2},   {balToledo2090, -9, -10, -0.5},
+    {balToledo2180, -1, 0, -0.5}, {balUrano, -1, 0, -2},    {balLucasTec, -1, 0, -2},
+    {balMagna, 0, 0, -2},       {balDigitron, -1, -10, -2}, {balMagellan, -1, -10, -2},
+    {balUranoPOP, -1, 0, -2},   {balLider, -1, 0, 0},       {balRinnert, -1, -10, -2},
+    {balMuller, -1, -10, -2},   {balSaturno, -1, -10, -2},  {balAFTS, -1, -10, -2},
+    {balLibratek, -1, -10, -2}, {balUranoUDC, -1, 0, -2},
+};
+
+Esperado EsperadoDe(TPerifBALModelo m) {
+    for (const Esperado& e : kModelos)
+        if (e.modelo == m) return e;
+    return {m, -1, -10, -0.5};  // the generic cut
+}
+
+class QuadrosDoSimulador : public ::testing::TestWithParam<int> {
+protected:
+    scaletest::TimerCapturado timer;
+    scaletest::Separador separador{','};
+    testsupport::PtyPair pty;
+    TPerifBAL bal;
+
+    double Ler(TPerifBALModelo m, const Leitura& l) {
+        const std::string quadro = scalesim::Quadro(m, l);
+        pty.Write(quadro);
+        for (int i = 0; i < 400 && bal.Device().BytesParaLer() < static_cast<int>(quadro.size()); ++i)
+            std::this_thread::sleep_for(5ms);
+        bal.BAL().LeSerial(300);
+        return bal.UltimoPesoLido();
+    }
+};
+
+TEST_P(QuadrosDoSimulador, DriverLeOQueOSimuladorManda) {
+    const auto m = static_cast<TPerifBALModelo>(GetParam());
+    const Esperado e = EsperadoDe(m);
+    bal.SetPorta(pty.SlavePath());
+    bal.SetModelo(m);
+    if (LeComCorteGenerico(m)) {
+        bal.SetPosIni(scalesim::kPosIniGenerica);
+        bal.SetPosFim(scalesim::kPosFimGenerica);
+    }
+    bal.Ativar();
+
+    EXPECT_DOUBLE_EQ(Ler(m, {Estado::Peso, 1.25}), 1.25);
+    EXPECT_DOUBLE_EQ(Ler(m, {Estado::Peso, 0}), 0);
+    EXPECT_DOUBLE_EQ(Ler(m, {Estado::Instavel, 0}), e.instavel);
+    EXPECT_DOUBLE_EQ(Ler(m, {Estado::Sobrecarga, 0}), e.sobrecarga);
+    EXPECT_DOUBLE_EQ(Ler(m, {Estado::Peso, -0.5}), e.negativo);
+    EXPECT_EQ(scalesim::Quadro(m, {Estado::Silencio, 0}), "");
+
+    const std::string pedido = scalesim::Pedido(m);
+    if (!pedido.empty()) {
+        bal.SolicitarPeso();
+        EXPECT_EQ(pty.Read(1000ms), pedido);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modelos, QuadrosDoSimulador, ::testing::Range(0, kPerifBALModeloMax + 1));
+
+TEST(LeituraDoSimulador, Textos) {
+    EXPECT_EQ(scalesim::LerLeitura(" 1.234 ")->kg, 1.234);
+    EXPECT_EQ(scalesim::LerLeitura("-0,5")->kg, -0.5);
+    EXPECT_EQ(scalesim::LerLeitura("unstable")->estado, Estado::Instavel);
+    EXPECT_EQ(scalesim::LerLeitura("overload")->estado, Estado::Sobrecarga);
+    EXPECT_EQ(scalesim::LerLeitura("silent")->estado, Estado::Silencio);
+    for (const char* ruim : {"", "1.2.3", "kg", "nan", "1,5 kg"}) EXPECT_FALSE(scalesim::LerLeitura(ruim)) << ruim;
+}
+
+// The simulator program with pipes on its standard input and output.
+class Simulador {
+public:
+    explicit Simulador(std::vector<std::string> args) {
+        int entrada[2];
+        int saida[2];
+        if (::pipe(entrada) != 0 || ::pipe(saida) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t acoes;
+        posix_spawn_file_actions_init(&acoes);
+        posix_spawn_file_actions_adddup2(&acoes, entrada[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&acoes, saida[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&acoes, entrada[1]);
+        posix_spawn_file_actions_addclose(&acoes, saida[0]);
+        args.insert(args.begin(), SCALE_SIMULATOR);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int erro = ::posix_spawn(&pid_, SCALE_SIMULATOR, &acoes, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&acoes);
+        ::close(entrada[0]);
+        ::close(saida[1]);
+        entrada_ = entrada[1];
+        saida_ = saida[0];
+        if (erro != 0) throw std::runtime_error("posix_spawn");
+    }
+    ~Simulador() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        FecharEntrada();
+        ::close(saida_);
+    }
+    Simulador(const Simulador&) = delete;
+    Simulador& operator=(const Simulador&) = delete;
+
+    // The first line of output: the terminal's path.
+    std::string Caminho() {
+        std::string linha;
+        const auto limite = std::chrono::steady_clock::now() + 5s;
+        while (linha.find('\n') == std::string::npos && std::chrono::steady_clock::now() < limite) {
+            pollfd p{saida_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char c[256];
+            const ssize_t n = ::read(saida_, c, sizeof c);
+            if (n <= 0) break;
+            linha.append(c, static_cast<size_t>(n));
+        }
+        return linha.substr(0, linha.find('\n'));
+    }
+    void Escrever(std::string_view s) { [[maybe_unused]] auto n = ::write(entrada_, s.data(), s.size()); }
+    void FecharEntrada() {
+        if (entrada_ >= 0) ::close(entrada_);
+        entrada_ = -1;
+    }
+    void Sinal(int s) { ::kill(pid_, s); }
+    // The exit status, or -1 when it is still running after `espera`.
+    int Fim(std::chrono::milliseconds espera) {
+        const auto limite = std::chrono::steady_clock::now() + espera;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < limite) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int entrada_ = -1;
+    int saida_ = -1;
+};
+
+class ProgramaSimulador : public ::testing::Test {
+protected:
+    scaletest::TimerCapturado timer;
+    scaletest::Separador separador{','};
+    TPerifBAL bal;
+
+    // The reading changes only when the simulator has taken the new line: weigh until it shows.
+    double PesarAte(double esperado) {
+        double peso = 0;
+        for (int i = 0; i < 20 && (peso = bal.LePeso(1000)) != esperado; ++i) {
+        }
+        return peso;
+    }
+};
+
+TEST_F(ProgramaSimulador, ToledoComLeiturasDaEntrada) {
+    Simulador sim({"--model", "2", "--weight", "1.234"});
+    bal.SetPorta(sim.Caminho());
+    bal.SetModelo(balToledo);
+    EXPECT_DOUBLE_EQ(bal.LePeso(1000), 1.234);
+    sim.Escrever("unstable\n");
+    EXPECT_EQ(PesarAte(-1), -1);
+    sim.Escrever("overload\n");
+    EXPECT_EQ(PesarAte(-10), -10);
+    sim.Escrever("2,5\n");
+    EXPECT_EQ(PesarAte(2.5), 2.5);
+    sim.Escrever("silent\n");
+    EXPECT_EQ(PesarAte(-9), -9);
+    sim.FecharEntrada();
+    EXPECT_EQ(sim.Fim(3s), 0);
+}
+
+TEST_F(ProgramaSimulador, LibratekPorScriptComMonitoramento) {
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "script", "# settling\nunstable 300\n2.5\n");
+    const std::string link = (dir / "scale").string();
+    Simulador sim({"--model", "17", "--script", (dir / "script").string(), "--monitor", "50", "--link", link});
+    sim.Caminho();
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    sim.FecharEntrada();  // with a script the input is not read: the simulator goes on
+
+    bal.SetPorta(link);
+    bal.SetModelo(balLibratek);
+    std::vector<double> eventos;
+    bal.OnLePeso = [&](double peso, const ByteString&) { eventos.push_back(peso); };
+    bal.SetIntervalo(50);
+    bal.SetMonitorarBalanca(true);
+    bal.Ativar();
+    const auto limite = std::chrono::steady_clock::now() + 5s;
+    while ((eventos.empty() || eventos.back() != 2.5) && std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(20ms);
+        timer->Disparar();
+    }
+    ASSERT_FALSE(eventos.empty());
+    EXPECT_EQ(eventos.front(), -1) << "the script starts unstable";
+    EXPECT_EQ(eventos.back(), 2.5);
+    bal.Desativar();
+
+    sim.Sinal(SIGTERM);
+    EXPECT_EQ(sim.Fim(3s), 0);
+    EXPECT_FALSE(std::filesystem::exists(link));
+}
+
+TEST_F(ProgramaSimulador, OpcaoRuimDaStatus2) {
+    Simulador sim({"--model", "40"});
+    EXPECT_EQ(sim.Fim(3s), 2);
+}
+
+}  // namespace
