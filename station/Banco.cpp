@@ -109,8 +109,13 @@ TValor ValorDe(const QVariant& v, TTipoCampo tipo) {
             if (v.typeId() == QMetaType::QDateTime)
                 return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
             break;
+        case tcFixedChar: {
+            // A fixed-length column pads with blanks on some engines; the text is the same on all.
+            QString s = v.toString();
+            while (s.endsWith(QLatin1Char(' '))) s.chop(1);
+            return s.toStdString();
+        }
         case tcString:
-        case tcFixedChar:
         case tcMemo:
             break;
     }

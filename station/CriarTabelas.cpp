@@ -43,8 +43,9 @@ QString SqlCriarTabela(std::string_view nome, std::span<const TDefCampo> campos,
 void CriarTabela(const QSqlDatabase& db, std::string_view nome, std::span<const TDefCampo> campos,
                  TDialetoSql dialeto, const std::vector<TLinha>& linhas) {
     QSqlQuery q(db);
-    q.prepare(SqlCriarTabela(nome, campos, dialeto));
-    Executar(q, "Cannot create table '" + std::string(nome) + "'");
+    // Run directly: PostgreSQL cannot prepare a CREATE TABLE (and it has nothing to bind).
+    if (!q.exec(SqlCriarTabela(nome, campos, dialeto)))
+        throw EDatabaseError("Cannot create table '" + std::string(nome) + "': " + q.lastError().text().toStdString());
     for (const TLinha& linha : linhas) {
         QStringList nomes;
         QStringList marcas;

@@ -1,0 +1,203 @@
+// The remote data session against a real PostgreSQL (STATION_TEST_PG*; skipped when unset). Each
+// test gets a database and a login role of its own, made with the superuser and dropped afterwards.
+#include <gtest/gtest.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "station/Aplicacao.h"
+#include "station/ConexaoSql.h"
+#include "station/CriarTabelas.h"
+#include "station/Dm.h"
+#include "station/Tabelas.h"
+#include "station/tests/Apoio.h"
+
+using namespace station;
+
+namespace {
+
+const char* const kAlerta = "Conexão com o Banco de dados não configurada!";
+
+class Remoto : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (testsupport::Env("STATION_TEST_PGHOST").empty()) GTEST_SKIP() << "STATION_TEST_PGHOST not set";
+        apoio::App();
+        static std::atomic<int> contador{0};
+        const std::string sufixo = std::to_string(::getpid()) + "_" + std::to_string(++contador);
+        nome = "station_e_" + sufixo;
+        senha = "Pw" + sufixo.substr(0, 8);
+        Super([&](QSqlQuery& q) {
+            Exec(q, "CREATE ROLE " + nome + " LOGIN PASSWORD '" + senha + "'");
+            Exec(q, "CREATE DATABASE " + nome + " OWNER " + nome);
+        });
+        criado = true;
+        ComoDono([](const QSqlDatabase& db) { CriarTabelasDados(db, dsPostgres, {}); });
+    }
+
+    void TearDown() override {
+        if (!criado) return;
+        Super([&](QSqlQuery& q) {
+            Exec(q, "DROP DATABASE IF EXISTS " + nome + " WITH (FORCE)");
+            Exec(q, "DROP ROLE IF EXISTS " + nome);
+        });
+    }
+
+    static void Exec(QSqlQuery& q, const std::string& sql) {
+        ASSERT_TRUE(q.exec(QString::fromStdString(sql))) << sql << ": " << q.lastError().text().toStdString();
+    }
+
+    static void Abrir(TConexaoSql& c, const std::string& banco, const std::string& usuario, const std::string& pw) {
+        QSqlDatabase db = c.Banco();
+        db.setHostName(QString::fromStdString(testsupport::Env("STATION_TEST_PGHOST")));
+        db.setPort(std::stoi(testsupport::Env("STATION_TEST_PGPORT")));
+        db.setDatabaseName(QString::fromStdString(banco));
+        db.setUserName(QString::fromStdString(usuario));
+        db.setPassword(QString::fromStdString(pw));
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    }
+
+    template <typename F>
+    void Super(F f) {
+        TConexaoSql c(QStringLiteral("QPSQL"));
+        Abrir(c, "postgres", testsupport::Env("STATION_TEST_PGUSER"), testsupport::Env("STATION_TEST_PGPASSWORD"));
+        QSqlQuery q(c.Banco());
+        f(q);
+    }
+
+    template <typename F>
+    void ComoDono(F f) {
+        TConexaoSql c(QStringLiteral("QPSQL"));
+        Abrir(c, nome, nome, senha);
+        f(c.Banco());
+    }
+
+    // A working directory whose `path` points at this test's database.
+    TOpcoesDemo Opcoes(const std::string& hostserver, const std::string& pw) {
+        TOpcoesDemo o;
+        o.Dados = trabalho / "dados";
+        o.Remoto = true;
+        o.HostServer = hostserver;
+        o.Banco = nome;
+        o.Usuario = nome;
+        o.Senha = pw;
+        return o;
+    }
+
+    apoio::DiretorioTrabalho trabalho;
+    std::string nome;
+    std::string senha;
+    bool criado = false;
+};
+
+// Every declared field of every row reads the same from the server as from the SQLite files made
+// from the same rows.
+TEST_F(Remoto, GoodLoginReadsTablesLikeTheLocalFiles) {
+    for (const char* servidor : {"127.0.0.1", "localhost"}) {
+        SCOPED_TRACE(servidor);
+        CriarDiretorioTrabalho(trabalho.Path(), Opcoes(servidor, senha));
+        Tdm remoto;
+        apoio::VigiaModais vigia;
+        remoto.DataModuleCreate();
+        EXPECT_TRUE(vigia.Vistas().empty());
+        EXPECT_EQ(remoto.sessao.SessionType(), stRemote);
+        ASSERT_TRUE(remoto.dbdados.Connected());
+
+        apoio::DiretorioTrabalho outro;
+        CriarDiretorioTrabalho(outro.Path(), {});
+        Tdm local;
+        local.DataModuleCreate();
+        ASSERT_TRUE(local.dbdados.Connected());
+
+        for (auto tabela : {&Tdm::tblsistema, &Tdm::tblprod}) {
+            TTabela& r = remoto.*tabela;
+            TTabela& l = local.*tabela;
+            r.Open();
+            l.Open();
+            for (const char* codigo : {"1", "2"}) {
+                if (&r == &remoto.tblprod) {
+                    ASSERT_TRUE(r.Locate("codigo", codigo));
+                    ASSERT_TRUE(l.Locate("codigo", codigo));
+                }
+                for (const TDefCampo& c : r.Campos())
+                    EXPECT_EQ(r.Campo(c.Nome).Texto(), l.Campo(c.Nome).Texto()) << r.TableName() << "." << c.Nome;
+            }
+        }
+        EXPECT_EQ(remoto.tblsistema.Campo("fantasia").Texto(), "MERCADO MODELO");
+        EXPECT_DOUBLE_EQ(remoto.tblprod.Campo("venda").Real(), 39.90);
+        EXPECT_FALSE(remoto.tblprod.Locate("codigo", "9"));
+        EXPECT_FALSE(remoto.tblprod.Locate("codigo", "1 OR 1=1"));
+        EXPECT_EQ(remoto.tblprod.Campo("codigo_balanca").Texto(), "456") << "the current row stays";
+        remoto.tbliescpos.Open();  // the profiles stay in the working directory
+        EXPECT_EQ(remoto.tbliescpos.Campo("largura").Texto(), "48");
+    }
+}
+
+TEST_F(Remoto, RefusedLoginShowsTheAlertOnceAndHidesThePassword) {
+    const std::string errada = "Wr0ng'pw";
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", errada));
+    apoio::VigiaModais vigia;
+    {
+        TObjetosAplicacao objetos;
+        objetos.Criar();
+        ASSERT_NE(frmpesagem, nullptr) << "start-up goes on";
+        EXPECT_FALSE(dm->dbdados.Connected());
+        try {
+            dm->dbdados.Open();
+            ADD_FAILURE() << "a wrong password logged in";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()).find(errada), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("Wr0ng"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(nome), std::string::npos) << "the database is named: " << e.what();
+        }
+    }
+    ASSERT_EQ(vigia.Vistas().size(), 2u);
+    EXPECT_TRUE(vigia.Vistas()[0].Alerta);
+    EXPECT_EQ(vigia.Vistas()[0].Texto, kAlerta);
+    // The weighing screen's opening of `sistema` fails again, through the standard report.
+    EXPECT_FALSE(vigia.Vistas()[1].Alerta);
+    EXPECT_EQ(vigia.Vistas()[1].Texto.find("Wr0ng"), std::string::npos) << vigia.Vistas()[1].Texto;
+}
+
+TEST_F(Remoto, ServerTablesAreCheckedLikeLocalOnes) {
+    struct Caso {
+        const char* sql;
+        TTabela Tdm::*tabela;
+        const char* erro;
+    };
+    const Caso casos[] = {
+        {"ALTER TABLE produtos ALTER COLUMN venda TYPE varchar(20)", &Tdm::tblprod,
+         "Type mismatch for field 'venda', expecting: Float actual: String"},
+        {"ALTER TABLE sistema DROP COLUMN cep", &Tdm::tblsistema, "Field 'cep' not found"},
+        {"DROP TABLE sistema", &Tdm::tblsistema, "Table 'sistema' does not exist"},
+        {"ALTER TABLE produtos ALTER COLUMN codigo TYPE bigint, ALTER COLUMN venda TYPE real", &Tdm::tblprod, ""},
+    };
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.sql);
+        ComoDono([&](const QSqlDatabase& db) {
+            QSqlQuery q(db);
+            Exec(q, "DROP TABLE IF EXISTS sistema");
+            Exec(q, "DROP TABLE IF EXISTS produtos");
+            CriarTabelasDados(db, dsPostgres, {});
+            Exec(q, c.sql);
+        });
+        Tdm d;
+        d.DataModuleCreate();
+        ASSERT_TRUE(d.dbdados.Connected());
+        std::string erro;
+        try {
+            (d.*c.tabela).Open();
+        } catch (const EDatabaseError& e) {
+            erro = e.what();
+        }
+        EXPECT_EQ(erro, c.erro);
+    }
+}
+
+}  // namespace
