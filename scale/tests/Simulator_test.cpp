@@ -1,21 +1,16 @@
 // The scale simulator against the drivers: every model's frames read back as the reading they stand
 // for, and the simulator program itself answering a component over its pseudo-terminal.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "scale/PerifBAL.h"
+#include "scale/tests/Processo.h"
 #include "scale/tests/ScaleTestSupport.h"
 #include "tools/scale-simulator/ScaleFrames.h"
-
-extern char** environ;
 
 namespace {
 
@@ -106,79 +101,9 @@ TEST(LeituraDoSimulador, Textos) {
 }
 
 // The simulator program with pipes on its standard input and output.
-class Simulador {
-public:
-    explicit Simulador(std::vector<std::string> args) {
-        int entrada[2];
-        int saida[2];
-        if (::pipe(entrada) != 0 || ::pipe(saida) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t acoes;
-        posix_spawn_file_actions_init(&acoes);
-        posix_spawn_file_actions_adddup2(&acoes, entrada[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&acoes, saida[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&acoes, entrada[1]);
-        posix_spawn_file_actions_addclose(&acoes, saida[0]);
-        args.insert(args.begin(), SCALE_SIMULATOR);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int erro = ::posix_spawn(&pid_, SCALE_SIMULATOR, &acoes, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&acoes);
-        ::close(entrada[0]);
-        ::close(saida[1]);
-        entrada_ = entrada[1];
-        saida_ = saida[0];
-        if (erro != 0) throw std::runtime_error("posix_spawn");
-    }
-    ~Simulador() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        FecharEntrada();
-        ::close(saida_);
-    }
-    Simulador(const Simulador&) = delete;
-    Simulador& operator=(const Simulador&) = delete;
-
-    // The first line of output: the terminal's path.
-    std::string Caminho() {
-        std::string linha;
-        const auto limite = std::chrono::steady_clock::now() + 5s;
-        while (linha.find('\n') == std::string::npos && std::chrono::steady_clock::now() < limite) {
-            pollfd p{saida_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char c[256];
-            const ssize_t n = ::read(saida_, c, sizeof c);
-            if (n <= 0) break;
-            linha.append(c, static_cast<size_t>(n));
-        }
-        return linha.substr(0, linha.find('\n'));
-    }
-    void Escrever(std::string_view s) { [[maybe_unused]] auto n = ::write(entrada_, s.data(), s.size()); }
-    void FecharEntrada() {
-        if (entrada_ >= 0) ::close(entrada_);
-        entrada_ = -1;
-    }
-    void Sinal(int s) { ::kill(pid_, s); }
-    // The exit status, or -1 when it is still running after `espera`.
-    int Fim(std::chrono::milliseconds espera) {
-        const auto limite = std::chrono::steady_clock::now() + espera;
-        int status = 0;
-        while (std::chrono::steady_clock::now() < limite) {
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int entrada_ = -1;
-    int saida_ = -1;
+struct Simulador : scaletest::Processo {
+    explicit Simulador(std::vector<std::string> args) : Processo(SCALE_SIMULATOR, std::move(args)) {}
+    std::string Caminho() { return Linha(); }
 };
 
 class ProgramaSimulador : public ::testing::Test {
