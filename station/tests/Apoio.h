@@ -2,6 +2,8 @@
 // and a watcher that answers the modal windows (message boxes, alerts) the code under test opens.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,14 +24,25 @@
 namespace apoio {
 
 // The one application object of a test program (created on first use). `plataforma` may name a
-// platform with options, e.g. "offscreen:configfile=..."; it only counts on the first call.
+// platform with options, e.g. "offscreen:configfile=..."; it only counts on the first call. The
+// object goes when the tests end, before the program's static objects (Qt SQL's among them) go.
+class AmbienteApp : public ::testing::Environment {
+public:
+    void TearDown() override { app.reset(); }
+    std::unique_ptr<station::Aplicativo> app;
+};
+
 inline station::Aplicativo& App(const std::string& plataforma = "") {
     static int argc = 1;
     static char nome[] = "station-test";
     static char* argv[] = {nome, nullptr};
-    if (!plataforma.empty() && !QCoreApplication::instance()) qputenv("QT_QPA_PLATFORM", plataforma.c_str());
-    static station::Aplicativo app(argc, argv);
-    return app;
+    static AmbienteApp* ambiente = nullptr;
+    if (!ambiente) {
+        if (!plataforma.empty()) qputenv("QT_QPA_PLATFORM", plataforma.c_str());
+        ambiente = static_cast<AmbienteApp*>(::testing::AddGlobalTestEnvironment(new AmbienteApp));
+        ambiente->app = std::make_unique<station::Aplicativo>(argc, argv);
+    }
+    return *ambiente->app;
 }
 
 // A fresh folder that is the working directory while this object lives.
