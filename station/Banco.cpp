@@ -376,6 +376,7 @@ bool TTabela::Ler(const QString& sql, const QVariant& parametro) {
 bool TTabela::Locate(std::string_view campo, std::string_view valor) {
     ExigirAberta();
     const TDefCampo& def = Definicao(campo);
+    if (def.Calculado) return false;  // never stored, so never equal
     QVariant parametro;
     if (def.Tipo == tcInteger || def.Tipo == tcAutoInc) {
         const auto i = perif::TextoParaInteiro(valor);
@@ -389,7 +390,6 @@ bool TTabela::Locate(std::string_view campo, std::string_view valor) {
         parametro = QString::fromUtf8(valor.data(), static_cast<qsizetype>(valor.size()));
     }
     const size_t indice = static_cast<size_t>(&def - campos_.data());
-    if (def.Calculado) return false;
     return Ler(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?%3 LIMIT 1")
                    .arg(IdentificadorSql(armazem_->NomeArmazenado()), IdentificadorSql(ligacao_[indice]),
                         Ordem(campos_, ligacao_)),

@@ -112,11 +112,12 @@ public:
     bool Active() const { return ativa_; }
     void AddPassword(std::string password);
 
+private:
+    friend class TBanco;  // the only reader of the secrets: it hands them to the engine
     // Every secret the session holds, so that engine messages can be cleaned of them.
     std::vector<std::string> Segredos() const;
     const std::string& RemotePassword() const { return remotePassword_; }
 
-private:
     void ExigirInativa() const;
 
     std::string nome_;
