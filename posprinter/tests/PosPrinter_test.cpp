@@ -393,3 +393,52 @@ TEST(Ports, WhichCanBeRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A printer on a loopback TCP port whose status is whatever the test sets.
+class GeradorComStatus : public teste::GeradorMarcador {
+public:
+    using GeradorMarcador::GeradorMarcador;
+    void LerStatus(perif::TPerifPosPrinterStatus& AStatus) override { AStatus = Status; }
+    perif::TPerifPosPrinterStatus Status;
+};
+
+TEST(VerificarImpressora, RefusesOnlyTheConditionsThatStopPrinting) {
+    testsupport::LoopbackListener impressora;
+    TPerifPosPrinter pp;
+    GeradorComStatus gerador(pp);
+    pp.SetModeloExterno(&gerador);
+    pp.SetPorta("TCP:127.0.0.1:" + std::to_string(impressora.Port()));
+    pp.SetVerificarImpressora(true);
+    using S = perif::TPerifPosPrinterStatus;
+    struct Caso {
+        S status;
+        std::string erro;  // empty: prints
+    };
+    const Caso casos[] = {
+        {S{perif::stSemPapel}, "Impressora Sem Papel"},
+        {S{perif::stTampaAberta, perif::stSemPapel, perif::stErro}, "Impressora com Tampa Aberta"},
+        {S{perif::stOffLine, perif::stErro}, "Impressora Desligada"},
+        {S{perif::stErro}, "Impressora em Erro"},
+        {S{perif::stErroLeitura}, ""},  // an unreadable status is no reason to refuse the receipt
+        {S{perif::stPoucoPapel, perif::stGavetaAberta, perif::stImprimindo}, ""},
+    };
+    pp.Ativar();
+    for (const Caso& c : casos) {
+        gerador.Status = c.status;
+        pp.Buffer().Add("esperando");
+        try {
+            pp.ImprimirLinha("a");
+            EXPECT_EQ(c.erro, "") << "printed";
+        } catch (const EPosPrinterException& e) {
+            EXPECT_EQ(std::string(e.what()), c.erro);
+        }
+        EXPECT_EQ(pp.Buffer().Count(), 0) << c.erro;
+    }
+    pp.Desativar();
+    EXPECT_TRUE(impressora.WaitForBytes(22, std::chrono::milliseconds(2000)));
+    EXPECT_EQ(impressora.Received(), "esperandoa\nesperandoa\n");
+}
+
+}  // namespace
