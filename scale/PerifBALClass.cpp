@@ -1,7 +1,5 @@
 #include "scale/PerifBALClass.h"
 
-#include <cstdlib>
-
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/PerifDevice.h"

@@ -12,8 +12,6 @@ public:
     void SolicitarPeso() override;
     double InterpretarRepostaPeso(std::string_view aResposta) override;
 
-    int Decimais() const { return fpDecimais; }
-
 private:
     int fpDecimais = 1000;
 };

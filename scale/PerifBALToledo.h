@@ -17,8 +17,8 @@ public:
     // A price outside 0 to 9999.99 raises before anything is sent: six digits cannot carry it.
     bool EnviarPrecoKg(double aValor, int aMillisecTimeOut) override;
 
+    // The layout of the last reply parsed, as the log shows it.
     const ByteString& Protocolo() const { return fpProtocolo; }
-    int Decimais() const { return fpDecimais; }
 
 private:
     bool EhProtocoloEth(int b, std::string_view r) const;

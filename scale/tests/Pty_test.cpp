@@ -98,6 +98,7 @@ TEST_F(NaPty, BalancaMudaDaMenos9DentroDoTempo) {
     EXPECT_LT(ms, 1500);
     EXPECT_EQ(resposta, "");
     EXPECT_FALSE(bal.Ativo());
+    EXPECT_FALSE(bal.Device().Ativo());
 }
 
 TEST_F(NaPty, Toledo2180EmPedacos) {
