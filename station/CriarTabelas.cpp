@@ -152,6 +152,8 @@ std::vector<TLinha> LinhasIescposDemo() {
 void CriarDiretorioTrabalho(const std::filesystem::path& trabalho, const TOpcoesDemo& o) {
     TOpcoesDemo opcoes = o;
     if (opcoes.Dados.empty()) opcoes.Dados = trabalho / "dados";
+    // The station reads the folder from its own working directory: a relative one would move.
+    opcoes.Dados = std::filesystem::absolute(opcoes.Dados);
     std::filesystem::create_directories(trabalho);
     std::filesystem::create_directories(opcoes.Dados);
     CriarArquivoTabela(trabalho, "path", CamposPath, {LinhaPathDemo(opcoes)});

@@ -35,7 +35,7 @@ void CriarArquivoTabela(const std::filesystem::path& pasta, std::string_view nom
 
 // What the demonstration tables say about the station's devices and data.
 struct TOpcoesDemo {
-    std::filesystem::path Dados;  // data folder; "<working directory>/dados" when empty
+    std::filesystem::path Dados;  // data folder, stored absolute; "<working directory>/dados" when empty
 
     // Remote data session (`local` True) at this server.
     bool Remoto = false;

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "station/CriarTabelas.h"
@@ -43,8 +44,13 @@ const char* const kUso =
 
 int Inteiro(const std::string& s) {
     size_t fim = 0;
-    const int v = std::stoi(s, &fim);
-    if (fim != s.size()) throw std::invalid_argument("not a number: " + s);
+    int v = 0;
+    try {
+        v = std::stoi(s, &fim);
+    } catch (const std::logic_error&) {
+        fim = std::string::npos;
+    }
+    if (fim != s.size()) throw std::invalid_argument("not a whole number: " + s);
     return v;
 }
 
