@@ -1,0 +1,162 @@
+// Test helpers for the ESC/POS generators: hexadecimal byte texts, and a printer scripted on a
+// pseudo-terminal that answers each query it recognises.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/tests/support/TestSupport.h"
+
+namespace escposteste {
+
+// "1B 21 20" to its bytes; blanks between the pairs are optional.
+inline std::string B(std::string_view hex) {
+    auto valor = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        throw std::invalid_argument("not a hex digit in test bytes");
+    };
+    std::string r;
+    for (size_t i = 0; i < hex.size();) {
+        if (hex[i] == ' ') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= hex.size()) throw std::invalid_argument("odd hex digits in test bytes");
+        r += static_cast<char>(valor(hex[i]) * 16 + valor(hex[i + 1]));
+        i += 2;
+    }
+    return r;
+}
+
+// Bytes as "1B 21 20", so that a failing comparison shows where the bytes differ.
+inline std::string H(std::string_view bytes) {
+    static const char* digitos = "0123456789ABCDEF";
+    std::string r;
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (!r.empty()) r += ' ';
+        r += digitos[b >> 4];
+        r += digitos[b & 0x0F];
+    }
+    return r;
+}
+
+// `hex` written `n` times, blank-separated.
+inline std::string Rep(std::string_view hex, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) {
+        if (!r.empty()) r += ' ';
+        r += hex;
+    }
+    return r;
+}
+
+// A printer on the far side of a pseudo-terminal. Each query it recognises is answered with the next
+// of its scripted replies (the last one repeats); a reply of nullopt leaves the query unanswered, as a
+// printer that stopped answering. Bytes that start no scripted query are kept apart (receipt text).
+class ImpressoraSimulada {
+public:
+    ImpressoraSimulada() : thread_([this] { Rodar(); }) {}
+    ~ImpressoraSimulada() {
+        parar_ = true;
+        thread_.join();
+    }
+    ImpressoraSimulada(const ImpressoraSimulada&) = delete;
+    ImpressoraSimulada& operator=(const ImpressoraSimulada&) = delete;
+
+    std::string Porta() const { return pty_.SlavePath(); }
+
+    void Responder(std::string consulta, std::vector<std::optional<std::string>> respostas,
+                   std::chrono::milliseconds atraso = std::chrono::milliseconds(0)) {
+        std::lock_guard lock(mutex_);
+        roteiro_[std::move(consulta)] = Roteiro{std::move(respostas), 0, atraso};
+    }
+    void Responder(std::string consulta, std::string resposta,
+                   std::chrono::milliseconds atraso = std::chrono::milliseconds(0)) {
+        Responder(std::move(consulta), std::vector<std::optional<std::string>>{std::move(resposta)}, atraso);
+    }
+    void Calar(std::string consulta) { Responder(std::move(consulta), std::vector<std::optional<std::string>>{std::nullopt}); }
+
+    // The recognised queries, in the order they arrived.
+    std::vector<std::string> Consultas() const {
+        std::lock_guard lock(mutex_);
+        return consultas_;
+    }
+    std::string Outros() const {
+        std::lock_guard lock(mutex_);
+        return outros_;
+    }
+
+private:
+    struct Roteiro {
+        std::vector<std::optional<std::string>> Respostas;
+        size_t Proxima = 0;
+        std::chrono::milliseconds Atraso{0};
+    };
+
+    void Rodar() {
+        std::string pendente;
+        while (!parar_) {
+            pendente += pty_.Read(std::chrono::milliseconds(20), std::chrono::milliseconds(1));
+            while (!pendente.empty() && Atender(pendente)) {
+            }
+        }
+    }
+
+    // Answers or sets aside the start of `pendente`; false when it may be an incomplete query.
+    bool Atender(std::string& pendente) {
+        std::optional<std::string> resposta;
+        std::chrono::milliseconds atraso{0};
+        {
+            std::lock_guard lock(mutex_);
+            const std::string* achada = nullptr;
+            bool prefixo = false;
+            for (const auto& [consulta, roteiro] : roteiro_) {
+                if (pendente.starts_with(consulta) && (!achada || consulta.size() > achada->size())) achada = &consulta;
+                if (consulta.size() > pendente.size() && consulta.starts_with(pendente)) prefixo = true;
+            }
+            if (achada == nullptr) {
+                if (prefixo) return false;
+                outros_ += pendente.front();
+                pendente.erase(0, 1);
+                return true;
+            }
+            Roteiro& r = roteiro_[*achada];
+            consultas_.push_back(*achada);
+            pendente.erase(0, achada->size());
+            if (!r.Respostas.empty()) {
+                resposta = r.Respostas[std::min(r.Proxima, r.Respostas.size() - 1)];
+                ++r.Proxima;
+            }
+            atraso = r.Atraso;
+        }
+        if (resposta) {
+            if (atraso.count() > 0) std::this_thread::sleep_for(atraso);
+            pty_.Write(*resposta);
+        }
+        return true;
+    }
+
+    testsupport::PtyPair pty_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Roteiro> roteiro_;
+    std::vector<std::string> consultas_;
+    std::string outros_;
+    std::atomic<bool> parar_{false};
+    std::thread thread_;  // last: starts once everything above exists
+};
+
+}  // namespace escposteste
