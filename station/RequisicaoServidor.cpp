@@ -110,6 +110,83 @@ std::string DecodificarResposta(const std::string& corpo, const char* contentTyp
     return Latin1ParaUtf8(corpo);
 }
 
+struct LiberarMulti {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+using MultiPtr = std::unique_ptr<CURLM, LiberarMulti>;
+
+// One easy handle running inside a multi handle, taken out again on every way out.
+class Transferencia {
+public:
+    Transferencia(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) {
+        if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) throw ErroHttp("Cannot start the request");
+    }
+    ~Transferencia() { curl_multi_remove_handle(multi_, easy_); }
+    Transferencia(const Transferencia&) = delete;
+    Transferencia& operator=(const Transferencia&) = delete;
+
+private:
+    CURLM* multi_;
+    CURL* easy_;
+};
+
+using Relogio = std::chrono::steady_clock;
+
+// When the request last moved: set when a connection is ready to carry it (also after a redirect).
+struct Atividade {
+    Relogio::time_point ultima = Relogio::now();
+    bool conectado = false;
+};
+
+int Conectado(void* atividade, char*, char*, int, int) {
+    auto* a = static_cast<Atividade*>(atividade);
+    a->ultima = Relogio::now();
+    a->conectado = true;
+    return CURL_PREREQFUNC_OK;
+}
+
+// Bytes moved so far, request body and reply headers and body together.
+curl_off_t BytesMovidos(CURL* c) {
+    curl_off_t enviados = 0;
+    curl_off_t recebidos = 0;
+    long cabecalhos = 0;
+    curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &enviados);
+    curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &recebidos);
+    curl_easy_getinfo(c, CURLINFO_HEADER_SIZE, &cabecalhos);
+    return enviados + recebidos + cabecalhos;
+}
+
+// Runs the request to its end. The read time-out is the longest wait for the next byte once a
+// connection is up; the connect time-out is libcurl's own.
+CURLcode Executar(CURL* c, std::chrono::milliseconds tempoLeitura) {
+    MultiPtr multi(curl_multi_init());
+    if (!multi) throw ErroHttp("Cannot create the HTTP client");
+    Atividade atividade;
+    Definir(c, CURLOPT_PREREQFUNCTION, &Conectado);
+    Definir(c, CURLOPT_PREREQDATA, static_cast<void*>(&atividade));
+    const Transferencia transferencia(multi.get(), c);
+
+    curl_off_t movidos = 0;
+    for (;;) {
+        int ativos = 0;
+        if (curl_multi_perform(multi.get(), &ativos) != CURLM_OK) throw ErroHttp("The request failed");
+        if (ativos == 0) break;
+        const auto agora = Relogio::now();
+        if (const curl_off_t m = BytesMovidos(c); m != movidos) {
+            movidos = m;
+            atividade.ultima = agora;
+        }
+        if (atividade.conectado && agora - atividade.ultima >= tempoLeitura) throw ErroHttp("Read time-out");
+        curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+    }
+    int restantes = 0;
+    for (CURLMsg* msg = curl_multi_info_read(multi.get(), &restantes); msg != nullptr;
+         msg = curl_multi_info_read(multi.get(), &restantes)) {
+        if (msg->msg == CURLMSG_DONE) return msg->data.result;
+    }
+    throw ErroHttp("The request did not finish");
+}
+
 // The post; raises ErroHttp for every failure.
 std::string Postar(const std::string& url, const std::string& corpo, std::chrono::milliseconds tempoConexao,
                    std::chrono::milliseconds tempoLeitura) {
@@ -136,14 +213,10 @@ std::string Postar(const std::string& url, const std::string& corpo, std::chrono
     // A 301 or 302 keeps the request a POST with its body, so the server it points to gets it too.
     Definir(c, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_301 | CURL_REDIR_POST_302));
     Definir(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(tempoConexao.count()));
-    // The read time-out: no byte for that long ends the request.
-    const long segundos = std::max<long>(1, static_cast<long>((tempoLeitura.count() + 999) / 1000));
-    Definir(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    Definir(c, CURLOPT_LOW_SPEED_TIME, segundos);
     Definir(c, CURLOPT_WRITEFUNCTION, &Acumular);
     Definir(c, CURLOPT_WRITEDATA, static_cast<void*>(&resposta));
 
-    const CURLcode r = curl_easy_perform(c);
+    const CURLcode r = Executar(c, tempoLeitura);
     if (r != CURLE_OK) throw ErroHttp(erro[0] != '\0' ? erro : curl_easy_strerror(r));
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

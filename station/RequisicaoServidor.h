@@ -45,7 +45,7 @@ std::string RequisicaoTextoAdicional(std::string_view pasta, std::string_view ar
 std::string CorpoRequisicao(std::string_view requisicao);
 
 // The post itself, to any URL and with any time-outs (EnviarRequisicaoServidor uses 5000 ms for
-// both). The read time-out is the longest stretch without data, counted in whole seconds (at least 1).
+// both). The read time-out is the longest wait for the next byte once the connection is up.
 std::string EnviarRequisicao(const std::string& url, const std::string& requisicao,
                              std::chrono::milliseconds tempoConexao, std::chrono::milliseconds tempoLeitura);
 
