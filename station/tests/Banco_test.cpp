@@ -200,6 +200,38 @@ TEST_F(BancoLocal, SettingsOfAnOpenSessionOrDatabaseCannotChange) {
     EXPECT_THROW(banco.SetDirectory("/tmp"), EDatabaseError);
 }
 
+// The server comes from settings: only a host name or a dotted address reaches the connection, never
+// a socket folder or further connection options, and nothing is tried for the others.
+TEST(BancoRemoto, OnlyHostNamesAndAddressesReachTheServer) {
+    apoio::App();
+    struct Caso {
+        const char* host;
+        const char* endereco;
+        const char* erro;
+    };
+    const Caso casos[] = {
+        {"/var/run/postgresql", "127.0.0.1", "Invalid remote host name '/var/run/postgresql'"},
+        {"srv sslmode=disable", "127.0.0.1", "Invalid remote host name 'srv sslmode=disable'"},
+        {"", "servidor.loja", "Invalid remote address 'servidor.loja'"},
+        {"", "192.0.2.256", "Invalid remote address '192.0.2.256'"},
+    };
+    for (const Caso& c : casos) {
+        TSessao sessao{"remota"};
+        sessao.SetSessionType(stRemote);
+        sessao.SetRemoteHost(c.host);
+        sessao.SetRemoteAddress(c.endereco);
+        sessao.SetRemotePort(12005);
+        TBanco banco{"banco", sessao};
+        std::string erro;
+        try {
+            banco.Open();
+        } catch (const EDatabaseError& e) {
+            erro = e.what();
+        }
+        EXPECT_EQ(erro, c.erro);
+    }
+}
+
 // The reading conventions on field values as the engines deliver them.
 TEST(Campo, ReadingConventions) {
     const TDefCampo texto{"t", tcString, 20};
