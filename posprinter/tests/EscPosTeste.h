@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/tests/support/TestSupport.h"
+#include "posprinter/PerifPosPrinterClass.h"
 
 namespace escposteste {
 
@@ -62,6 +63,56 @@ inline std::string Rep(std::string_view hex, int n) {
         r += hex;
     }
     return r;
+}
+
+// The ESC/POS command table, field by field in declared order, as hexadecimal text.
+inline std::vector<std::pair<std::string, std::string>> TabelaEscPos() {
+    return {
+        {"Beep", "1B 28 41 05 00 61 64 01 32 32"},
+        {"AlinhadoCentro", "1B 61 01"},
+        {"AlinhadoDireita", "1B 61 02"},
+        {"AlinhadoEsquerda", "1B 61 00"},
+        {"CorteParcial", "1D 56 01"},
+        {"DesligaAlturaDupla", "1D 21 00"},
+        {"DesligaInvertido", "1D 42 00"},
+        {"DesligaModoPagina", "1B 53"},
+        {"EspacoEntreLinhasPadrao", "1B 32"},
+        {"ImprimePagina", "1B 0C"},
+        {"LigaAlturaDupla", "1D 21 01"},
+        {"LigaInvertido", "1D 42 01"},
+        {"FonteNormal", "1B 21 00"},
+        {"LigaCondensado", "0F"},
+        {"CorteTotal", "1D 56 00"},
+        {"EspacoEntreLinhas", "1B 33"},
+        {"LigaExpandido", "1D 21 10"},
+        {"DesligaCondensado", "12"},
+        {"DesligaExpandido", "1D 21 00"},
+        {"DesligaItalico", ""},
+        {"DesligaNegrito", "1B 45 00"},
+        {"DesligaSublinhado", "1B 2D 00"},
+        {"FonteA", "1B 4D 00"},
+        {"FonteB", "1B 4D 01"},
+        {"LigaItalico", ""},
+        {"LigaModoPagina", "1B 4C"},
+        {"LigaNegrito", "1B 45 01"},
+        {"LigaSublinhado", "1B 2D 01"},
+        {"PuloDeLinha", "0A"},
+        {"PuloDePagina", "0C"},
+        {"Zera", "1B 40"},
+    };
+}
+
+// The fields of a command table in declared order.
+inline std::vector<std::string> Campos(const perif::TPerifPosComandos& c) {
+    return {
+        c.Beep,           c.AlinhadoCentro,   c.AlinhadoDireita,   c.AlinhadoEsquerda,        c.CorteParcial,
+        c.DesligaAlturaDupla, c.DesligaInvertido, c.DesligaModoPagina, c.EspacoEntreLinhasPadrao, c.ImprimePagina,
+        c.LigaAlturaDupla, c.LigaInvertido,   c.FonteNormal,       c.LigaCondensado,          c.CorteTotal,
+        c.EspacoEntreLinhas, c.LigaExpandido, c.DesligaCondensado, c.DesligaExpandido,        c.DesligaItalico,
+        c.DesligaNegrito, c.DesligaSublinhado, c.FonteA,           c.FonteB,                  c.LigaItalico,
+        c.LigaModoPagina, c.LigaNegrito,      c.LigaSublinhado,    c.PuloDeLinha,             c.PuloDePagina,
+        c.Zera,
+    };
 }
 
 // A printer on the far side of a pseudo-terminal. Each query it recognises is answered with the next
