@@ -1,0 +1,72 @@
+#include "station/ImpressaoRaw.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/PrintQueue.h"
+#include "station/Aplicacao.h"
+#include "station/Dm.h"
+#include "station/Mensagem.h"
+
+namespace station {
+
+namespace {
+
+constexpr const char* kDocumento = "TA - NFC-e - Doc.";
+constexpr const char* kNaoEncontrada = "Impressora não encontrada";
+
+struct FecharArquivo {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+[[noreturn]] void ErroArquivo(const std::string& arquivo) {
+    throw std::system_error(errno, std::generic_category(), arquivo);
+}
+
+}  // namespace
+
+perif::ByteString LerArquivoCupom(const std::string& arquivo) {
+    errno = 0;
+    const std::unique_ptr<std::FILE, FecharArquivo> f(std::fopen(arquivo.c_str(), "rb"));
+    if (!f) ErroArquivo(arquivo);
+    perif::ByteString bytes;
+    char bloco[8192];
+    for (;;) {
+        const size_t lidos = std::fread(bloco, 1, sizeof bloco, f.get());
+        bytes.append(bloco, lidos);
+        if (lidos < sizeof bloco) break;
+    }
+    if (std::ferror(f.get())) ErroArquivo(arquivo);
+    return bytes;
+}
+
+void ImprimirArquivoRaw(const std::string& arquivo, const std::string& impressora) {
+    std::string fila = impressora;
+    if (fila.empty()) {
+        if (dm == nullptr) throw std::logic_error("The data module does not exist");
+        fila = dm->tblpath.Campo("nfce_porta_40").Texto();
+    }
+
+    std::optional<perif::RawPrintJob> job;
+    try {
+        job.emplace(fila, kDocumento);
+    } catch (const perif::PrintQueueError&) {
+        MostrarMensagem(kNaoEncontrada);
+        return;
+    }
+    // A file that cannot be read leaves through here; the job is then cancelled, so nothing prints.
+    const perif::ByteString dados = LerArquivoCupom(arquivo);
+    try {
+        job->Escrever(dados);
+        job->Finalizar();
+    } catch (const perif::PrintQueueError&) {
+        // The receipt did not reach the printer: the operator hears of it as of a missing printer.
+        MostrarMensagem(kNaoEncontrada);
+    }
+}
+
+}  // namespace station

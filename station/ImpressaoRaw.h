@@ -1,0 +1,21 @@
+// Receipts reach the printer as one raw print job: the file the printer component rendered is sent
+// byte for byte to a print queue (CUPS), under the document name "TA - NFC-e - Doc.".
+#pragma once
+
+#include <string>
+
+#include "platform/Bytes.h"
+
+namespace station {
+
+// Sends the file `arquivo` to the queue `impressora`, or to the queue named by `path`.`nfce_porta_40`
+// when `impressora` is empty. A queue that does not exist or refuses the job, or a job the spooler
+// loses on the way (writing or finishing it), shows "Impressora não encontrada" and returns. A file
+// that cannot be read raises (std::system_error) and no job is printed.
+void ImprimirArquivoRaw(const std::string& arquivo, const std::string& impressora);
+
+// Every byte of the file, in order; a file that cannot be read raises std::system_error with the
+// system's error code.
+perif::ByteString LerArquivoCupom(const std::string& arquivo);
+
+}  // namespace station

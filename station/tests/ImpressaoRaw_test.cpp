@@ -1,0 +1,231 @@
+// The receipt file as a raw print job. With STATION_TEST_CUPS set the jobs go through the private CUPS
+// scheduler to a raw queue whose printer is a listener on loopback.
+#include "station/ImpressaoRaw.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "station/CriarTabelas.h"
+#include "station/Dm.h"
+#include "station/tests/Apoio.h"
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+namespace {
+
+// Jobs go through the scheduler and its backend: allow them time, but not forever.
+constexpr auto kEntrega = 30s;
+const std::string kNaoEncontrada = "Impressora não encontrada";
+
+std::string NomeUnico() {
+    static std::atomic<int> n{0};
+    return "wsraw_" + std::to_string(::getpid()) + "_" + std::to_string(++n);
+}
+
+// Every byte value, NUL and the bytes above 127 included, around some receipt text.
+std::string BytesDeRecibo() {
+    std::string r = "\x1B@MERCADO MODELO\n";
+    for (int i = 0; i < 256; ++i) r += static_cast<char>(i);
+    r += "\nS\xC6o Paulo\n\x1Bi"s;
+    return r;
+}
+
+std::string Saida(const std::string& comando) {
+    std::string r;
+    const std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(comando.c_str(), "r"), ::pclose);
+    if (!p) return r;
+    char buf[512];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p.get())) > 0;) r.append(buf, n);
+    return r;
+}
+
+int Rodar(const std::string& comando) { return std::system((comando + " >/dev/null 2>&1").c_str()); }
+
+// The names of the jobs waiting on `fila`, as the scheduler lists them to their owner.
+std::string NomesDosTrabalhos(const std::string& fila, const std::filesystem::path& pasta) {
+    std::string servidor = testsupport::Env("CUPS_SERVER");
+    if (!servidor.empty() && servidor[0] == '/') {  // a local socket goes into the URI with its slashes escaped
+        std::string escapado;
+        for (char c : servidor) escapado += c == '/' ? "%2F" : std::string(1, c);
+        servidor = escapado;
+    }
+    if (servidor.empty()) servidor = "localhost";
+    const auto teste = pasta / "trabalhos.test";
+    testsupport::WriteFile(teste,
+                           "{\n OPERATION Get-Jobs\n GROUP operation-attributes-tag\n"
+                           " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+                           " ATTR uri printer-uri $uri\n ATTR name requesting-user-name $user\n"
+                           " ATTR keyword requested-attributes job-name\n DISPLAY job-name\n}\n");
+    return Saida("ipptool -t 'ipp://" + servidor + "/printers/" + fila + "' " + teste.string() + " 2>&1");
+}
+
+// A working directory whose settings name `fila` in nfce_porta_40, with the data module open on it.
+class Estacao {
+public:
+    explicit Estacao(const std::string& fila) {
+        apoio::App();
+        station::TOpcoesDemo o;
+        o.Fila = fila;
+        station::CriarDiretorioTrabalho(dir_.Path(), o);
+        tdm_.tblpath.Open();
+        station::dm = &tdm_;
+    }
+    ~Estacao() { station::dm = nullptr; }
+    Estacao(const Estacao&) = delete;
+    Estacao& operator=(const Estacao&) = delete;
+
+    std::string Cupom(const std::string& bytes) const {
+        const auto p = dir_ / "cupom.txt";
+        testsupport::WriteFile(p, bytes);
+        return p.string();
+    }
+    std::filesystem::path operator/(std::string_view nome) const { return dir_ / nome; }
+
+private:
+    apoio::DiretorioTrabalho dir_;
+    station::Tdm tdm_;
+};
+
+TEST(LerArquivoCupom, EveryByteInOrder) {
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "cupom.txt", BytesDeRecibo());
+    testsupport::WriteFile(dir / "vazio.txt", "");
+    EXPECT_TRUE(station::LerArquivoCupom((dir / "cupom.txt").string()) == BytesDeRecibo());
+    EXPECT_EQ(station::LerArquivoCupom((dir / "vazio.txt").string()), "");
+
+    try {
+        station::LerArquivoCupom((dir / "falta.txt").string());
+        ADD_FAILURE() << "read a missing file";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), ENOENT);
+    }
+    EXPECT_THROW(station::LerArquivoCupom(dir.Path().string()), std::system_error) << "a folder";
+}
+
+TEST(ImprimirArquivoRaw, NoPrinterNamedShowsTheMessageAndReturns) {
+    Estacao estacao("");
+    const std::string cupom = estacao.Cupom("recibo\n");
+    apoio::VigiaModais vigia;
+    station::ImprimirArquivoRaw(cupom, "");
+    ASSERT_EQ(vigia.Vistas().size(), 1u);
+    EXPECT_EQ(vigia.Vistas()[0].Texto, kNaoEncontrada);
+}
+
+// ---- through CUPS ---------------------------------------------------------------------------------
+
+class ImprimirArquivoRawCups : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (testsupport::Env("STATION_TEST_CUPS").empty()) GTEST_SKIP() << "STATION_TEST_CUPS not set";
+        const std::string cmd = "lpadmin -p " + fila + " -E -v socket://127.0.0.1:" + std::to_string(impressora.Port());
+        ASSERT_EQ(Rodar(cmd), 0) << cmd;
+        criada = true;
+    }
+    void TearDown() override {
+        if (criada) Rodar("lpadmin -x " + fila);
+    }
+
+    std::string fila = NomeUnico();
+    testsupport::LoopbackListener impressora;
+    bool criada = false;
+};
+
+TEST_F(ImprimirArquivoRawCups, TheFileReachesThePrinterUnchangedUnderTheReceiptsName) {
+    Estacao estacao(fila);
+    const std::string bytes = BytesDeRecibo();
+    ASSERT_EQ(Rodar("cupsdisable " + fila), 0);  // held, so the queue still lists it
+    apoio::VigiaModais vigia;
+
+    station::ImprimirArquivoRaw(estacao.Cupom(bytes), "");
+    const std::string nomes = NomesDosTrabalhos(fila, estacao / "");
+    EXPECT_NE(nomes.find("job-name (nameWithoutLanguage) = TA - NFC-e - Doc.\n"), std::string::npos) << nomes;
+    ASSERT_EQ(Rodar("cupsenable " + fila), 0);
+    ASSERT_TRUE(impressora.WaitForBytes(bytes.size(), kEntrega));
+    EXPECT_TRUE(impressora.Received() == bytes) << impressora.Received().size() << " bytes received";
+    EXPECT_TRUE(vigia.Vistas().empty());
+}
+
+TEST_F(ImprimirArquivoRawCups, TheCallersPrinterComesBeforeTheSetting) {
+    Estacao estacao(NomeUnico() + "_falta");
+    apoio::VigiaModais vigia;
+    station::ImprimirArquivoRaw(estacao.Cupom("explicita\n"), fila);
+    ASSERT_TRUE(impressora.WaitForBytes(10, kEntrega));
+    EXPECT_EQ(impressora.Received(), "explicita\n");
+    EXPECT_TRUE(vigia.Vistas().empty());
+
+    station::ImprimirArquivoRaw(estacao.Cupom("ajuste\n"), "");  // the setting names a missing queue
+    ASSERT_EQ(vigia.Vistas().size(), 1u);
+    EXPECT_EQ(vigia.Vistas()[0].Texto, kNaoEncontrada);
+}
+
+TEST_F(ImprimirArquivoRawCups, AQueueThatRefusesJobsShowsTheMessage) {
+    Estacao estacao(fila);
+    ASSERT_EQ(Rodar("cupsreject " + fila), 0);
+    apoio::VigiaModais vigia;
+    station::ImprimirArquivoRaw(estacao.Cupom("recusado\n"), "");
+    ASSERT_EQ(vigia.Vistas().size(), 1u);
+    EXPECT_EQ(vigia.Vistas()[0].Texto, kNaoEncontrada);
+
+    ASSERT_EQ(Rodar("cupsaccept " + fila), 0);
+    station::ImprimirArquivoRaw(estacao.Cupom("aceito\n"), "");
+    ASSERT_TRUE(impressora.WaitForBytes(7, kEntrega));
+    EXPECT_EQ(impressora.Received(), "aceito\n");
+}
+
+TEST_F(ImprimirArquivoRawCups, AFileThatCannotBeReadRaisesAndPrintsNothing) {
+    Estacao estacao(fila);
+    apoio::VigiaModais vigia;
+    EXPECT_THROW(station::ImprimirArquivoRaw((estacao / "falta.txt").string(), ""), std::system_error);
+    EXPECT_TRUE(vigia.Vistas().empty());
+
+    station::ImprimirArquivoRaw(estacao.Cupom("seguinte\n"), "");
+    ASSERT_TRUE(impressora.WaitForBytes(9, kEntrega));
+    EXPECT_EQ(impressora.Received(), "seguinte\n") << "the first job printed something";
+}
+
+// The spooler loses the job after the printer was opened: the queue goes away while the receipt file
+// is still being read (a pipe that the test fills only then). The lost receipt must not pass for
+// printed.
+TEST_F(ImprimirArquivoRawCups, AJobLostAfterTheOpenShowsTheMessage) {
+    Estacao estacao(fila);
+    const auto cano = estacao / "cupom.fifo";
+    ASSERT_EQ(::mkfifo(cano.c_str(), 0600), 0);
+
+    std::thread spooler([&] {
+        const auto limite = std::chrono::steady_clock::now() + kEntrega;
+        while (Saida("lpstat -o " + fila).empty() && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(20ms);
+        Rodar("lpadmin -x " + fila);
+        int fd = -1;
+        while ((fd = ::open(cano.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(10ms);
+        if (fd >= 0) {
+            const std::string dados = "perdido\n";
+            (void)!::write(fd, dados.data(), dados.size());
+            ::close(fd);
+        }
+    });
+    apoio::VigiaModais vigia;
+    station::ImprimirArquivoRaw(cano.string(), "");
+    spooler.join();
+    criada = false;
+
+    ASSERT_EQ(vigia.Vistas().size(), 1u);
+    EXPECT_EQ(vigia.Vistas()[0].Texto, kNaoEncontrada);
+    EXPECT_EQ(impressora.Received(), "");
+}
+
+}  // namespace
