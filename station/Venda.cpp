@@ -1,0 +1,140 @@
+#include "station/Venda.h"
+
+#include <cmath>
+
+#include "platform/Bytes.h"
+#include "platform/CodePage.h"
+#include "station/Banco.h"
+#include "station/Uteis.h"
+
+namespace station {
+
+namespace {
+
+constexpr double kTolerancia = 0.00001;
+
+[[noreturn]] void ErroInteiro(std::string_view texto) {
+    throw EConvertError("''" + std::string(texto) + "'' is not a valid integer value");
+}
+
+// Nearest integer, an exact half to the even one, whatever the rounding mode of the moment.
+int64_t ArredondarInteiro(double v) {
+    const double piso = std::floor(v);
+    const double resto = v - piso;  // exact
+    double r = piso;
+    if (resto > 0.5 || (resto == 0.5 && std::fmod(piso, 2.0) != 0)) r = piso + 1;
+    return static_cast<int64_t>(r);
+}
+
+// The mask split into its characters (UTF-8), so that a copied character is never cut in two.
+std::vector<std::string_view> Caracteres(std::string_view s) {
+    std::vector<std::string_view> r;
+    for (size_t i = 0; i < s.size();) {
+        const size_t inicio = i;
+        perif::LerUtf8(s, i);
+        r.push_back(s.substr(inicio, i - inicio));
+    }
+    return r;
+}
+
+}  // namespace
+
+std::string ZerosEsquerda(int64_t valor, int n) {
+    if (n <= 0) return {};
+    const std::string s = std::string(static_cast<size_t>(n), '0') + std::to_string(valor);
+    return s.substr(s.size() - static_cast<size_t>(n));
+}
+
+bool EhPar(int64_t i) {
+    return i % 2 == 0;
+}
+
+std::string DigitoEAN13(std::string_view s) {
+    int soma = 0;
+    for (int posicao = 1; posicao <= 12; ++posicao) {
+        const size_t i = static_cast<size_t>(posicao - 1);
+        if (i >= s.size()) ErroInteiro("");
+        const char c = s[i];
+        if (c < '0' || c > '9') ErroInteiro(std::string_view(&c, 1));
+        soma += (c - '0') * (EhPar(posicao) ? 3 : 1);
+    }
+    return std::string(1, static_cast<char>('0' + (10 - soma % 10) % 10));
+}
+
+std::string MontarCodigoBalanca(std::string_view mascara, int64_t codigo, int64_t centavos, int64_t centesimos) {
+    const std::vector<std::string_view> m = Caracteres(mascara);
+    const auto primeira = [&](char letra) {
+        for (size_t i = 0; i < m.size(); ++i)
+            if (m[i].size() == 1 && m[i][0] == letra) return i + 1;
+        return size_t{0};
+    };
+    const auto quantas = [&](char letra) {
+        int n = 0;
+        for (const auto c : m) n += c.size() == 1 && c[0] == letra;
+        return n;
+    };
+    const size_t posC = primeira('C');
+    const size_t posT = primeira('T');
+    const size_t posP = primeira('P');
+    const int nC = quantas('C');
+    const int nT = quantas('T');
+    const int nP = quantas('P');
+
+    std::string montado;
+    std::string resultado;
+    for (size_t g = 1; g <= m.size();) {
+        if (g == posC) {
+            montado += ZerosEsquerda(codigo, nC);
+            g += static_cast<size_t>(nC);
+        } else if (g == posT) {
+            montado += ZerosEsquerda(centavos, nT);
+            g += static_cast<size_t>(nT);
+        } else if (g == posP) {
+            montado += ZerosEsquerda(centesimos, nP);
+            g += static_cast<size_t>(nP);
+        } else if (m[g - 1] == "D") {
+            montado += DigitoEAN13(montado);
+            resultado = montado;
+            g += 2;
+        } else {
+            montado += m[g - 1];
+            g += 1;
+        }
+    }
+    return resultado;
+}
+
+TPrecoVenda CalcularPreco(double vendaKg, double peso, std::optional<double> vendaFixo) {
+    TPrecoVenda p;
+    p.total = ArredondarABNT(vendaKg * peso, 2, kTolerancia);
+    p.centavos = ArredondarInteiro(p.total * 100);
+    p.quantidade = peso;
+    if (vendaFixo && !(*vendaFixo > p.total)) {
+        p.total = ArredondarABNT(*vendaFixo, 2, kTolerancia);
+        p.centavos = ArredondarInteiro(p.total * 100);
+        p.quantidade = 1.00;
+        p.limitado = true;
+    }
+    p.centesimos = ArredondarInteiro(ArredondarABNT(p.quantidade, 2, kTolerancia) * 100);
+    return p;
+}
+
+std::string ValorMonetario(double valor) {
+    return perif::RealParaTexto(valor);
+}
+
+void AcrescentarLinhasVenda(std::vector<std::string>& linhas, const TComandosVenda& comandos,
+                            std::string_view codigoBarras, double vendaKg, double total, int colunas,
+                            std::string textoAdicional) {
+    const std::string& liga = comandos.ativaExpandido;
+    const std::string& desliga = comandos.desativaExpandido;
+    linhas.push_back(comandos.codigoBarras);
+    linhas.push_back(liga + std::string(codigoBarras) + desliga);
+    linhas.push_back(RepetirCaractere('-', colunas));
+    linhas.push_back(liga + "Valor KG: R$" + ValorMonetario(ArredondarABNT(vendaKg, 2, kTolerancia)) + " " + desliga);
+    linhas.push_back(liga + "Valor Total: R$" + ValorMonetario(total) + " " + desliga);
+    linhas.push_back(RepetirCaractere('-', colunas));
+    linhas.push_back(std::move(textoAdicional));
+}
+
+}  // namespace station
