@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -211,3 +212,17 @@ private:
 };
 
 }  // namespace escposteste
+
+namespace perif {
+
+// Printer conditions by name in test failures.
+inline void PrintTo(const TPerifPosPrinterStatus& status, std::ostream* os) {
+    *os << "[";
+    for (int i = stErro; i <= stBOF; ++i) {
+        const auto st = static_cast<TPerifPosTipoStatus>(i);
+        if (status.Contem(st)) *os << " " << NomeStatus(st);
+    }
+    *os << " ]";
+}
+
+}  // namespace perif
