@@ -1,0 +1,232 @@
+// The weighing receipt: the lines composed around the caller's (shop header, rules, cut) in tag mode
+// and in profile mode, the bytes rendered into cupom.txt, and what a failure leaves behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "posprinter/PerifPosPrinterClass.h"
+#include "station/Banco.h"
+#include "station/RequisicaoServidor.h"
+#include "station/Uteis.h"
+#include "station/tests/ComprovanteEstacao.h"
+
+using namespace std::string_literals;
+using comprovante::Estacao;
+using Linhas = std::vector<std::string>;
+
+namespace {
+
+const std::string kNaoEncontrada = "Impressora não encontrada";
+
+struct Ajuste {
+    std::string tabela;
+    std::string campo;
+    QVariant valor;
+};
+
+// A whole receipt: initialisation, header, rule, the caller's lines, rule, empty line, cut.
+Linhas Recibo(const std::string& inicializar, const Linhas& cabecalho, const std::string& regra,
+              const Linhas& linhas, const std::string& corte) {
+    Linhas r{inicializar};
+    r.insert(r.end(), cabecalho.begin(), cabecalho.end());
+    r.push_back(regra);
+    r.insert(r.end(), linhas.begin(), linhas.end());
+    r.push_back(regra);
+    r.push_back("");
+    r.push_back(corte);
+    return r;
+}
+
+TEST(MontarComprovante, WholeReceiptsInTagAndProfileMode) {
+    const std::string terminal = "Terminal.:" + station::NomeComputador();
+    const Linhas linhas{"<e>COMPROVANTE DE PESAGEM</e>", "linha do chamador"};
+    struct Caso {
+        const char* nome;
+        std::vector<Ajuste> ajustes;
+        bool cabecalho;
+        Linhas esperado;
+    } casos[] = {
+        {"full header, 20 columns",
+         {},
+         true,
+         Recibo("</zera>",
+                {"<e>   MERCADO MODELO   </e>", "delo Comércio de Ali", std::string(20, ' '), "       Centro       ",
+                 "    São Paulo SP    ", "678/0001-95   I.E. 1", " Fone:(11) 3333-4444", "ontato@mercadomodelo", terminal},
+                std::string(20, '='), linhas, "</corte_total>")},
+        {"short header",
+         {{"path", "Nao_Fiscal_Modo_economico", true}},
+         true,
+         Recibo("</zera>", {"   MERCADO MODELO   ", "delo Comércio de Ali"}, std::string(20, '='), linhas,
+                "</corte_total>")},
+        {"no header", {}, false, Recibo("</zera>", {}, std::string(20, '='), linhas, "</corte_total>")},
+        {"columns 0: rules and centred lines are empty, the terminal line is not cut",
+         {{"path", "Nao_Fiscal_Qtde_Colunas", QVariant()}},
+         true,
+         Recibo("</zera>", {"", "", "", "", "", "", "", "", terminal}, "", linhas, "</corte_total>")},
+        {"profile 1: 48 columns, 24 expanded",
+         {{"path", "NFCE_modelo_impressora_ESC_POS", "7"}},
+         true,
+         Recibo("\x1B@",
+                {"\x1B! " "     MERCADO MODELO     " "\x1B!\0"s, "    Mercado Modelo Comércio de Alimentos Ltda   ",
+                 std::string(48, ' '), "                     Centro                     ",
+                 "                  São Paulo SP                  ",
+                 " CNPJ.:12.345.678/0001-95   I.E. 110.042.490.114",
+                 "               Fone:(11) 3333-4444              ",
+                 "       Email:contato@mercadomodelo.com.br       ", terminal},
+                std::string(48, '='), linhas, "\x1DVB\0"s)},
+        {"a profile key with no row: no commands, 40 columns, 20 expanded",
+         {{"path", "NFCE_modelo_impressora_ESC_POS", "7"}, {"path", "nfce_impressora_padrao", 99}},
+         true,
+         Recibo("",
+                {"   MERCADO MODELO   ", "Mercado Modelo Comércio de Alimentos Ltd", std::string(40, ' '),
+                 "                 Centro                 ", "              São Paulo SP              ",
+                 "J.:12.345.678/0001-95   I.E. 110.042.490", "           Fone:(11) 3333-4444          ",
+                 "   Email:contato@mercadomodelo.com.br   ", terminal},
+                std::string(40, '='), linhas, "")},
+        {"profile without a width, short header",
+         {{"path", "NFCE_modelo_impressora_ESC_POS", "7"}, {"iescpos", "largura", QVariant()},
+          {"path", "Nao_Fiscal_Modo_economico", true}},
+         true,
+         Recibo("\x1B@", {"", ""}, "", linhas, "\x1DVB\0"s)},
+    };
+    for (const auto& c : casos) {
+        Estacao estacao;
+        for (const auto& a : c.ajustes) estacao.Alterar(a.tabela, a.campo, a.valor);
+        EXPECT_EQ(estacao.perif.MontarComprovante(linhas, c.cabecalho), c.esperado) << c.nome;
+    }
+}
+
+TEST(MontarComprovante, HeaderLinesAtTheirLimits) {
+    struct Caso {
+        const char* nome;
+        std::vector<Ajuste> ajustes;
+        size_t linha;  // 0 is the initialisation
+        Linhas esperado;
+    } casos[] = {
+        // ESC/POS at 20 columns prints 10 in expanded font.
+        {"trade name exactly as wide as the expanded font",
+         {{"path", "NFCE_modelo_impressora_ESC_POS", "4"}, {"sistema", "fantasia", "ABCDEFGHIJ"}},
+         1,
+         {"<e>ABCDEFGHIJ</e>"}},
+        {"trade name one character wider",
+         {{"path", "NFCE_modelo_impressora_ESC_POS", "4"}, {"sistema", "fantasia", "ABCDEFGHIJK"}},
+         1,
+         {"     ABCDEFGHIJK    "}},
+        {"trade name longer than the line",
+         {{"sistema", "fantasia", "ABCDEFGHIJKLMNOPQRSTU"}},
+         1,
+         {"ABCDEFGHIJKLMNOPQRST"}},
+        {"empty trade name at 0 columns", {{"path", "Nao_Fiscal_Qtde_Colunas", 0}, {"sistema", "fantasia", ""}}, 1,
+         {"<e></e>"}},
+        {"phone and e-mail exactly as wide as the line",
+         {{"sistema", "telefone", "123"}, {"sistema", "email", "a@b.c"}},
+         7,
+         {"Fone:123 Email:a@b.c", "Terminal.:" + station::NomeComputador()}},
+        {"phone and e-mail one character wider",
+         {{"sistema", "telefone", "1234"}, {"sistema", "email", "a@b.c"}},
+         7,
+         {"      Fone:1234     ", "     Email:a@b.c    "}},
+    };
+    for (const auto& c : casos) {
+        Estacao estacao;
+        for (const auto& a : c.ajustes) estacao.Alterar(a.tabela, a.campo, a.valor);
+        const Linhas saida = estacao.perif.MontarComprovante({}, true);
+        ASSERT_GE(saida.size(), c.linha + c.esperado.size()) << c.nome;
+        EXPECT_EQ(Linhas(saida.begin() + static_cast<std::ptrdiff_t>(c.linha),
+                         saida.begin() + static_cast<std::ptrdiff_t>(c.linha + c.esperado.size())),
+                  c.esperado)
+            << c.nome;
+    }
+}
+
+TEST(MontarComprovante, AProfileWithoutWidthCannotComposeTheFullHeader) {
+    Estacao estacao;
+    estacao.Alterar("path", "NFCE_modelo_impressora_ESC_POS", "7");
+    estacao.Alterar("iescpos", "largura", QVariant());
+    EXPECT_THROW(estacao.perif.MontarComprovante({}, true), station::EConvertError);
+}
+
+TEST(MontarComprovante, TheShopIsReadAgainForEachReceipt) {
+    Estacao estacao;
+    estacao.Alterar("path", "Nao_Fiscal_Modo_economico", true);
+    EXPECT_EQ(estacao.perif.MontarComprovante({}, true)[1], "   MERCADO MODELO   ");
+    estacao.Alterar("sistema", "fantasia", "SUPERMERCADO");
+    EXPECT_EQ(estacao.perif.MontarComprovante({}, true)[1], "    SUPERMERCADO    ");
+}
+
+// ---- what reaches cupom.txt ------------------------------------------------------------------------
+
+TEST(ImprimirComprovante, TagModeRendersThePlainTextModelInCodePage850) {
+    Estacao estacao;
+    estacao.Alterar("path", "Nao_Fiscal_Modo_economico", true);
+    apoio::VigiaModais vigia;
+    estacao.perif.ImprimirComprovante({"<e>COMPROVANTE DE PESAGEM</e>", std::string(20, '-'), "<ean13>200012301600</ean13>",
+                                       "<e>Valor KG: R$29,9 </e>", "Volte sempre!\r\nSão Paulo\r\n"},
+                                      true);
+    EXPECT_EQ(estacao.Cupom(),
+              "\n"
+              "   MERCADO MODELO   \n"
+              "delo Com\x82rcio de Ali\n"
+              "====================\n"
+              "COMPROVANTE DE PESAGEM\n"
+              "--------------------\n"
+              "200012301600\n"
+              "Valor KG: R$29,9 \n"
+              "Volte sempre!\nS\xC6o Paulo\n\n"
+              "====================\n"
+              "\n"
+              " \n \n\n");
+    // No queue is configured: the receipt stays in the file and the operator is told.
+    ASSERT_EQ(vigia.Vistas().size(), 1u);
+    EXPECT_EQ(vigia.Vistas()[0].Texto, kNaoEncontrada);
+    EXPECT_FALSE(estacao.perif.impressora_esc_pos.Ativo());
+    EXPECT_FALSE(estacao.tdm.tbliescpos.Active());
+}
+
+TEST(ImprimirComprovante, ProfileModeSendsTheProfilesBytesAndTheBarcodesNul) {
+    Estacao estacao;
+    estacao.Alterar("path", "NFCE_modelo_impressora_ESC_POS", "7");
+    estacao.Alterar("iescpos", "largura", 8);
+    station::Tdmperif& p = estacao.perif;
+    apoio::VigiaModais vigia;
+    p.ImprimirComprovante({p.ComandoCodigoBarras("2000123016009"),
+                           p.ComandoAtivaExpandido() + "2000123016009" + p.ComandoDesativaExpandido(), "Açúcar"},
+                          false);
+    // The model's own initialisation (line spacing, code page 850) goes in front of the first bytes.
+    EXPECT_EQ(estacao.Cupom(),
+              "\x1B\x32\x1B\x74\x02"
+              "\x1B@\n"
+              "========\n"
+              "\x1Dk\x02" "2000123016009\0\n"
+              "\x1B! 2000123016009\x1B!\0\n"
+              "A\x87\xA3""car\n"
+              "========\n"
+              "\n"
+              "\x1DVB\0\n"s);
+    EXPECT_EQ(vigia.Vistas().size(), 1u);
+}
+
+// A receipt that fails halfway is not left open in front of the next one.
+TEST(ImprimirComprovante, AFailedReceiptDoesNotReachTheNextOne) {
+    Estacao estacao;
+    apoio::VigiaModais vigia;
+    EXPECT_THROW(estacao.perif.ImprimirComprovante({"PRIMEIRO", "<bmp>/nao/existe/logo.bmp</bmp>"}, false),
+                 perif::EPosPrinterException);
+    EXPECT_FALSE(estacao.perif.impressora_esc_pos.Ativo());
+    EXPECT_TRUE(vigia.Vistas().empty()) << "no job is sent for a failed receipt";
+
+    estacao.perif.ImprimirComprovante({"SEGUNDO"}, false);
+    EXPECT_EQ(estacao.Cupom(), "\n====================\nSEGUNDO\n====================\n\n \n \n\n");
+}
+
+TEST(ImprimirComprovante, ExtraTextCannotMakeThePrinterLoadAFile) {
+    Estacao estacao;
+    const auto pasta = estacao.trabalho / "dados";
+    testsupport::WriteFile(pasta / "infos.txt", "<n>Obrigado</n><bmp>/nao/existe/logo.bmp</bmp>\r\n");
+    apoio::VigiaModais vigia;
+    estacao.perif.ImprimirComprovante({station::LerTextoAdicional(pasta.string(), "infos.txt")}, false);
+    EXPECT_EQ(estacao.Cupom(), "\n====================\nObrigado\n\n====================\n\n \n \n\n");
+}
+
+}  // namespace
