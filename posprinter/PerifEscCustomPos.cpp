@@ -68,11 +68,13 @@ ByteString TPerifEscCustomPos::ComandoFonte(TPerifPosTipoFonte TipoFonte, bool L
 ByteString TPerifEscCustomPos::ComandoQrCode(const ByteString& ACodigo) {
     escpos::VerificarTamanhoQRCode(ACodigo.size(), 0xFFFF - 3);
     const TPerifConfigQRCode& qr = PosPrinter().ConfigQRCode();
-    return "\x1D\x28\x6B\x03\x00\x31\x41"s + static_cast<char>(qr.Tipo() == 2 ? 0 : 1) +
-           "\x1D\x28\x6B\x03\x00\x31\x42"s + static_cast<char>(std::max(qr.LarguraModulo(), 2)) +
-           "\x1D\x28\x6B\x03\x00\x31\x45"s + static_cast<char>(qr.ErrorLevel()) + "\x1D\x28\x6B"s +
-           escpos::Numero16(static_cast<long long>(ACodigo.size()) + 3, "Tamanho do QRCode") + "\x31\x50\x31"s +
-           ACodigo + "\x1D\x28\x6B\x03\x00\x31\x51\x31"s;
+    // Model, module size (at least 2), error correction as a number, store the data, print.
+    ByteString r = "\x1D\x28\x6B\x03\x00\x31\x41"s + static_cast<char>(qr.Tipo() == 2 ? 0 : 1);
+    r += "\x1D\x28\x6B\x03\x00\x31\x42"s + static_cast<char>(std::max(qr.LarguraModulo(), 2));
+    r += "\x1D\x28\x6B\x03\x00\x31\x45"s + static_cast<char>(qr.ErrorLevel());
+    r += "\x1D\x28\x6B"s + escpos::Numero16(static_cast<long long>(ACodigo.size()) + 3, "Tamanho do QRCode");
+    r += "\x31\x50\x31"s + ACodigo;
+    return r + "\x1D\x28\x6B\x03\x00\x31\x51\x31"s;
 }
 
 ByteString TPerifEscCustomPos::ComandoConfiguraModoPagina() { return {}; }

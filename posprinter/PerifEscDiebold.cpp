@@ -28,12 +28,13 @@ ByteString TPerifEscDiebold::ComandoCodBarras(const std::string& ATag, const Byt
 ByteString TPerifEscDiebold::ComandoQrCode(const ByteString& ACodigo) {
     escpos::VerificarTamanhoQRCode(ACodigo.size(), 0xFFFF - 3);
     const TPerifConfigQRCode& qr = PosPrinter().ConfigQRCode();
-    const char alinhamento = PosPrinter().Alinhamento() == alEsquerda ? '0' : '1';
-    return "\x1B\x28\x6B\x03\x00\x31\x42"s + alinhamento + "\x1B\x28\x6B\x03\x00\x31\x43"s +
-           static_cast<char>(qr.LarguraModulo()) + "\x1B\x28\x6B\x03\x00\x31\x45"s +
-           static_cast<char>('0' + qr.ErrorLevel()) + "\x1B\x28\x6B"s +
-           escpos::Numero16(static_cast<long long>(ACodigo.size()) + 3, "Tamanho do QRCode") + "\x31\x50\x30"s +
-           ACodigo + "\x1B\x28\x6B\x03\x00\x31\x51\x30"s;
+    // ESC ( k functions: alignment (centred unless left), module size, error correction, store, print.
+    ByteString r = "\x1B\x28\x6B\x03\x00\x31\x42"s + (PosPrinter().Alinhamento() == alEsquerda ? '0' : '1');
+    r += "\x1B\x28\x6B\x03\x00\x31\x43"s + static_cast<char>(qr.LarguraModulo());
+    r += "\x1B\x28\x6B\x03\x00\x31\x45"s + static_cast<char>('0' + qr.ErrorLevel());
+    r += "\x1B\x28\x6B"s + escpos::Numero16(static_cast<long long>(ACodigo.size()) + 3, "Tamanho do QRCode");
+    r += "\x31\x50\x30"s + ACodigo;
+    return r + "\x1B\x28\x6B\x03\x00\x31\x51\x30"s;
 }
 
 std::string TPerifEscDiebold::LerInfo() {

@@ -73,10 +73,9 @@ struct Simbologia {
 };
 
 constexpr Simbologia kSimbologias[] = {
-    {"<upca>", 0x41, ""},         {"<upce>", 0x42, ""},        {"<ean13>", 0x43, ""},
-    {"<ean8>", 0x44, ""},         {"<code39>", 0x45, ""},      {"<inter>", 0x46, ""},
-    {"<codabar>", 0x47, ""},      {"<code93>", 0x48, ""},      {"<code128>", 0x49, "{B"},
-    {"<code128b>", 0x49, "{B"},   {"<code128a>", 0x49, "{A"},  {"<code128c>", 0x49, "{C"},
+    {"<upca>", 0x41, ""},      {"<upce>", 0x42, ""},       {"<ean13>", 0x43, ""},      {"<ean8>", 0x44, ""},
+    {"<code39>", 0x45, ""},    {"<inter>", 0x46, ""},      {"<codabar>", 0x47, ""},    {"<code93>", 0x48, ""},
+    {"<code128>", 0x49, "{B"}, {"<code128b>", 0x49, "{B"}, {"<code128a>", 0x49, "{A"}, {"<code128c>", 0x49, "{C"},
     {"<msi>", 0x52, ""},
 };
 
@@ -146,15 +145,23 @@ struct ConsultaStatus {
 };
 
 constexpr ConsultaStatus kConsultasStatus[] = {
-    {"\x10\x04\x01"sv, false,
-     {{{0x04, false, stGavetaAberta}, {0x08, true, stOffLine}, {0x20, true, stErro}, {0x40, true, stImprimindo}}}, 4},
-    {"\x10\x04\x02"sv, false,
-     {{{0x04, true, stTampaAberta}, {0x08, true, stImprimindo}, {0x20, true, stSemPapel}, {0x40, true, stErro}}}, 4},
+    {"\x10\x04\x01"sv,
+     false,
+     {{{0x04, false, stGavetaAberta}, {0x08, true, stOffLine}, {0x20, true, stErro}, {0x40, true, stImprimindo}}},
+     4},
+    {"\x10\x04\x02"sv,
+     false,
+     {{{0x04, true, stTampaAberta}, {0x08, true, stImprimindo}, {0x20, true, stSemPapel}, {0x40, true, stErro}}},
+     4},
     {"\x10\x04\x04"sv, false, {{{0x0C, true, stPoucoPapel}, {0x60, true, stSemPapel}}}, 2},
-    {"\x10\x04\x05"sv, true,
-     {{{0x04, false, stSlip}, {0x08, true, stAguardandoSlip}, {0x20, false, stTOF}, {0x40, false, stBOF}}}, 4},
-    {"\x10\x04\x08\x01"sv, true,
-     {{{0x04, false, stMICR}, {0x08, true, stAguardandoSlip}, {0x20, false, stTOF}, {0x40, false, stBOF}}}, 4},
+    {"\x10\x04\x05"sv,
+     true,
+     {{{0x04, false, stSlip}, {0x08, true, stAguardandoSlip}, {0x20, false, stTOF}, {0x40, false, stBOF}}},
+     4},
+    {"\x10\x04\x08\x01"sv,
+     true,
+     {{{0x04, false, stMICR}, {0x08, true, stAguardandoSlip}, {0x20, false, stTOF}, {0x40, false, stBOF}}},
+     4},
 };
 
 // ---- cheques ----
@@ -263,11 +270,13 @@ ByteString TPerifEscPosEpson::ComandoCodBarras(const std::string& ATag, const By
 ByteString TPerifEscPosEpson::ComandoQrCode(const ByteString& ACodigo) {
     escpos::VerificarTamanhoQRCode(ACodigo.size(), 0xFFFF - 3);
     const TPerifConfigQRCode& qr = PosPrinter().ConfigQRCode();
-    return "\x1D\x28\x6B\x04\x00\x31\x41"s + Byte('0' + qr.Tipo()) + "\x00"s +
-           "\x1D\x28\x6B\x03\x00\x31\x43"s + Byte(qr.LarguraModulo()) +
-           "\x1D\x28\x6B\x03\x00\x31\x45"s + Byte('0' + qr.ErrorLevel()) +
-           "\x1D\x28\x6B"s + Numero16(static_cast<long long>(ACodigo.size()) + 3, "Tamanho do QRCode") + "\x31\x50\x30"s +
-           ACodigo + "\x1D\x28\x6B\x03\x00\x31\x51\x30"s;
+    // GS ( k functions: model, module size, error correction, store the data, print.
+    ByteString r = "\x1D\x28\x6B\x04\x00\x31\x41"s + Byte('0' + qr.Tipo()) + "\x00"s;
+    r += "\x1D\x28\x6B\x03\x00\x31\x43"s + Byte(qr.LarguraModulo());
+    r += "\x1D\x28\x6B\x03\x00\x31\x45"s + Byte('0' + qr.ErrorLevel());
+    r += "\x1D\x28\x6B"s + Numero16(static_cast<long long>(ACodigo.size()) + 3, "Tamanho do QRCode");
+    r += "\x31\x50\x30"s + ACodigo;
+    return r + "\x1D\x28\x6B\x03\x00\x31\x51\x30"s;
 }
 
 // ---- code page, drawer ----
@@ -301,8 +310,8 @@ ByteString TPerifEscPosEpson::ComandoConfiguraModoPagina() {
     case dirDireitaParaEsquerda: d = 2; break;
     case dirTopoParaBaixo: d = 3; break;
     }
-    return "\x1B\x54"s + Byte(d) + ComandoEspacoEntreLinhas(mp.EspacoEntreLinhas) + "\x1B\x57"s +
-           Baixo16(mp.Esquerda) + Baixo16(mp.Topo) + Baixo16(mp.Largura) + Baixo16(mp.Altura);
+    return "\x1B\x54"s + Byte(d) + ComandoEspacoEntreLinhas(mp.EspacoEntreLinhas) + "\x1B\x57"s + Baixo16(mp.Esquerda) +
+           Baixo16(mp.Topo) + Baixo16(mp.Largura) + Baixo16(mp.Altura);
 }
 
 ByteString TPerifEscPosEpson::ComandoPosicionaModoPagina(TPoint APoint) {
@@ -438,8 +447,8 @@ void TPerifEscPosEpson::VerificarKeyCodes() {
 
 // ---- free functions ----
 
-ByteString ComandoCodBarrasEscPos(const std::string& ATag, const ByteString& ACodigo, bool AMostrarCodigo,
-                                  int AAltura, int ALarguraLinha) {
+ByteString ComandoCodBarrasEscPos(const std::string& ATag, const ByteString& ACodigo, bool AMostrarCodigo, int AAltura,
+                                  int ALarguraLinha) {
     const Simbologia* s = AcharSimbologia(ATag);
     if (s == nullptr) return ACodigo;
     return MontarCodBarras(ATag, s->M, DadosCodBarras(*s, ACodigo), AMostrarCodigo, AAltura, ALarguraLinha);
@@ -487,7 +496,8 @@ ByteString ComandoImprimirImagemColumnStr(TPerifPosPrinter& APosPrinter, const B
 
 ByteString ComandoGravarLogoColumnStr(const ByteString& RasterStr, int AWidth, int AHeight, uint8_t Posicao) {
     if (Posicao != 1) {
-        throw EPosPrinterException("PerifPosPrinter gravando Logo em modo Legado (FS q), somente aceita a posição \"1\"");
+        throw EPosPrinterException(
+            "PerifPosPrinter gravando Logo em modo Legado (FS q), somente aceita a posição \"1\"");
     }
     VerificarLimite(AWidth, 0xFFFFll * 8, "Largura do logo");
     VerificarLimite(AHeight, 0xFFFFll * 8, "Altura do logo");

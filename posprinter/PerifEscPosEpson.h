@@ -61,8 +61,8 @@ private:
 // GS w, GS h, GS H and GS k for a barcode block tag ("<ean13>", "<code128c>", ...); a tag without a
 // symbology gives the data unchanged. Code 128 data get a subset prefix ("{B", "{A", "{C") unless
 // they begin with "{"; "<code128c>" digits are packed two to a byte.
-ByteString ComandoCodBarrasEscPos(const std::string& ATag, const ByteString& ACodigo, bool AMostrarCodigo,
-                                  int AAltura, int ALarguraLinha);
+ByteString ComandoCodBarrasEscPos(const std::string& ATag, const ByteString& ACodigo, bool AMostrarCodigo, int AAltura,
+                                  int ALarguraLinha);
 // The same, with every code 128 tag sent as plain code 128 and no subset selection in the data.
 ByteString ComandoCodBarrasEscPosSemSubtipo(const std::string& ATag, const ByteString& ACodigo, bool AMostrarCodigo,
                                             int AAltura, int ALarguraLinha);
@@ -90,8 +90,8 @@ inline bool Bit(int valor, int bit) { return ((valor >> bit) & 1) != 0; }
 
 // The page-mode tags, in the order the variants without page mode list them as unsupported.
 inline constexpr const char* kTagsModoPagina[] = {
-    "<mp>",      "</mp>",         "</mp_imprimir>", "<mp_direcao>", "<mp_esquerda>",
-    "<mp_topo>", "<mp_largura>",  "<mp_altura>",    "<mp_espaco>",  "</mp_configurar>",
+    "<mp>",      "</mp>",        "</mp_imprimir>", "<mp_direcao>", "<mp_esquerda>",
+    "<mp_topo>", "<mp_largura>", "<mp_altura>",    "<mp_espaco>",  "</mp_configurar>",
 };
 
 }  // namespace escpos

@@ -172,8 +172,7 @@ TEST(EscPosEpsonBytes, GeneratorOperations) {
          },
          "1B 70 00 0A 14"},
         // Barcode settings are clamped, 0 meaning the defaults.
-        {"bar width 7",
-         [](auto&, auto&) { return perif::ComandoCodBarrasEscPos("<ean8>", "1", false, 0, 7); },
+        {"bar width 7", [](auto&, auto&) { return perif::ComandoCodBarrasEscPos("<ean8>", "1", false, 0, 7); },
          "1D 77 04 1D 68 32 1D 48 00 1D 6B 44 01 31"},
         {"negative bar width and height",
          [](auto&, auto&) { return perif::ComandoCodBarrasEscPos("<ean8>", "1", true, -5, -1); },
@@ -184,11 +183,9 @@ TEST(EscPosEpsonBytes, GeneratorOperations) {
              return g.ComandoCodBarras("<ean8>", "1");
          },
          "1D 77 02 1D 68 FF 1D 48 00 1D 6B 44 01 31"},
-        {"code 128 with a subset of its own",
-         [](auto&, auto& g) { return g.ComandoCodBarras("<code128>", "{A12"); },
+        {"code 128 with a subset of its own", [](auto&, auto& g) { return g.ComandoCodBarras("<code128>", "{A12"); },
          "1D 77 02 1D 68 32 1D 48 00 1D 6B 49 04 7B 41 31 32"},
-        {"code 128C keeps only digits",
-         [](auto&, auto& g) { return g.ComandoCodBarras("<code128c>", "1a2b"); },
+        {"code 128C keeps only digits", [](auto&, auto& g) { return g.ComandoCodBarras("<code128c>", "1a2b"); },
          "1D 77 02 1D 68 32 1D 48 00 1D 6B 49 03 7B 43 0C"},
         {"unknown barcode tag", [](auto&, auto& g) { return g.ComandoCodBarras("<xyz>", "12"); }, "31 32"},
         {"without subsets: code 128C digits as characters",
@@ -221,7 +218,10 @@ TEST(EscPosEpsonBytes, GeneratorOperations) {
              return g.ComandoConfiguraModoPagina();
          },
          "1B 54 02 1B 32 1B 57 00 00 00 00 00 00 00 00"},
-        {"page mode position", [](auto&, auto& g) { return g.ComandoPosicionaModoPagina(TPoint{300, 2}); },
+        {"page mode position",
+         [](auto&, auto& g) {
+             return g.ComandoPosicionaModoPagina(TPoint{300, 2});
+         },
          "1B 24 2C 01 1D 24 02 00"},
         // Cheque station.
         {"load cheque reading CMC-7", [](auto&, auto& g) { return g.ComandoCarregaCheque(true, 5); },
@@ -352,8 +352,7 @@ TEST(EscPosEpsonErrors, RefusedInput) {
         {"column image of 65529 dots: 65536 columns",
          [](TPerifPosPrinter& pp, auto&) { perif::ComandoImprimirImagemColumnStr(pp, "", 65529, 1, true); },
          "Largura da imagem em pontos 65536 fora do limite de 0 a 65535"},
-        {"legacy logo too wide for FS q",
-         [](auto&, auto&) { perif::ComandoGravarLogoColumnStr("", 524281, 1, 1); },
+        {"legacy logo too wide for FS q", [](auto&, auto&) { perif::ComandoGravarLogoColumnStr("", 524281, 1, 1); },
          "Largura do logo 524281 fora do limite de 0 a 524280"},
         {"legacy logo of negative height", [](auto&, auto&) { perif::ComandoGravarLogoColumnStr("", 8, -8, 1); },
          "Altura do logo -8 fora do limite de 0 a 524280"},

@@ -22,7 +22,8 @@ using perif::TPerifPosPrinterStatus;
 std::string Nomes(TPerifPosPrinterStatus s) {
     std::string r;
     for (int i = perif::stErro; i <= perif::stBOF; ++i) {
-        if (s.Contem(static_cast<perif::TPerifPosTipoStatus>(i))) r += perif::NomeStatus(static_cast<perif::TPerifPosTipoStatus>(i)) + " ";
+        if (s.Contem(static_cast<perif::TPerifPosTipoStatus>(i)))
+            r += perif::NomeStatus(static_cast<perif::TPerifPosTipoStatus>(i)) + " ";
     }
     return r;
 }
@@ -46,9 +47,7 @@ protected:
         pp.Device().SetTimeOutMilissegundos(150);
     }
 
-    void Modelo(perif::TPerifPosPrinterModelo m) {
-        pp.SetModelo(m);
-    }
+    void Modelo(perif::TPerifPosPrinterModelo m) { pp.SetModelo(m); }
 
     // An ESC/POS printer's identity; `recursos` is the GS I 2 byte (bit 1 cutter, bit 3 cheque).
     void Identidade(uint8_t recursos) {
@@ -93,7 +92,8 @@ TEST_F(LeituraEscPos, StatusBitsOfAPrinterWithoutChequeStation) {
     Identidade(0x02);
     for (const Caso& c : casos) {
         StatusEscPos(c.Eot1, c.Eot2, c.Eot4);
-        EXPECT_EQ(Nomes(pp.LerStatusImpressora(1)), Nomes(c.Esperado)) << H(std::string{char(c.Eot1), char(c.Eot2), char(c.Eot4)});
+        EXPECT_EQ(Nomes(pp.LerStatusImpressora(1)), Nomes(c.Esperado))
+            << H(std::string{char(c.Eot1), char(c.Eot2), char(c.Eot4)});
     }
     // The cheque capability is read from the identity, and no cheque query follows.
     const std::vector<std::string> uma = {kEot1, kEot2, kEot4, kGsIB, kGsIA, kGsIC, kGsID, kGsI2};
@@ -219,8 +219,11 @@ TEST_F(LeituraEscPos, StarStatusThroughGsR) {
         S Esperado;
     };
     const std::vector<Caso> casos = {
-        {0x01, 0x00, S{stPoucoPapel}}, {0x02, 0x00, S{stPoucoPapel}},         {0x04, 0x00, S{stSemPapel}},
-        {0x08, 0x01, S{stSemPapel, stGavetaAberta}}, {0x00, 0x02, S{}},
+        {0x01, 0x00, S{stPoucoPapel}},
+        {0x02, 0x00, S{stPoucoPapel}},
+        {0x04, 0x00, S{stSemPapel}},
+        {0x08, 0x01, S{stSemPapel, stGavetaAberta}},
+        {0x00, 0x02, S{}},
         {0x0F, 0x00, S{stPoucoPapel, stSemPapel}},
     };
     Modelo(ppEscPosStar);
@@ -242,8 +245,9 @@ TEST_F(LeituraEscPos, StarIdentity) {
     impressora.Responder(kGsIC, "TSP100\0"s);
     impressora.Responder(kGsID, "123\0"s);
     impressora.Responder(kGsI2, "\x0A"s);
-    EXPECT_EQ(pp.LerInfoImpressora(),
-              "Firmware=1.0\r\nFabricante=STAR\r\nModelo=TSP100\r\nSerial=123\r\nGuilhotina=1\r\nCheque=1\r\n MICR=1\r\n");
+    EXPECT_EQ(
+        pp.LerInfoImpressora(),
+        "Firmware=1.0\r\nFabricante=STAR\r\nModelo=TSP100\r\nSerial=123\r\nGuilhotina=1\r\nCheque=1\r\n MICR=1\r\n");
     EXPECT_EQ(pp.TemAutenticacao(), 0);
 }
 
@@ -267,7 +271,7 @@ TEST_F(LeituraEscPos, StarSerialReadIsNotRetried) {
 
 TEST_F(LeituraEscPos, CustomModelNames) {
     struct Caso {
-        std::string Tipo;              // reply to GS I 1
+        std::string Tipo;                // reply to GS I 1
         std::string Consulta, Resposta;  // the follow-up query, when the type asks for one
         std::string Modelo;
     };

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <map>
 #include <mutex>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -106,12 +106,36 @@ inline std::vector<std::pair<std::string, std::string>> TabelaEscPos() {
 // The fields of a command table in declared order.
 inline std::vector<std::string> Campos(const perif::TPerifPosComandos& c) {
     return {
-        c.Beep,           c.AlinhadoCentro,   c.AlinhadoDireita,   c.AlinhadoEsquerda,        c.CorteParcial,
-        c.DesligaAlturaDupla, c.DesligaInvertido, c.DesligaModoPagina, c.EspacoEntreLinhasPadrao, c.ImprimePagina,
-        c.LigaAlturaDupla, c.LigaInvertido,   c.FonteNormal,       c.LigaCondensado,          c.CorteTotal,
-        c.EspacoEntreLinhas, c.LigaExpandido, c.DesligaCondensado, c.DesligaExpandido,        c.DesligaItalico,
-        c.DesligaNegrito, c.DesligaSublinhado, c.FonteA,           c.FonteB,                  c.LigaItalico,
-        c.LigaModoPagina, c.LigaNegrito,      c.LigaSublinhado,    c.PuloDeLinha,             c.PuloDePagina,
+        c.Beep,
+        c.AlinhadoCentro,
+        c.AlinhadoDireita,
+        c.AlinhadoEsquerda,
+        c.CorteParcial,
+        c.DesligaAlturaDupla,
+        c.DesligaInvertido,
+        c.DesligaModoPagina,
+        c.EspacoEntreLinhasPadrao,
+        c.ImprimePagina,
+        c.LigaAlturaDupla,
+        c.LigaInvertido,
+        c.FonteNormal,
+        c.LigaCondensado,
+        c.CorteTotal,
+        c.EspacoEntreLinhas,
+        c.LigaExpandido,
+        c.DesligaCondensado,
+        c.DesligaExpandido,
+        c.DesligaItalico,
+        c.DesligaNegrito,
+        c.DesligaSublinhado,
+        c.FonteA,
+        c.FonteB,
+        c.LigaItalico,
+        c.LigaModoPagina,
+        c.LigaNegrito,
+        c.LigaSublinhado,
+        c.PuloDeLinha,
+        c.PuloDePagina,
         c.Zera,
     };
 }
@@ -140,7 +164,9 @@ public:
                    std::chrono::milliseconds atraso = std::chrono::milliseconds(0)) {
         Responder(std::move(consulta), std::vector<std::optional<std::string>>{std::move(resposta)}, atraso);
     }
-    void Calar(std::string consulta) { Responder(std::move(consulta), std::vector<std::optional<std::string>>{std::nullopt}); }
+    void Calar(std::string consulta) {
+        Responder(std::move(consulta), std::vector<std::optional<std::string>>{std::nullopt});
+    }
 
     // The recognised queries, in the order they arrived.
     std::vector<std::string> Consultas() const {

@@ -28,8 +28,9 @@ struct CasoModelo {
     std::vector<std::string> TagsNaoSuportadas;
 };
 
-const std::vector<std::string> kTagsMp = {"<mp>",      "</mp>",       "</mp_imprimir>", "<mp_direcao>", "<mp_esquerda>",
-                                          "<mp_topo>", "<mp_largura>", "<mp_altura>",   "<mp_espaco>",  "</mp_configurar>"};
+const std::vector<std::string> kTagsMp = {"<mp>",          "</mp>",           "</mp_imprimir>", "<mp_direcao>",
+                                          "<mp_esquerda>", "<mp_topo>",       "<mp_largura>",   "<mp_altura>",
+                                          "<mp_espaco>",   "</mp_configurar>"};
 
 std::vector<std::string> Juntar(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -169,31 +170,40 @@ TEST(EscPosVariantBytes, CommandsEachVariantReplaces) {
              return g.ComandoQrCode("ABC");
          },
          "1B 5A 00 51 08 03 00 41 42 43"},
-        {ppEscZJiang, "QR level 0, model 1", [](auto& pp, auto& g) {
+        {ppEscZJiang, "QR level 0, model 1",
+         [](auto& pp, auto& g) {
              Qr(pp, 1, 4, 0);
              return g.ComandoQrCode("A");
-         }, "1B 5A 00 4C 04 01 00 41"},
-        {ppEscZJiang, "QR level 1", [](auto& pp, auto& g) {
+         },
+         "1B 5A 00 4C 04 01 00 41"},
+        {ppEscZJiang, "QR level 1",
+         [](auto& pp, auto& g) {
              Qr(pp, 2, 8, 1);
              return g.ComandoQrCode("A");
-         }, "1B 5A 00 4D 08 01 00 41"},
-        {ppEscZJiang, "QR level 3", [](auto& pp, auto& g) {
+         },
+         "1B 5A 00 4D 08 01 00 41"},
+        {ppEscZJiang, "QR level 3",
+         [](auto& pp, auto& g) {
              Qr(pp, 2, 3, 3);
              return g.ComandoQrCode("A");
-         }, "1B 5A 00 48 03 01 00 41"},
-        {ppEscZJiang, "legacy logo print", [](auto& pp, auto& g) {
+         },
+         "1B 5A 00 48 03 01 00 41"},
+        {ppEscZJiang, "legacy logo print",
+         [](auto& pp, auto& g) {
              KeyCodes(pp, 1, 0);
              return g.ComandoLogo();
-         }, "1C 70 01 00"},
-        {ppEscZJiang, "legacy logo erase", [](auto& pp, auto& g) {
+         },
+         "1C 70 01 00"},
+        {ppEscZJiang, "legacy logo erase",
+         [](auto& pp, auto& g) {
              KeyCodes(pp, 1, 0);
              return g.ComandoApagarLogo();
-         }, "1C 71 01 01 00 01 00 " + Rep("00", 8)},
+         },
+         "1C 71 01 01 00 01 00 " + Rep("00", 8)},
         {ppEscZJiang, "page region still built", [](auto&, auto& g) { return g.ComandoConfiguraModoPagina(); },
          "1B 54 00 1B 32 1B 57 00 00 00 00 00 00 00 00"},
         // Star.
-        {ppEscPosStar, "code page 850", [](auto&, auto& g) { return g.ComandoPaginaCodigo(pc850); },
-         "1C 2E 1B 74 02"},
+        {ppEscPosStar, "code page 850", [](auto&, auto& g) { return g.ComandoPaginaCodigo(pc850); }, "1C 2E 1B 74 02"},
         {ppEscPosStar, "code page UTF-8", [](auto&, auto& g) { return g.ComandoPaginaCodigo(pcUTF8); }, "1C 2E"},
         {ppEscPosStar, "code page none", [](auto&, auto& g) { return g.ComandoPaginaCodigo(pcNone); }, "1C 2E"},
         {ppEscPosStar, "drawer 1", [](auto&, auto& g) { return g.ComandoGaveta(1); }, "10 14 01 00 06"},
@@ -205,8 +215,7 @@ TEST(EscPosVariantBytes, CommandsEachVariantReplaces) {
              return g.ComandoGaveta(1);
          },
          "10 14 01 00 00"},
-        {ppEscPosStar, "QR as ESC/POS",
-         [](auto&, auto& g) { return g.ComandoQrCode("A"); },
+        {ppEscPosStar, "QR as ESC/POS", [](auto&, auto& g) { return g.ComandoQrCode("A"); },
          "1D 28 6B 04 00 31 41 32 00 1D 28 6B 03 00 31 43 04 1D 28 6B 03 00 31 45 30 "
          "1D 28 6B 04 00 31 50 30 41 1D 28 6B 03 00 31 51 30"},
         {ppEscPosStar, "image in column mode without feeds, key codes set",
@@ -227,10 +236,12 @@ TEST(EscPosVariantBytes, CommandsEachVariantReplaces) {
         {ppCustomPos, "image in column mode with feeds",
          [](auto&, auto& g) { return g.ComandoImprimirImagemRasterStr(B("80"), 1, 1); },
          "1B 33 10 1B 2A 21 08 00 80 00 00 " + Rep("00 00 00", 7) + " 0A 1B 32"},
-        {ppCustomPos, "legacy logo print", [](auto& pp, auto& g) {
+        {ppCustomPos, "legacy logo print",
+         [](auto& pp, auto& g) {
              KeyCodes(pp, 1, 0);
              return g.ComandoLogo();
-         }, "1C 70 01 00"},
+         },
+         "1C 70 01 00"},
         // Diebold.
         {ppEscDiebold, "QR centred",
          [](auto& pp, auto& g) {
@@ -248,22 +259,30 @@ TEST(EscPosVariantBytes, CommandsEachVariantReplaces) {
          "1B 28 6B 04 00 31 50 30 41 1B 28 6B 03 00 31 51 30"},
         {ppEscDiebold, "logo with the default key codes", [](auto&, auto& g) { return g.ComandoLogo(); },
          "1D 30 39 00"},
-        {ppEscDiebold, "logo 05", [](auto& pp, auto& g) {
+        {ppEscDiebold, "logo 05",
+         [](auto& pp, auto& g) {
              KeyCodes(pp, '0', '5');
              return g.ComandoLogo();
-         }, "1D 30 39 05"},
-        {ppEscDiebold, "logo 12 capped at 9", [](auto& pp, auto& g) {
+         },
+         "1D 30 39 05"},
+        {ppEscDiebold, "logo 12 capped at 9",
+         [](auto& pp, auto& g) {
              KeyCodes(pp, '1', '2');
              return g.ComandoLogo();
-         }, "1D 30 39 09"},
-        {ppEscDiebold, "logo -5: its low byte", [](auto& pp, auto& g) {
+         },
+         "1D 30 39 09"},
+        {ppEscDiebold, "logo -5: its low byte",
+         [](auto& pp, auto& g) {
              KeyCodes(pp, '-', '5');
              return g.ComandoLogo();
-         }, "1D 30 39 FB"},
-        {ppEscDiebold, "logo with key codes out of range: no check", [](auto& pp, auto& g) {
+         },
+         "1D 30 39 FB"},
+        {ppEscDiebold, "logo with key codes out of range: no check",
+         [](auto& pp, auto& g) {
              KeyCodes(pp, 1, 200);
              return g.ComandoLogo();
-         }, "1D 30 39 00"},
+         },
+         "1D 30 39 00"},
     };
     for (const CasoCmd& caso : casos) {
         TPerifPosPrinter pp;
@@ -311,10 +330,12 @@ TEST(EscPosVariantErrors, RefusedOperations) {
         {ppEscDiebold, "code 128 of 256 bytes",
          [](auto&, auto& g) { g.ComandoCodBarras("<code128>", ByteString(256, 'A')); },
          "Código de barras <code128> com 256 bytes excede o limite de 255 bytes"},
-        {ppEscPosStar, "key codes out of range", [](auto& pp, auto& g) {
+        {ppEscPosStar, "key codes out of range",
+         [](auto& pp, auto& g) {
              KeyCodes(pp, 20, 32);
              g.ComandoLogo();
-         }, "KeyCode1 deve estar entre 32 a 126"},
+         },
+         "KeyCode1 deve estar entre 32 a 126"},
     };
     for (const CasoErro& caso : casos) {
         TPerifPosPrinter pp;
