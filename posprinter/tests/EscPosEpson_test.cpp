@@ -161,6 +161,7 @@ TEST(EscPosEpsonBytes, GeneratorOperations) {
          },
          "1B 33 1E"},
         {"line feeds", [](auto&, auto& g) { return g.ComandoPuloLinhas(2); }, "20 0A 20 0A"},
+        {"normal font", [](auto&, auto& g) { return g.ComandoFonte(perif::ftNormal, true); }, ""},
         {"drawer 0", [](auto&, auto& g) { return g.ComandoGaveta(0); }, "1B 70 00 32 C8"},
         {"drawer 1", [](auto&, auto& g) { return g.ComandoGaveta(1); }, "1B 70 00 32 C8"},
         {"drawer 2", [](auto&, auto& g) { return g.ComandoGaveta(2); }, "1B 70 01 32 C8"},
