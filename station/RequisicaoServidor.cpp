@@ -312,7 +312,8 @@ bool ConteudoEhArquivo(std::string_view conteudo) {
 // Every tag the printer could meet, at any depth of nesting, lies on this one chain of tags.
 std::optional<std::pair<size_t, size_t>> BlocoDeArquivo(const std::string& visao) {
     auto depois = [](const perif::TagEncontrada& t) { return t.Posicao + static_cast<int>(t.Tag.size()); };
-    for (auto tag = perif::BuscarProximaTag(visao, 1); tag.Posicao > 0; tag = perif::BuscarProximaTag(visao, depois(tag))) {
+    for (auto tag = perif::BuscarProximaTag(visao, 1); tag.Posicao > 0;
+         tag = perif::BuscarProximaTag(visao, depois(tag))) {
         if (tag.Tag != "<bmp>") continue;
         auto fecha = perif::BuscarProximaTag(visao, depois(tag));
         while (fecha.Posicao > 0 && fecha.Tag != "</bmp>") fecha = perif::BuscarProximaTag(visao, depois(fecha));

@@ -52,7 +52,8 @@ TEST(MontarComprovante, WholeReceiptsInTagAndProfileMode) {
          true,
          Recibo("</zera>",
                 {"<e>   MERCADO MODELO   </e>", "delo Comércio de Ali", std::string(20, ' '), "       Centro       ",
-                 "    São Paulo SP    ", "678/0001-95   I.E. 1", " Fone:(11) 3333-4444", "ontato@mercadomodelo", terminal},
+                 "    São Paulo SP    ", "678/0001-95   I.E. 1", " Fone:(11) 3333-4444", "ontato@mercadomodelo",
+                 terminal},
                 std::string(20, '='), linhas, "</corte_total>")},
         {"short header",
          {{"path", "Nao_Fiscal_Modo_economico", true}},
@@ -161,8 +162,9 @@ TEST(ImprimirComprovante, TagModeRendersThePlainTextModelInCodePage850) {
     Estacao estacao;
     estacao.Alterar("path", "Nao_Fiscal_Modo_economico", true);
     apoio::VigiaModais vigia;
-    estacao.perif.ImprimirComprovante({"<e>COMPROVANTE DE PESAGEM</e>", std::string(20, '-'), "<ean13>200012301600</ean13>",
-                                       "<e>Valor KG: R$29,9 </e>", "Volte sempre!\r\nSão Paulo\r\n"},
+    estacao.perif.ImprimirComprovante({"<e>COMPROVANTE DE PESAGEM</e>", std::string(20, '-'),
+                                       "<ean13>200012301600</ean13>", "<e>Valor KG: R$29,9 </e>",
+                                       "Volte sempre!\r\nSão Paulo\r\n"},
                                       true);
     EXPECT_EQ(estacao.Cupom(),
               "\n"

@@ -66,7 +66,8 @@ std::string NomesDosTrabalhos(const std::string& fila, const std::filesystem::pa
     const auto teste = pasta / "trabalhos.test";
     testsupport::WriteFile(teste,
                            "{\n OPERATION Get-Jobs\n GROUP operation-attributes-tag\n"
-                           " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+                           " ATTR charset attributes-charset utf-8\n"
+                           " ATTR naturalLanguage attributes-natural-language en\n"
                            " ATTR uri printer-uri $uri\n ATTR name requesting-user-name $user\n"
                            " ATTR keyword requested-attributes job-name\n DISPLAY job-name\n}\n");
     return Saida("ipptool -t 'ipp://" + servidor + "/printers/" + fila + "' " + teste.string() + " 2>&1");

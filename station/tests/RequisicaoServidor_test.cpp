@@ -360,12 +360,14 @@ TEST_F(TextoAdicional, RemoteSessionAsksTheServerOnPort12003) {
     };
     s.Iniciar();
 
-    responder("<mkm><resp><status>OK</status><texto>Promo\xE7\xE3o <bmp>c:\\x.bmp</bmp><e>hoje</e></texto></resp></mkm>",
+    responder("<mkm><resp><status>OK</status>"
+              "<texto>Promo\xE7\xE3o <bmp>c:\\x.bmp</bmp><e>hoje</e></texto></resp></mkm>",
               "text/xml; charset=ISO-8859-1");
     EXPECT_EQ(station::LerTextoAdicional("/srv/a&b<c>", "infos.txt"), "Promoção <e>hoje</e>");
     ASSERT_EQ(s.Recebidas().size(), 1u);
     EXPECT_EQ(s.Recebidas()[0].Corpo,
-              "<mkm><req><tpreq>RECTXT</tpreq><pasta>/srv/a&amp;b&lt;c&gt;</pasta><arquivo>infos.txt</arquivo></req></mkm>");
+              "<mkm><req><tpreq>RECTXT</tpreq><pasta>/srv/a&amp;b&lt;c&gt;</pasta>"
+              "<arquivo>infos.txt</arquivo></req></mkm>");
 
     responder("<mkm><resp><status>OK</status><texto>✓ ok</texto></resp></mkm>", "text/xml; charset=utf-8");
     EXPECT_EQ(station::LerTextoAdicional("", "infos.txt"), "? ok") << "the reply goes through the 8-bit code page";
