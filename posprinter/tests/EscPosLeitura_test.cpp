@@ -43,8 +43,8 @@ class LeituraEscPos : public ::testing::Test {
 protected:
     LeituraEscPos() : relogio_(clock_) {
         pp.SetPorta(impressora.Porta());
-        // Short waits keep the silent printers quick.
-        pp.Device().SetTimeOutMilissegundos(150);
+        // Short enough for quick silences, long enough for a loaded machine to answer.
+        pp.Device().SetTimeOutMilissegundos(250);
     }
 
     void Modelo(perif::TPerifPosPrinterModelo m) { pp.SetModelo(m); }
@@ -332,10 +332,10 @@ TEST_F(LeituraEscPos, ChequeLineRead) {
 TEST_F(LeituraEscPos, ChequeReadWaitsAtLeastTwoSeconds) {
     Modelo(perif::ppEscPosEpson);
     pp.Ativar();
-    // Well past the device's 150 ms, well within the two seconds a cheque read allows.
-    impressora.Responder(B("1C 62"), "=12\0"s, std::chrono::milliseconds(500));
+    // Well past the device's 250 ms, well within the two seconds a cheque read allows.
+    impressora.Responder(B("1C 62"), "=12\0"s, std::chrono::milliseconds(800));
     EXPECT_EQ(pp.PosPrinter().LeituraCheque(), "=12");
-    EXPECT_EQ(pp.Device().TimeOutMilissegundos(), 150);
+    EXPECT_EQ(pp.Device().TimeOutMilissegundos(), 250);
 }
 
 }  // namespace

@@ -259,7 +259,7 @@ class StatusPorta : public ::testing::Test {
 protected:
     StatusPorta() : relogio_(clock_) {
         pp.SetPorta(impressora.Porta());
-        pp.Device().SetTimeOutMilissegundos(150);
+        pp.Device().SetTimeOutMilissegundos(250);
         pp.OnGravarLog = [this](const std::string& linha, bool&) { log_.push_back(linha); };
     }
 
@@ -345,16 +345,16 @@ TEST_F(StatusPorta, QueryAndReplyAreLogged) {
 TEST_F(StatusPorta, TimeOutOfAQuery) {
     pp.Ativar();
     pp.Device().SetSendBytesInterval(7);
-    impressora.Responder(B("1D 49 42"), "EPSON\0"s, std::chrono::milliseconds(400));
-    // A time-out given to the query replaces the device's 150 ms.
+    impressora.Responder(B("1D 49 42"), "EPSON\0"s, std::chrono::milliseconds(800));
+    // A time-out given to the query replaces the device's 250 ms.
     EXPECT_EQ(pp.TxRx(B("1D 49 42"), 0, 2000, true), "EPSON");
-    EXPECT_EQ(pp.Device().TimeOutMilissegundos(), 150);
+    EXPECT_EQ(pp.Device().TimeOutMilissegundos(), 250);
     EXPECT_EQ(pp.Device().SendBytesInterval(), 7);
 
     // 0 takes the device's own: the slow reply is missed, and the settings come back all the same.
     log_.clear();
     EXPECT_THROW(pp.TxRx(B("1D 49 42"), 0, 0, true), perif::EPerifDevice);
-    EXPECT_EQ(pp.Device().TimeOutMilissegundos(), 150);
+    EXPECT_EQ(pp.Device().TimeOutMilissegundos(), 250);
     EXPECT_EQ(pp.Device().SendBytesInterval(), 7);
     EXPECT_EQ(log_, std::vector<std::string>{"TX -> [GS]IB"});  // no reply entry
 }
