@@ -191,11 +191,12 @@ CURLcode Executar(CURL* c, std::chrono::milliseconds tempoLeitura) {
 std::string Postar(const std::string& url, const std::string& corpo, std::chrono::milliseconds tempoConexao,
                    std::chrono::milliseconds tempoLeitura) {
     IniciarCurl();
-    CurlPtr curl(curl_easy_init());
-    if (!curl) throw ErroHttp("Cannot create the HTTP client");
+    // What the handle points to outlives it.
     const ListaPtr cabecalhos = Cabecalhos();
     std::string resposta;
     char erro[CURL_ERROR_SIZE] = {};
+    CurlPtr curl(curl_easy_init());
+    if (!curl) throw ErroHttp("Cannot create the HTTP client");
 
     CURL* c = curl.get();
     Definir(c, CURLOPT_ERRORBUFFER, erro);
