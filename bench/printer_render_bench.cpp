@@ -64,7 +64,7 @@ void BM_RenderizarCupom(benchmark::State& state) {
     std::filesystem::remove_all(pasta);
 }
 
-// Add a model here once its generator exists, e.g. ->Arg(perif::ppEscPosEpson).
+// One argument per printer model rendered.
 BENCHMARK(BM_RenderizarCupom)->Arg(perif::ppTexto)->Arg(perif::ppEscPosEpson);
 
 }  // namespace

@@ -9,9 +9,7 @@
 //   PerifPosPrinterTags.cpp    the tag table, the tag handlers, RetornarTags, ImprimirTags,
 //                              AjustarCodBarras, ComandoImagemTag, ComandoPosicaoTag
 //   PerifPosPrinterStatus.cpp  status, information, capabilities and the cash drawer (TxRx,
-//                              LerStatusImpressora, LerInfoImpressora, Tem*, AbrirGaveta). Owned by
-//                              the ESC/POS work; until it lands, that file holds a stand-in whose
-//                              LerStatusImpressora answers [stApenasEscrita] - replace the whole file.
+//                              LerStatusImpressora, LerInfoImpressora, Tem*, AbrirGaveta)
 #pragma once
 
 #include <functional>
