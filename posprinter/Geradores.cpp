@@ -5,6 +5,7 @@
 #include "posprinter/PerifPosPrinter.h"
 // Generators of the models (add each header here).
 #include "posprinter/PerifEscCustomPos.h"
+#include "posprinter/PerifEscDaruma.h"
 #include "posprinter/PerifEscDatecs.h"
 #include "posprinter/PerifEscDiebold.h"
 #include "posprinter/PerifEscGPrinter.h"
@@ -21,6 +22,7 @@ namespace {
 std::unique_ptr<TPerifPosPrinterClass> GeradorEmbutido(TPerifPosPrinterModelo modelo, TPerifPosPrinter& AOwner) {
     switch (modelo) {
     case ppEscPosEpson: return std::make_unique<TPerifEscPosEpson>(AOwner);
+    case ppEscDaruma: return std::make_unique<TPerifEscDaruma>(AOwner);
     case ppEscDiebold: return std::make_unique<TPerifEscDiebold>(AOwner);
     case ppCustomPos: return std::make_unique<TPerifEscCustomPos>(AOwner);
     case ppEscPosStar: return std::make_unique<TPerifEscPosStar>(AOwner);
