@@ -4,10 +4,13 @@
 
 #include "posprinter/PerifPosPrinter.h"
 // Generators of the models (add each header here).
+#include "posprinter/PerifEscBematech.h"
 #include "posprinter/PerifEscCustomPos.h"
 #include "posprinter/PerifEscDaruma.h"
 #include "posprinter/PerifEscDatecs.h"
 #include "posprinter/PerifEscDiebold.h"
+#include "posprinter/PerifEscElgin.h"
+#include "posprinter/PerifEscEpsonP2.h"
 #include "posprinter/PerifEscGPrinter.h"
 #include "posprinter/PerifEscPosEpson.h"
 #include "posprinter/PerifEscPosStar.h"
@@ -22,6 +25,9 @@ namespace {
 std::unique_ptr<TPerifPosPrinterClass> GeradorEmbutido(TPerifPosPrinterModelo modelo, TPerifPosPrinter& AOwner) {
     switch (modelo) {
     case ppEscPosEpson: return std::make_unique<TPerifEscPosEpson>(AOwner);
+    case ppEscBematech: return std::make_unique<TPerifEscBematech>(AOwner);
+    case ppEscVox: return std::make_unique<TPerifEscElgin>(AOwner);
+    case ppEscEpsonP2: return std::make_unique<TPerifEscEpsonP2>(AOwner);
     case ppEscDaruma: return std::make_unique<TPerifEscDaruma>(AOwner);
     case ppEscDiebold: return std::make_unique<TPerifEscDiebold>(AOwner);
     case ppCustomPos: return std::make_unique<TPerifEscCustomPos>(AOwner);
