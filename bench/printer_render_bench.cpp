@@ -65,7 +65,7 @@ void BM_RenderizarCupom(benchmark::State& state) {
 }
 
 // One argument per printer model rendered.
-BENCHMARK(BM_RenderizarCupom)->Arg(perif::ppTexto)->Arg(perif::ppEscPosEpson)->Arg(perif::ppEscDaruma);
+BENCHMARK(BM_RenderizarCupom)->Arg(perif::ppTexto)->Arg(perif::ppEscPosEpson)->Arg(perif::ppEscDaruma)->Arg(perif::ppEscBematech)->Arg(perif::ppEscVox)->Arg(perif::ppEscEpsonP2);
 
 }  // namespace
 
