@@ -10,6 +10,10 @@
 //                              AjustarCodBarras, ComandoImagemTag, ComandoPosicaoTag
 //   PerifPosPrinterStatus.cpp  status, information, capabilities and the cash drawer (TxRx,
 //                              LerStatusImpressora, LerInfoImpressora, Tem*, AbrirGaveta)
+//   PerifPosPrinterImagem.cpp  images and stored logos (Imprimir*Imagem*, *Logo*, AtribuirKeyCodes) and
+//                              the height calculations
+//   PerifPosPrinterModoPagina.cpp  ConfigurarRegiaoModoPagina
+//   PerifPosPrinterHook.cpp    hook ports (ConfigurarHook, LiberarHook, DoHook*) and the hook registry
 #pragma once
 
 #include <functional>
@@ -22,6 +26,7 @@
 #include "platform/PerifDevice.h"
 #include "posprinter/PerifPosConfig.h"
 #include "posprinter/PerifPosPrinterClass.h"
+#include "posprinter/PerifPosPrinterHook.h"
 #include "posprinter/PerifStringList.h"
 #include "posprinter/PerifTagProcessor.h"
 
@@ -82,6 +87,8 @@ public:
 
     // ---- public ----
     TPerifPosPrinterClass& PosPrinter() const { return *FPosPrinterClass; }
+    // The maker's-library hook of a hook port ("DLL[:brand]"), none otherwise.
+    TPerifPosPrinterHook* Hook() const { return FHook.get(); }
     bool Ativo() const { return FAtivo; }
     void SetAtivo(bool AValue);
     TPerifTagProcessor& TagProcessor() { return FTagProcessor; }
@@ -134,6 +141,23 @@ public:
     int TemMICR();
     void AbrirGaveta(int NumGaveta);
 
+    // Images and stored logos (PerifPosPrinterImagem.cpp). A negative key code or factor leaves its
+    // setting unchanged; the settings stay changed after the call.
+    void ImprimirImagemStream(std::istream& ABMPStream);
+    void ImprimirImagemArquivo(const std::string& ArquivoBMP);
+    void ImprimirImagemRasterStr(const ByteString& ARasterStr, int AWidth, int AHeight);
+    void ImprimirLogo(int AKC1, int AKC2, int AFatorX, int AFatorY);
+    void GravarLogoStream(std::istream& ABMPStream, int AKC1, int AKC2);
+    void GravarLogoArquivo(const std::string& ArquivoBMP, int AKC1, int AKC2);
+    void ApagarLogo(int AKC1, int AKC2);
+    int CalcularAlturaTexto(int ALinhas) const;
+    int CalcularLinhasAltura(int AAltura) const;
+    int CalcularAlturaQRCodeAlfaNumM(const std::string& QRCodeData) const;
+
+    // Page mode (PerifPosPrinterModoPagina.cpp): the region as tag text to print; sends nothing.
+    std::string ConfigurarRegiaoModoPagina(int AEsquerda, int ATopo, int AAltura, int ALargura,
+                                           TPerifPosDirecao ADirecao);
+
     // Internal steps, public so the other modules of the drivers can use them.
     void EnviarStringDevice(const ByteString& AString);
     void AtivarPorta();
@@ -151,11 +175,20 @@ protected:
     int FTemAutenticacao = -2;
     int FTemMICR = -2;
     ByteString FLeituraCheque;
+    std::unique_ptr<TPerifPosPrinterHook> FHook;
     void VerificarLeituraPorta();
     void LerRecursosImpressora();
 
 private:
     void RegistrarTags();
+    void AtribuirKeyCodes(int AKC1, int AKC2);
+    // Hook ports (PerifPosPrinterHook.cpp).
+    void ConfigurarHook();
+    void LiberarHook();
+    void DoHookAtivar(const std::string& APort, const std::string& Params);
+    void DoHookDesativar(const std::string& APort);
+    void DoHookEnviaString(const ByteString& AString);
+    void DoHookLeString(int NumBytes, int ATimeOut, ByteString& Retorno);
     void DoTraduzirTag(const ByteString& ATag, ByteString& TagTraduzida);
     void DoTraduzirTagBloco(const ByteString& ATag, const ByteString& ConteudoBloco, ByteString& BlocoTraduzido);
     void DoAdicionarBlocoResposta(const ByteString& ConteudoBloco);
