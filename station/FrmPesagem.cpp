@@ -1,16 +1,308 @@
 #include "station/FrmPesagem.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QWindow>
+
+#include <array>
+#include <exception>
+#include <utility>
+
 #include "station/Aplicacao.h"
 #include "station/Dm.h"
+#include "station/DmPerif.h"
+#include "station/FrmAlerta.h"
+#include "station/RelatoErro.h"
+#include "station/Uteis.h"
+#include "station/Venda.h"
 
 namespace station {
 
-Tfrmpesagem::Tfrmpesagem(QWidget* parent) : QWidget(parent) {
+namespace {
+
+const QColor kCreme(255, 251, 240);
+const QColor kAzul(0, 0, 255);
+const QColor kVerde(0, 128, 0);
+
+// The shop's fonts, with the free fonts most machines have standing in where they are missing.
+QFont Fonte(const QStringList& familias, int pixels, QFont::Weight peso) {
+    QFont f;
+    f.setFamilies(familias);
+    f.setPixelSize(pixels);
+    f.setWeight(peso);
+    return f;
+}
+
+QFont FontePeso() {
+    return Fonte({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")}, 48, QFont::Normal);
+}
+
+void Colorir(QWidget& w, QPalette::ColorRole papel, const QColor& cor) {
+    QPalette p = w.palette();
+    p.setColor(papel, cor);
+    w.setPalette(p);
+}
+
+// A label of the grid, on a transparent background: it takes the size of its cell and never asks
+// for more.
+void Rotulo(QLabel& l, const QString& texto, const QFont& fonte, Qt::Alignment alinhamento) {
+    l.setText(texto);
+    l.setFont(fonte);
+    l.setAlignment(alinhamento | Qt::AlignVCenter);
+    l.setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+}
+
+void Painel(QFrame& p) {
+    p.setFrameShape(QFrame::Panel);
+    p.setFrameShadow(QFrame::Raised);
+    p.setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+}
+
+// A whole-number setting of table `path`: "0" followed by the field's text.
+int Ajuste(const char* campo) {
+    return dm->tblpath.Campo(campo).InteiroPrefixado();
+}
+
+// Applies a code of a serial setting when its table has it; any other code leaves the setting.
+template <typename T, size_t N, typename Aplicar>
+void AplicarCodigo(const char* campo, const std::array<T, N>& tabela, Aplicar aplicar) {
+    const int codigo = Ajuste(campo);
+    if (codigo >= 0 && static_cast<size_t>(codigo) < N) aplicar(tabela[static_cast<size_t>(codigo)]);
+}
+
+}  // namespace
+
+Tfrmpesagem::Tfrmpesagem(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(QStringLiteral("Pesagem"));
+    MontarTela();
+
+    balanca.SetPorta("COM1");
+    balanca.SetModelo(perif::balNenhum);
+    balanca.SetMonitorarBalanca(false);
+    balanca.OnLePeso = [this](double Peso, const perif::ByteString& Resposta) { balancaLePeso(Peso, Resposta); };
+
+    Timerbalanca.OnTimer = [this] { TimerbalancaTimer(); };
+    Timerbalanca.SetInterval(1000);
+    Timerbalanca.SetEnabled(true);
+    Timerespera.OnTimer = [this] { TimeresperaTimer(); };
+    Timerespera.SetInterval(1000);
+    Timerespera.SetEnabled(false);
+
+    // A message box (the error report, a printer that cannot be reached) is no window of the station:
+    // closing one gives the activation back to this window without running the activation handler.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* janela) {
+        if (!janela || janela == windowHandle()) return;
+        depoisDeMensagem_ = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == janela) depoisDeMensagem_ = qobject_cast<QMessageBox*>(w) != nullptr;
+    });
+}
+
+void Tfrmpesagem::MontarTela() {
+    Colorir(Panel1, QPalette::Window, kCreme);
+    Colorir(Panel1, QPalette::WindowText, kAzul);
+    Panel1.setAutoFillBackground(true);
+    Panel1.setFrameShape(QFrame::Panel);
+    Panel1.setFrameShadow(QFrame::Raised);
+    Panel1.setText(QStringLiteral("PESAGEM"));
+    Panel1.setFont(Fonte({QStringLiteral("Arial Black"), QStringLiteral("DejaVu Sans")}, 75, QFont::Black));
+    Panel1.setAlignment(Qt::AlignCenter);
+    Panel1.setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+
+    const QFont fontePeso = FontePeso();
+    Rotulo(aviso, QStringLiteral("* * *"), Fonte({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")}, 28, QFont::Bold),
+           Qt::AlignHCenter);
+    Rotulo(Label2, QStringLiteral("1º Peso"), fontePeso, Qt::AlignRight);
+    Rotulo(Label3, QStringLiteral("2º Peso"), fontePeso, Qt::AlignRight);
+    for (QLabel* l : {&lbpeso1, &lbpeso2, &lbpeso}) Rotulo(*l, QStringLiteral("0,000"), fontePeso, Qt::AlignRight);
+
+    for (auto [painel, rotulo] : {std::pair{&Panel2, &lbpeso1}, std::pair{&Panel3, &lbpeso2}}) {
+        Painel(*painel);
+        auto* dentro = new QHBoxLayout(painel);  // owned by the panel
+        dentro->addWidget(rotulo);
+    }
+
+    Painel(Panel4);
+    btcancelar.setText(QStringLiteral("ESC - Cancelar"));
+    btcancelar.setFont(Fonte({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")}, 20, QFont::Bold));
+    btcancelar.setMinimumSize(260, 60);
+    btcancelar.setFocusPolicy(Qt::NoFocus);  // keys go to the window
+    connect(&btcancelar, &QPushButton::clicked, this, [this] { btcancelarClick(); });
+    auto* base = new QHBoxLayout(&Panel4);  // owned by the panel
+    base->addWidget(&btcancelar, 0, Qt::AlignLeft | Qt::AlignBottom);
+    base->addWidget(&lbpeso, 1);
+
+    // Two columns of 28.5 % and 71.5 %, five rows of 30, 7, 19.5, 19.5 and 24 %: every cell ignores
+    // its content's size, so the stretch factors alone share the window out.
+    auto* grade = new QGridLayout(this);  // owned by the window
+    grade->setContentsMargins(0, 0, 0, 0);
+    grade->setSpacing(0);
+    grade->addWidget(&Panel1, 0, 0, 1, 2);
+    grade->addWidget(&aviso, 1, 0, 1, 2);
+    grade->addWidget(&Label2, 2, 0);
+    grade->addWidget(&Panel2, 2, 1);
+    grade->addWidget(&Label3, 3, 0);
+    grade->addWidget(&Panel3, 3, 1);
+    grade->addWidget(&Panel4, 4, 0, 1, 2);
+    grade->setColumnStretch(0, 285);
+    grade->setColumnStretch(1, 715);
+    const int linhas[] = {300, 70, 195, 195, 240};
+    for (int i = 0; i < 5; ++i) grade->setRowStretch(i, linhas[i]);
 }
 
 void Tfrmpesagem::FormCreate() {
     dm->tblsistema.Open();
+}
+
+std::string Tfrmpesagem::NomeModeloBalanca(int modelo) {
+    static const char* const nomes[] = {"Nenhum", "Filizola",  "Toledo", "Toledo2090", "Toledo2180", "Urano",
+                                        "LucasTec", "Magna",   "Digitron", "Magellan",  "UranoPOP",  "Lider",
+                                        "Rinnert",  "Muller",  "Saturno",  "AFTS",      "Generica",  "Libratek"};
+    if (modelo < 0 || modelo >= static_cast<int>(std::size(nomes))) return {};
+    return nomes[modelo];
+}
+
+void Tfrmpesagem::FormActivate() {
+    ciclo.Reiniciar();
+    const int modelo = Ajuste("NFCE_Balanca_Checkout_modelo");
+    if (modelo <= 0) {
+        // No scale configured: nothing is weighed.
+        Timerbalanca.SetEnabled(false);
+        Timerespera.SetEnabled(false);
+        return;
+    }
+    balanca.SetPorta(dm->tblpath.Campo("NFCE_Balanca_Checkout_porta").Texto());
+    // The model first: a new protocol object puts the serial settings back to their defaults.
+    if (modelo <= 17) balanca.SetModelo(static_cast<perif::TPerifBALModelo>(modelo));
+    perif::TPerifDevice& device = balanca.Device();
+    using namespace perif;
+    AplicarCodigo("NFCE_Balanca_Checkout_Paridade", std::array{pNone, pOdd, pEven, pMark, pSpace},
+                  [&](TPerifSerialParity p) { device.SetParity(p); });
+    AplicarCodigo("NFCE_Balanca_Checkout_Stop_bits", std::array{s1, s1eMeio, s2},
+                  [&](TPerifSerialStop s) { device.SetStop(s); });
+    AplicarCodigo("NFCE_Balanca_Checkout_Data_bits", std::array{5, 6, 7, 8}, [&](int bits) { device.SetData(bits); });
+    AplicarCodigo("NFCE_Balanca_Checkout_Handshack", std::array{hsNenhum, hsXON_XOFF, hsRTS_CTS, hsDTR_DSR},
+                  [&](TPerifHandShake h) { device.SetHandShake(h); });
+
+    const int intervalo = Ajuste("NFCE_Balanca_Checkout_intervalo");
+    Timerbalanca.SetInterval(intervalo);
+    Timerbalanca.SetEnabled(true);
+    balanca.SetIntervalo(intervalo);
+    device.SetBaud(Ajuste("NFCE_Balanca_Checkout_porta_Baud"));
+    balanca.SetMonitorarBalanca(true);
+
+    try {
+        balanca.Ativar();
+        aviso.setText(QString::fromStdString("Aguardando pesagem da balança de checkout..." +
+                                             NomeModeloBalanca(balanca.Modelo())));
+        Colorir(aviso, QPalette::WindowText, kVerde);
+        lbpeso.setText(QStringLiteral("0,000"));
+        Colorir(lbpeso, QPalette::WindowText, kVerde);
+    } catch (const std::exception&) {
+        QApplication::beep();
+        MostrarAlerta("A balança de checkout não está respondendo !", 0, 0);
+    }
+}
+
+void Tfrmpesagem::balancaLePeso(double Peso, const perif::ByteString&) {
+    ciclo.peso_lido_da_balanca = Peso;
+    lbpeso.setText(QString::fromStdString(TCicloPesagem::TextoLeitura(Peso)));
+}
+
+void Tfrmpesagem::btcancelarClick() {
+    ciclo.peso_lido_da_balanca = 0;
+    close();
+}
+
+void Tfrmpesagem::TimerbalancaTimer() {
+    dmperif->ConfigurarImpressora(99);
+    const int colunas = dmperif->ColunasNormal();
+    std::vector<std::string> linhas;
+    const std::string liga = dmperif->ComandoAtivaExpandido();
+    const std::string titulo = Centralizar("COMPROVANTE DE PESAGEM", dmperif->ColunasExpandido());
+    linhas.push_back(liga + titulo + dmperif->ComandoDesativaExpandido());
+    linhas.push_back(RepetirCaractere('-', colunas));
+    // Pending events run here, the scale's monitoring among them.
+    LiberarMemoria();
+
+    // A failure from here on ends the tick without a word: the next tick reads again, and a sale that
+    // failed leaves both timers stopped until the window is activated again.
+    bool estavel = false;
+    try {
+        balanca.LePeso(1000);
+        estavel = ciclo.PesoEstavel();
+        MostrarPar();
+    } catch (...) {
+        return;
+    }
+    if (!estavel) return;
+    try {
+        Vender(linhas, colunas);
+    } catch (const std::exception& e) {
+        qWarning("Venda: %s", e.what());  // for whoever looks at the log; the screen stays quiet
+    } catch (...) {
+        qWarning("Venda: unknown error");
+    }
+}
+
+void Tfrmpesagem::Vender(std::vector<std::string>& linhas, int colunas) {
+    balanca.Desativar();
+    Timerbalanca.SetEnabled(false);
+    ExecutarVenda(linhas, colunas, ciclo.peso_lido_da_balanca);
+    ciclo.VendaConcluida();
+    MostrarPar();
+    Timerespera.SetEnabled(true);
+}
+
+void Tfrmpesagem::TimeresperaTimer() {
+    balanca.LePeso(1000);
+    if (ciclo.EsperaTerminou()) {
+        Timerespera.SetEnabled(false);
+        Timerbalanca.SetEnabled(true);
+    }
+}
+
+void Tfrmpesagem::MostrarPar() {
+    lbpeso1.setText(QString::fromStdString(ciclo.lbpeso1));
+    lbpeso2.setText(QString::fromStdString(ciclo.lbpeso2));
+}
+
+// An activation that comes while the handler runs (when its alert closes) runs the handler again
+// once it has returned, rather than inside it.
+void Tfrmpesagem::Ativado() {
+    if (ativando_) {
+        ativarDeNovo_ = true;
+        return;
+    }
+    do {
+        ativarDeNovo_ = false;
+        ativando_ = true;
+        ProtegerHandler([this] { FormActivate(); });
+        ativando_ = false;
+    } while (ativarDeNovo_);
+}
+
+bool Tfrmpesagem::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate && !std::exchange(depoisDeMensagem_, false)) Ativado();
+    return QWidget::event(e);
+}
+
+void Tfrmpesagem::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape)
+        btcancelar.click();
+    else
+        QWidget::keyPressEvent(e);
+}
+
+void Tfrmpesagem::closeEvent(QCloseEvent* e) {
+    Timerbalanca.SetEnabled(false);
+    balanca.Desativar();
+    QWidget::closeEvent(e);
 }
 
 }  // namespace station

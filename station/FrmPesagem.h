@@ -1,7 +1,22 @@
-// The weighing screen, the station's main window.
+// The weighing screen, the station's main window. It owns the scale component, configures it from
+// table `path` each time the window is activated, shows the live weight and runs the weighing cycle
+// on two timers: the weighing timer takes one reading per tick until two successive readings agree
+// and then sells (Venda.h); after a receipt the wait timer watches the scale until its reading
+// changes. Esc, or the cancel button, ends the program.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
+
+#include "platform/Bytes.h"
+#include "scale/PerifBAL.h"
+#include "station/CicloPesagem.h"
+#include "station/QtTimer.h"
 
 namespace station {
 
@@ -10,8 +25,57 @@ class Tfrmpesagem : public QWidget {
 public:
     explicit Tfrmpesagem(QWidget* parent = nullptr);
 
-    // Creation handler; runs once, after the global `frmpesagem` points here.
+    // The readings, the pair and the wait's reference.
+    TCicloPesagem ciclo;
+
+    perif::TPerifBAL balanca;
+    QtTimer Timerbalanca;  // weighing: runs from creation
+    QtTimer Timerespera;   // wait after a receipt: 1000 ms
+
+    // The grid, row by row.
+    QLabel Panel1;
+    QLabel aviso;
+    QLabel Label2;
+    QFrame Panel2;
+    QLabel lbpeso1{&Panel2};
+    QLabel Label3;
+    QFrame Panel3;
+    QLabel lbpeso2{&Panel3};
+    QFrame Panel4;
+    QLabel lbpeso{&Panel4};
+    QPushButton btcancelar{&Panel4};
+
+    // Creation handler; runs once, after the global `frmpesagem` points here: opens table `sistema`.
     void FormCreate();
+    // Runs on every activation of the window: resets the pair and configures and activates the scale
+    // from `path`. A scale that cannot be activated beeps and shows the alert. Errors of the settings
+    // and of the serial settings leave it (the window's event handling reports them).
+    void FormActivate();
+    void balancaLePeso(double Peso, const perif::ByteString& Resposta);
+    void btcancelarClick();
+    // One weighing tick and one wait tick.
+    void TimerbalancaTimer();
+    void TimeresperaTimer();
+
+    // "Filizola", "Toledo", ... for the station's model numbers 0 to 17; "" for any other.
+    static std::string NomeModeloBalanca(int modelo);
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void MontarTela();
+    void MostrarPar();
+    void Ativado();
+    // Stops the scale and the weighing, prices `ciclo`'s reading and prints the receipt `linhas`
+    // started, then waits for the scale to change.
+    void Vender(std::vector<std::string>& linhas, int colunas);
+
+    bool ativando_ = false;
+    bool ativarDeNovo_ = false;
+    bool depoisDeMensagem_ = false;
 };
 
 }  // namespace station

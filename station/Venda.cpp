@@ -1,10 +1,15 @@
 #include "station/Venda.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/Bytes.h"
 #include "platform/CodePage.h"
+#include "station/Aplicacao.h"
 #include "station/Banco.h"
+#include "station/Dm.h"
+#include "station/DmPerif.h"
+#include "station/RequisicaoServidor.h"
 #include "station/Uteis.h"
 
 namespace station {
@@ -35,6 +40,18 @@ std::vector<std::string_view> Caracteres(std::string_view s) {
         r.push_back(s.substr(inicio, i - inicio));
     }
     return r;
+}
+
+// Makes the product of code `codigo` the current row of `produtos`.
+void LocalizarProduto(const std::string& codigo) {
+    if (!dm->tblprod.Locate("codigo", codigo))
+        throw EProdutoNaoEncontrado("Produto " + codigo + " não encontrado");
+}
+
+int TextoParaCodigo(const std::string& texto) {
+    const auto v = perif::TextoParaInteiro(texto);
+    if (!v || *v < INT32_MIN || *v > INT32_MAX) ErroInteiro(texto);
+    return static_cast<int>(*v);
 }
 
 }  // namespace
@@ -135,6 +152,39 @@ void AcrescentarLinhasVenda(std::vector<std::string>& linhas, const TComandosVen
     linhas.push_back(liga + "Valor Total: R$" + ValorMonetario(total) + " " + desliga);
     linhas.push_back(RepetirCaractere('-', colunas));
     linhas.push_back(std::move(textoAdicional));
+}
+
+void ExecutarVenda(std::vector<std::string>& linhas, int colunas, double peso) {
+    TTabela& produtos = dm->tblprod;
+    const TTabela& path = dm->tblpath;
+    // Closed and opened again so that the current prices are read.
+    produtos.Close();
+    produtos.Open();
+
+    const std::string codProd = path.Campo("Balanca_auto_codProd").Texto();
+    LocalizarProduto(codProd);
+    const double vendaKg = produtos.Campo("venda").Real();
+    std::optional<double> vendaFixo;
+    const std::string codLivre = path.Campo("Balanca_auto_codProdLivre").Texto();
+    if (!codLivre.empty()) {
+        LocalizarProduto(codLivre);
+        vendaFixo = produtos.Campo("venda").Real();
+    }
+    const TPrecoVenda preco = CalcularPreco(vendaKg, peso, vendaFixo);
+    // Under the cap the fixed-price product stays current: its code and price go on the receipt.
+    if (vendaFixo && !preco.limitado) LocalizarProduto(codProd);
+
+    const int codigo = TextoParaCodigo(produtos.Campo("codigo_balanca").Texto());
+    const std::string mascara = dm->tblsistema.Campo("balanca_mascara_leitura").Texto();
+    const std::string codigoBarras = MontarCodigoBalanca(mascara, codigo, preco.centavos, preco.centesimos);
+
+    const TComandosVenda comandos{dmperif->ComandoCodigoBarras(codigoBarras), dmperif->ComandoAtivaExpandido(),
+                                  dmperif->ComandoDesativaExpandido()};
+    const std::string caminhoServidor = path.Campo("Caminho_Servidor_de_Arquivos").Texto();
+    const std::string pasta = caminhoServidor.empty() ? path.Campo("dados").Texto() : caminhoServidor;
+    AcrescentarLinhasVenda(linhas, comandos, codigoBarras, produtos.Campo("venda").Real(), preco.total, colunas,
+                           LerTextoAdicional(pasta, std::string(kArquivoTextoAdicional)));
+    dmperif->ImprimirComprovante(linhas, true);
 }
 
 }  // namespace station

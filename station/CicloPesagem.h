@@ -1,0 +1,45 @@
+// The weighing cycle's decisions, apart from the window that shows them: when two successive readings
+// make a stable weight, and when the wait after a receipt is over.
+#pragma once
+
+#include <string>
+
+namespace station {
+
+class TCicloPesagem {
+public:
+    // The scale's last reading (kilograms, or a negative status code), as the scale reported it.
+    double peso_lido_da_balanca = 0;
+    // The reading that was priced for the last receipt: the wait goes on while the scale repeats it.
+    double peso_lido_da_balanca_ant = 0;
+    // The first and the second reading of the current pair have been taken.
+    bool pesagem1 = false;
+    bool pesagem2 = false;
+    // The texts of the screen's first and second weight fields. The pair is compared by the numbers
+    // written there, that is rounded to three decimals.
+    std::string lbpeso1 = "0,000";
+    std::string lbpeso2 = "0,000";
+
+    // The window was activated: no reading, an empty pair. The two texts stay as they are.
+    void Reiniciar();
+
+    // Takes `peso_lido_da_balanca` into the pair and says whether the weight is stable. A reading of
+    // 0 or a status neither counts nor breaks the pair. The first positive reading fills `lbpeso1`,
+    // the next `lbpeso2`; when the two texts disagree the pair starts again (both "0,00000").
+    bool PesoEstavel();
+
+    // The receipt for `peso_lido_da_balanca` was printed: it becomes the wait's reference and the pair
+    // starts again.
+    void VendaConcluida();
+
+    // The scale reports anything but the priced reading (exact comparison).
+    bool EsperaTerminou() const { return peso_lido_da_balanca != peso_lido_da_balanca_ant; }
+
+    // The live weight's text: "Estabilizando" for every status, else the weight with three decimals.
+    static std::string TextoLeitura(double peso);
+
+private:
+    void LimparPar();
+};
+
+}  // namespace station
