@@ -67,6 +67,8 @@ TPerifPosPrinter::TPerifPosPrinter() : FDevice(std::make_unique<TPerifDevice>())
 }
 
 TPerifPosPrinter::~TPerifPosPrinter() {
+    // First: the device's hook events call into this component.
+    LiberarHook();
     FBuffer.OnChange = nullptr;
     // A port opened by an operation on an inactive component is closed here too.
     try {
@@ -148,6 +150,7 @@ void TPerifPosPrinter::Ativar() {
     bloco += kLinhaTracos + "\r\n";
     GravarLog(bloco, false, false);
 
+    ConfigurarHook();
     TPerifUSBHardwareType hardware = htPOSPrinter;
     int protocolo = 0;
     FDevice->DetectarTipoEProtocoloDispositivoUSB(hardware, protocolo);
