@@ -76,7 +76,8 @@ TEST(BematechTable, BothModelsShareTheBematechTable) {
         {"PuloDePagina", "0C"},
         {"Zera", "1B 40"},
     };
-    for (auto [modelo, nome] : {std::pair{perif::ppEscBematech, "EscBematech"}, std::pair{perif::ppEscVox, "EscElgin"}}) {
+    for (auto [modelo, nome] :
+         {std::pair{perif::ppEscBematech, "EscBematech"}, std::pair{perif::ppEscVox, "EscElgin"}}) {
         SCOPED_TRACE(nome);
         Gerador e(modelo);
         EXPECT_EQ(e.g().ModeloStr(), nome);
@@ -121,7 +122,8 @@ TEST(BematechBytes, TagsBecomeBematechCommands) {
         // Cuts, buzzer, drawer.
         {ppEscBematech, "</corte_total>", "1B 77"},
         {ppEscBematech, "</corte_parcial>", "1B 6D"},
-        {ppEscBematech, "</corte_total>", "20 0A 20 0A 1B 77", [](TPerifPosPrinter& pp) { pp.SetLinhasEntreCupons(2); }},
+        {ppEscBematech, "</corte_total>", "20 0A 20 0A 1B 77",
+         [](TPerifPosPrinter& pp) { pp.SetLinhasEntreCupons(2); }},
         {ppEscBematech, "</corte>", "1B 6D", [](TPerifPosPrinter& pp) { pp.SetTipoCorte(perif::ctParcial); }},
         {ppEscBematech, "</beep>", "1B 28 41 04 00 01 02 01 00"},
         {ppEscBematech, "</abre_gaveta>", "1B 76 C8"},
@@ -376,9 +378,11 @@ TEST(BematechErrors, RefusedInput) {
          "QRCode com 65536 bytes excede o limite de 65535 bytes"},
         {ppEscVox, "Elgin QR code holding a NUL", [](auto&, auto& g) { g.ComandoQrCode("ab\0cd"s); },
          "QRCode não pode conter o byte 00 nesta impressora: ele encerra os dados"},
-        {ppEscBematech, "code 128 of 256 bytes", [](auto&, auto& g) { g.ComandoCodBarras("<code128b>", ByteString(256, 'A')); },
+        {ppEscBematech, "code 128 of 256 bytes",
+         [](auto&, auto& g) { g.ComandoCodBarras("<code128b>", ByteString(256, 'A')); },
          "Código de barras <code128b> com 256 bytes excede o limite de 255 bytes"},
-        {ppEscVox, "EAN-13 of 256 digits", [](auto&, auto& g) { g.ComandoCodBarras("<ean13>", ByteString(256, '1')); },
+        {ppEscVox, "EAN-13 of 256 digits",
+         [](auto&, auto& g) { g.ComandoCodBarras("<ean13>", ByteString(256, '1')); },
          "Código de barras <ean13> com 256 bytes excede o limite de 255 bytes"},
         {ppEscBematech, "image of 65529 dots: 65536 columns",
          [](auto&, auto& g) { g.ComandoImprimirImagemRasterStr("", 65529, 1); },
@@ -585,7 +589,8 @@ TEST_F(LeituraBematech, IdentityAndCapabilities) {
         pp.SetModelo(modelo);
         Identidade(0x00);
         // No maker line: the printer is not asked for one.
-        EXPECT_EQ(pp.LerInfoImpressora(), "Modelo=MP-4200 TH\r\nSerial=4200TH0123\r\nFirmware=1.2\r\nGuilhotina=1\r\n");
+        EXPECT_EQ(pp.LerInfoImpressora(),
+                  "Modelo=MP-4200 TH\r\nSerial=4200TH0123\r\nFirmware=1.2\r\nGuilhotina=1\r\n");
         EXPECT_FALSE(pp.Ativo());
         const auto consultas = impressora.Consultas();
         ASSERT_GE(consultas.size(), 4u);
