@@ -10,12 +10,15 @@
 //                              AjustarCodBarras, ComandoImagemTag, ComandoPosicaoTag
 //   PerifPosPrinterStatus.cpp  status, information, capabilities and the cash drawer (TxRx,
 //                              LerStatusImpressora, LerInfoImpressora, Tem*, AbrirGaveta)
+//   PerifPosPrinterCheque.cpp  cheques (ImprimirCheque, ImprimirTextoCheque, EjetarCheque, LerCMC7,
+//                              LeituraCheque, AguardarCheque)
 //   PerifPosPrinterImagem.cpp  images and stored logos (Imprimir*Imagem*, *Logo*, AtribuirKeyCodes) and
 //                              the height calculations
 //   PerifPosPrinterModoPagina.cpp  ConfigurarRegiaoModoPagina
 //   PerifPosPrinterHook.cpp    hook ports (ConfigurarHook, LiberarHook, DoHook*) and the hook registry
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -24,6 +27,7 @@
 
 #include "platform/Log.h"
 #include "platform/PerifDevice.h"
+#include "posprinter/PerifPosCheque.h"
 #include "posprinter/PerifPosConfig.h"
 #include "posprinter/PerifPosPrinterClass.h"
 #include "posprinter/PerifPosPrinterHook.h"
@@ -101,7 +105,8 @@ public:
     TPerifPosTipoAlinhamento Alinhamento() const { return FAlinhamento; }
     bool Inicializada() const { return FInicializada; }
     bool ModoPagina() const { return FModoPagina; }
-    const ByteString& LeituraCheque() const { return FLeituraCheque; }
+    // Logs "GetLeituraCheque" and reads the CMC-7 line from the printer (the generator's read).
+    ByteString LeituraCheque();
     // A generator supplied and owned by the caller; it must outlive its use here.
     TPerifPosPrinterClass* ModeloExterno() const { return FModeloExterno; }
     void SetModeloExterno(TPerifPosPrinterClass* AValue);
@@ -141,6 +146,14 @@ public:
     int TemMICR();
     void AbrirGaveta(int NumGaveta);
 
+    // Cheques (PerifPosPrinterCheque.cpp). Texts are UTF-8; AString is 8-bit.
+    void ImprimirCheque(int CodBanco, double AValor, std::chrono::year_month_day ADataEmissao,
+                        const std::string& AFavorecido, const std::string& ACidade, const std::string& AComplemento,
+                        bool LerCMC7, int SegundosEspera);
+    void ImprimirTextoCheque(int X, int Y, const ByteString& AString, bool AguardaCheque, int SegundosEspera);
+    void EjetarCheque();
+    void LerCMC7(bool AguardaCheque, int SegundosEspera);
+
     // Images and stored logos (PerifPosPrinterImagem.cpp). A negative key code or factor leaves its
     // setting unchanged; the settings stay changed after the call.
     void ImprimirImagemStream(std::istream& ABMPStream);
@@ -167,6 +180,10 @@ public:
     static int PaginaCodigoToCodePage(TPerifPosPaginaCodigo APagCodigo);
     ByteString ComandoImagemTag(const ByteString& AConteudo);
     ByteString ComandoPosicaoTag(const ByteString& AConteudo);
+    bool AguardarCheque(TPerifPosOperacaoCheque Operacao);
+    ByteString IniciarModoPaginaCheque();
+    ByteString PosicionarTextoCheque(const ByteString& AString, TPoint APonto, TPoint ADimensao);
+    TPerifPosCheques& PosCheques() { return FPosCheques; }
 
 protected:
     // Capability cache: -2 not read yet, -1 port cannot be read (status module).
@@ -174,7 +191,6 @@ protected:
     int FTemCheque = -2;
     int FTemAutenticacao = -2;
     int FTemMICR = -2;
-    ByteString FLeituraCheque;
     std::unique_ptr<TPerifPosPrinterHook> FHook;
     void VerificarLeituraPorta();
     void LerRecursosImpressora();
@@ -227,6 +243,7 @@ private:
     bool FModoPagina = false;
     TPerifGravarLog FOnEnviarStringDeviceSalvo;
     bool FCancelarEsperaCheque = false;
+    TPerifPosCheques FPosCheques;  // cheque layouts, loaded on the first lookup
     int FResetsDecodificados = 0;  // "</reset>" tags translated, to place the initialisation after them
 };
 
