@@ -3,6 +3,7 @@
 #include <array>
 #include <istream>
 
+#include "platform/CodePage.h"
 #include "posprinter/PerifPosPrinter.h"
 
 namespace perif {
@@ -72,10 +73,11 @@ void TPerifPosPrinter::ImprimirImagemStream(std::istream& ABMPStream) {
 
 void TPerifPosPrinter::ImprimirImagemArquivo(const std::string& ArquivoBMP) {
     if (!ValidaLogoBmp(ArquivoBMP)) {
-        GravarLog("ImprimirImagemArquivo( " + ArquivoBMP + " ) é inválido");
+        // Log entries are 8-bit text; file names and these messages are UTF-8.
+        GravarLog(Utf8ParaAnsi("ImprimirImagemArquivo( " + ArquivoBMP + " ) é inválido"));
         return;
     }
-    GravarLog("ImprimirImagemArquivo( " + ArquivoBMP + " )");
+    GravarLog(Utf8ParaAnsi("ImprimirImagemArquivo( " + ArquivoBMP + " )"));
     ImprimirCmd(FPosPrinterClass->ComandoImprimirImagemArquivo(ArquivoBMP));
 }
 
@@ -104,7 +106,7 @@ void TPerifPosPrinter::GravarLogoStream(std::istream& ABMPStream, int AKC1, int 
 }
 
 void TPerifPosPrinter::GravarLogoArquivo(const std::string& ArquivoBMP, int AKC1, int AKC2) {
-    GravarLog("GravarLogoArquivo( " + ArquivoBMP + ", " + Lista({AKC1, AKC2}) + " )");
+    GravarLog(Utf8ParaAnsi("GravarLogoArquivo( " + ArquivoBMP + ", " + Lista({AKC1, AKC2}) + " )"));
     AtribuirKeyCodes(AKC1, AKC2);
     ImprimirCmd(FPosPrinterClass->ComandoGravarLogoArquivo(ArquivoBMP));
 }
