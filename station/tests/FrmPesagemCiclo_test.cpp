@@ -1,0 +1,101 @@
+// The pair of readings that makes a stable weight, and the wait after a receipt, without a window.
+#include "station/CicloPesagem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using station::TCicloPesagem;
+
+std::string Aparado(const std::string& s) {
+    const auto i = s.find_first_not_of(' ');
+    return i == std::string::npos ? "" : s.substr(i);
+}
+
+// One reading per tick: what the two weight fields show afterwards and whether the weight is stable.
+struct Passo {
+    double leitura;
+    const char* peso1;
+    const char* peso2;
+    bool estavel;
+};
+
+void Rodar(TCicloPesagem& c, const std::vector<Passo>& passos) {
+    int n = 0;
+    for (const Passo& p : passos) {
+        SCOPED_TRACE("reading " + std::to_string(++n) + ": " + std::to_string(p.leitura));
+        c.peso_lido_da_balanca = p.leitura;
+        EXPECT_EQ(c.PesoEstavel(), p.estavel);
+        EXPECT_EQ(Aparado(c.lbpeso1), p.peso1);
+        EXPECT_EQ(Aparado(c.lbpeso2), p.peso2);
+    }
+}
+
+TEST(CicloPesagem, TwoReadingsThatAgreeToThreeDecimals) {
+    struct Caso {
+        const char* nome;
+        std::vector<Passo> passos;
+    } casos[] = {
+        {"the second reading within the same gram",
+         {{0.251, "0,251", "0,000", false}, {0.2514, "0,251", "0,251", true}}},
+        {"a pair that disagrees is thrown away",
+         {{0.251, "0,251", "0,000", false},
+          {0.252, "0,00000", "0,00000", false},
+          {0.252, "0,252", "0,00000", false},
+          {0.252, "0,252", "0,252", true}}},
+        {"0 and status codes neither count nor break the pair",
+         {{1.5, "1,500", "0,000", false}, {-9, "1,500", "0,000", false}, {0, "1,500", "0,000", false},
+          {-1, "1,500", "0,000", false}, {1.5, "1,500", "1,500", true}}},
+        {"readings below half a gram show 0,000 and agree", {{0.0003, "0,000", "0,000", false}, {0.0004, "0,000", "0,000", true}}},
+        {"thousands are grouped", {{1234.5, "1.234,500", "0,000", false}, {1234.5004, "1.234,500", "1.234,500", true}}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TCicloPesagem ciclo;
+        Rodar(ciclo, c.passos);
+    }
+}
+
+TEST(CicloPesagem, APairLeftCompleteIsStableAtTheNextReading) {
+    // A sale that failed before it stopped the weighing timer leaves the pair complete: the next
+    // positive reading counts as stable whatever it is, and the fields keep the pair.
+    TCicloPesagem c;
+    Rodar(c, {{0.8, "0,800", "0,000", false}, {0.8, "0,800", "0,800", true}, {0, "0,800", "0,800", false},
+              {2.0, "0,800", "0,800", true}});
+
+    // An activation empties the pair but leaves what the fields show.
+    c.Reiniciar();
+    EXPECT_EQ(c.peso_lido_da_balanca, 0);
+    Rodar(c, {{2.0, "2,000", "0,800", false}});
+}
+
+TEST(CicloPesagem, TheWaitLastsWhileThePricedReadingRepeats) {
+    TCicloPesagem c;
+    Rodar(c, {{0.535, "0,535", "0,000", false}, {0.535, "0,535", "0,535", true}});
+    c.VendaConcluida();
+    EXPECT_EQ(c.peso_lido_da_balanca_ant, 0.535);
+    EXPECT_FALSE(c.pesagem1);
+    EXPECT_FALSE(c.pesagem2);
+    EXPECT_EQ(c.lbpeso1, "0,00000");
+    EXPECT_EQ(c.lbpeso2, "0,00000");
+
+    struct Caso {
+        double leitura;
+        bool terminou;
+    } casos[] = {{0.535, false}, {0.5351, true}, {0, true}, {-9, true}, {-1, true}};
+    for (const auto& k : casos) {
+        c.peso_lido_da_balanca = k.leitura;
+        EXPECT_EQ(c.EsperaTerminou(), k.terminou) << k.leitura;
+    }
+}
+
+TEST(CicloPesagem, LiveWeightText) {
+    EXPECT_EQ(TCicloPesagem::TextoLeitura(0.25), "         0,250");
+    EXPECT_EQ(TCicloPesagem::TextoLeitura(0), "         0,000");
+    for (double status : {-1.0, -2.0, -9.0, -10.0, -12.0}) EXPECT_EQ(TCicloPesagem::TextoLeitura(status), "Estabilizando");
+}
+
+}  // namespace

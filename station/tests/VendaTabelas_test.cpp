@@ -1,0 +1,107 @@
+// The sale on the station's tables: the products and the mask it reads, the lines it adds to the
+// receipt, the extra text's folder, and the sales it refuses.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "station/Banco.h"
+#include "station/Venda.h"
+#include "station/tests/EstacaoTeste.h"
+
+namespace {
+
+using estacaoteste::Estacao;
+
+const std::string kTraco(40, '-');
+
+struct Venda {
+    Estacao estacao{estacaoteste::Opcoes("")};
+    apoio::VigiaModais vigia;  // no print queue: each receipt ends with "Impressora não encontrada"
+
+    Venda() { estacao.tdm.tblsistema.Open(); }  // as the weighing screen opens it
+
+    std::vector<std::string> Vender(double peso) {
+        std::vector<std::string> linhas{"T1", "T2"};
+        station::ExecutarVenda(linhas, 40, peso);
+        return linhas;
+    }
+    void TextoAdicional(const std::filesystem::path& pasta, const std::string& texto) {
+        std::filesystem::create_directories(pasta);
+        testsupport::WriteFile(pasta / std::string(station::kArquivoTextoAdicional), texto);
+    }
+};
+
+TEST(VendaTabelas, LinesOfTheReceiptPerProductMaskAndCap) {
+    struct Caso {
+        const char* nome;
+        double peso;
+        std::optional<int> codProdLivre;
+        const char* mascara;
+        std::vector<std::string> linhas;  // barcode, its digits, price per kilogram, total
+    } casos[] = {
+        {"0.535 kg at 29.90", 0.535, std::nullopt, "2CCCCCCTTTTTD",
+         {"<ean13>200012301600</ean13>", "<e>2000123016009</e>", "<e>Valor KG: R$29,9 </e>", "<e>Valor Total: R$16 </e>"}},
+        // 1.505 kg make 45.00: the fixed-price product's code and price go on the receipt
+        {"capped", 1.505, 2, "2CCCCCCTTTTTD",
+         {"<ean13>200045603990</ean13>", "<e>2000456039904</e>", "<e>Valor KG: R$39,9 </e>", "<e>Valor Total: R$39,9 </e>"}},
+        {"below the fixed price", 0.669, 2, "2CCCCCCTTTTTD",
+         {"<ean13>200012302000</ean13>", "<e>2000123020006</e>", "<e>Valor KG: R$29,9 </e>", "<e>Valor Total: R$20 </e>"}},
+        {"weight in the barcode", 0.535, std::nullopt, "2CCCCC0PPPPPD",
+         {"<ean13>200123000054</ean13>", "<e>2001230000547</e>", "<e>Valor KG: R$29,9 </e>", "<e>Valor Total: R$16 </e>"}},
+        {"mask without D", 0.535, std::nullopt, "2CCCCCCTTTTT",
+         {"<ean13></ean13>", "<e></e>", "<e>Valor KG: R$29,9 </e>", "<e>Valor Total: R$16 </e>"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Venda v;
+        v.estacao.Alterar("sistema", "balanca_mascara_leitura", QString::fromLatin1(c.mascara));
+        if (c.codProdLivre) v.estacao.Alterar("path", "Balanca_auto_codProdLivre", *c.codProdLivre);
+        const std::vector<std::string> esperado{"T1", "T2", c.linhas[0], c.linhas[1], kTraco,
+                                                c.linhas[2], c.linhas[3], kTraco, ""};
+        EXPECT_EQ(v.Vender(c.peso), esperado);
+        EXPECT_NE(v.estacao.Cupom(), "") << "printed";
+        EXPECT_EQ(v.vigia.Vistas().size(), 1u);
+    }
+}
+
+TEST(VendaTabelas, ExtraTextFromTheFileServerFolderElseTheDataFolder) {
+    Venda v;
+    const std::string dados = v.estacao.tdm.tblpath.Campo("dados").Texto();
+    v.TextoAdicional(dados, "Volte sempre!\n");
+    v.TextoAdicional(v.estacao.trabalho / "servidor", "Texto do servidor\r\nsegunda linha");
+
+    EXPECT_EQ(v.Vender(0.535).back(), "Volte sempre!\r\n");
+    v.estacao.Alterar("path", "Caminho_Servidor_de_Arquivos", QString::fromStdString((v.estacao.trabalho / "servidor").string()));
+    EXPECT_EQ(v.Vender(0.535).back(), "Texto do servidor\r\nsegunda linha\r\n");
+}
+
+TEST(VendaTabelas, RefusedSalesPrintNothing) {
+    struct Caso {
+        const char* tabela;
+        const char* campo;
+        QVariant valor;
+        bool produtoNaoEncontrado;  // else a conversion error
+    } casos[] = {
+        {"produtos", "codigo_balanca", QString(), false},
+        {"produtos", "codigo_balanca", QStringLiteral("12a"), false},
+        {"sistema", "balanca_mascara_leitura", QStringLiteral("2CCCCD"), false},
+        // A code that matches no product: no receipt priced from whichever row is current.
+        {"path", "Balanca_auto_codProd", 99, true},
+        {"path", "Balanca_auto_codProdLivre", 77, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.tabela) + "." + c.campo + " = " + c.valor.toString().toStdString());
+        Venda v;
+        v.estacao.Alterar(c.tabela, c.campo, c.valor);
+        if (c.produtoNaoEncontrado)
+            EXPECT_THROW(v.Vender(0.535), station::EProdutoNaoEncontrado);
+        else
+            EXPECT_THROW(v.Vender(0.535), station::EConvertError);
+        EXPECT_EQ(v.estacao.Cupom(), "");
+        EXPECT_TRUE(v.vigia.Vistas().empty());
+    }
+}
+
+}  // namespace
