@@ -5,6 +5,7 @@
 // program shares: the tests that depend on them hold a lock on that folder and clear the files first.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -248,6 +249,66 @@ TEST(HookBiblioteca, CanInitilizeLooksForTheFileInTheProgramsFolder) {
     testsupport::TempDir outra;
     testsupport::WriteFile(outra / PastaDoPrograma::kElgin, "x");
     EXPECT_FALSE(perif::TElginUSBPrinter::CanInitilize());
+}
+
+#ifndef PRINTER_HOOK_LIBRARY
+#define PRINTER_HOOK_LIBRARY ""
+#endif
+
+// A library that offers the hook functions (tools/printer-hook-library), put in the program's folder
+// under the Elgin file name; it keeps a journal of the calls in a file.
+class BibliotecaDeTeste : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(PRINTER_HOOK_LIBRARY).empty()) GTEST_SKIP() << "built without the test library";
+        pasta_.emplace();
+        pasta_->Copiar(PRINTER_HOOK_LIBRARY, PastaDoPrograma::kElgin);
+        ::setenv("PRINTER_HOOK_JOURNAL", (dir_ / "diario").c_str(), 1);
+    }
+    std::string Diario() const { return testsupport::ReadFile(dir_ / "diario"); }
+
+    testsupport::TempDir dir_;
+    std::optional<PastaDoPrograma> pasta_;
+};
+
+TEST_F(BibliotecaDeTeste, PrinterReachedThroughTheLibrary) {
+    ::setenv("PRINTER_HOOK_REPLY", "OK!", 1);
+    ::setenv("PRINTER_HOOK_CHUNK", "4", 1);  // the library takes at most 4 bytes per write
+    {
+        TPerifPosPrinter pp;
+        pp.SetPorta("DLL");
+        pp.Ativar();
+        pp.ImprimirLinha("abc");
+        EXPECT_EQ(pp.Device().LeString(500, 2), "OK");
+        pp.Desativar();
+        EXPECT_EQ(H(Diario()), H("[open DLL]" + escposteste::B("1B 32 1B 74 02 61 62 63 0A") + "[read 2 500][close]"));
+
+        // Freed while open, the hook closes the printer.
+        pp.Ativar();
+    }
+    EXPECT_TRUE(Diario().ends_with("[close][open DLL][close]")) << Diario();
+}
+
+TEST_F(BibliotecaDeTeste, FailuresOfTheLibraryReachTheCaller) {
+    TPerifPosPrinter pp;
+    pp.SetPorta("DLL:ELGIN");
+    ::setenv("PRINTER_HOOK_FAIL_OPEN", "7", 1);
+    EXPECT_EQ(Ativar(pp), "Falha ao abrir a impressora ELGIN na porta DLL:ELGIN (código 7)");
+    EXPECT_FALSE(pp.Ativo());
+
+    ::unsetenv("PRINTER_HOOK_FAIL_OPEN");
+    ::setenv("PRINTER_HOOK_FAIL_WRITE", "-3", 1);
+    pp.Ativar();
+    try {
+        pp.ImprimirLinha("abc");
+        ADD_FAILURE() << "no exception";
+    } catch (const perif::EPosPrinterException& e) {
+        EXPECT_EQ(std::string(e.what()), "Falha ao enviar dados à impressora ELGIN (código -3)");
+    }
+    ::setenv("PRINTER_HOOK_FAIL_WRITE", "0", 1);  // a library that takes nothing is a failure too
+    EXPECT_THROW(pp.ImprimirLinha("abc"), perif::EPosPrinterException);
+    pp.Desativar();
+    EXPECT_EQ(Diario(), "[open DLL:ELGIN][close]");
 }
 
 class HookLigacao : public ::testing::Test {
