@@ -53,6 +53,30 @@ std::string DataCurta(std::chrono::year_month_day d) {
            std::to_string(static_cast<int>(d.year()));
 }
 
+struct CampoCheque {
+    std::string Texto;  // UTF-8
+    TPoint Posicao;
+};
+
+// The cheque's fields in the order they are printed. Raises when the amount has no words.
+std::array<CampoCheque, 8> CamposDoCheque(const TPerifPosCheque& layout, double valor,
+                                          std::chrono::year_month_day data, const std::string& favorecido,
+                                          const std::string& cidade, const std::string& complemento) {
+    TPerifExtenso extenso;
+    extenso.SetValor(valor);
+    const unsigned mes = static_cast<unsigned>(data.month());
+    return {{
+        {"#" + ValorEmAlgarismos(valor) + "#", layout.Valor},
+        {"#" + extenso.Texto() + "#", layout.Extenso},
+        {favorecido, layout.Favorecido},
+        {cidade, layout.Cidade},
+        {DoisDigitos(static_cast<unsigned>(data.day())), layout.Dia},
+        {(mes >= 1 && mes <= 12) ? kMeses[mes - 1] : "", layout.Mes},
+        {std::to_string(static_cast<int>(data.year())), layout.Ano},
+        {complemento, layout.Complemento},
+    }};
+}
+
 }  // namespace
 
 ByteString TPerifPosPrinter::IniciarModoPaginaCheque() {
@@ -162,21 +186,8 @@ void TPerifPosPrinter::ImprimirCheque(int CodBanco, double AValor, std::chrono::
     }
 
     ByteString cmd = IniciarModoPaginaCheque();
-    TPerifExtenso extenso;
-    extenso.SetValor(AValor);
-    const unsigned mes = static_cast<unsigned>(ADataEmissao.month());
-    const std::pair<std::string, TPoint> campos[] = {
-        {"#" + ValorEmAlgarismos(AValor) + "#", layout->Valor},
-        {"#" + extenso.Texto() + "#", layout->Extenso},
-        {AFavorecido, layout->Favorecido},
-        {ACidade, layout->Cidade},
-        {DoisDigitos(static_cast<unsigned>(ADataEmissao.day())), layout->Dia},
-        {(mes >= 1 && mes <= 12) ? kMeses[mes - 1] : "", layout->Mes},
-        {std::to_string(static_cast<int>(ADataEmissao.year())), layout->Ano},
-        {AComplemento, layout->Complemento},
-    };
-    for (const auto& [texto, posicao] : campos) {
-        cmd += PosicionarTextoCheque(Utf8ParaAnsi(texto), posicao, FPosCheques.Dimensao());
+    for (const CampoCheque& campo : CamposDoCheque(*layout, AValor, ADataEmissao, AFavorecido, ACidade, AComplemento)) {
+        cmd += PosicionarTextoCheque(Utf8ParaAnsi(campo.Texto), campo.Posicao, FPosCheques.Dimensao());
     }
     const TPerifPosComandos& c = FPosPrinterClass->Cmd();
     cmd += c.ImprimePagina + c.DesligaModoPagina + c.PuloDePagina;
