@@ -1,0 +1,351 @@
+// The weighing screen offscreen, with the real scale drivers talking to a scale played with the
+// simulator's frames on a pseudo-terminal: activation from the settings, the pair of readings, the
+// sale, the wait, failures and Esc. Most tests run the ticks themselves (the weighing interval is 0,
+// so the weighing timer never fires by itself); one runs on the timers.
+#include "station/FrmPesagem.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "station/tests/EstacaoTeste.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using estacaoteste::Instavel;
+using estacaoteste::Kg;
+using station::Tfrmpesagem;
+
+const char* const kNaoEncontrada = "Impressora não encontrada";
+const char* const kSemBalanca = "A balança de checkout não está respondendo !";
+
+std::string Texto(const QLabel& l) {
+    return l.text().trimmed().toStdString();
+}
+
+class Tela : public ::testing::Test {
+protected:
+    void SetUp() override { Criar(); }
+    void TearDown() override {
+        station::frmpesagem = nullptr;
+        tela.reset();
+    }
+
+    void Criar() {
+        tela = std::make_unique<Tfrmpesagem>();
+        station::frmpesagem = tela.get();
+        tela->FormCreate();
+    }
+
+    // Each receipt ends with the message of the missing print queue.
+    int Recibos() const {
+        int n = 0;
+        for (const auto& v : vigia.Vistas()) n += v.Texto == kNaoEncontrada;
+        return n;
+    }
+
+    void Pesar(const scalesim::Leitura& l) {
+        balanca.Sequencia({l});
+        tela->TimerbalancaTimer();
+    }
+
+    // Two ticks with the same goods: one receipt.
+    void Vender(double kg) {
+        Pesar(Kg(kg));
+        Pesar(Kg(kg));
+    }
+
+    bool Esperando() const {
+        return !tela->Timerbalanca.Enabled() && tela->Timerespera.Enabled() && !tela->balanca.Ativo();
+    }
+
+    // Every modal window is closed with Esc (after `antesDeFechar`, when set); the screen, when shown,
+    // is then activated again, as a window manager does when a window closes.
+    void Responder(QWidget* janela) {
+        if (antesDeFechar) antesDeFechar();
+        apoio::VigiaModais::Tecla(janela, Qt::Key_Escape);
+        if (tela && tela->isVisible()) tela->activateWindow();
+    }
+
+    estacaoteste::BalancaSimulada balanca;
+    estacaoteste::Estacao estacao{estacaoteste::Opcoes(balanca.Porta())};
+    std::function<void()> antesDeFechar;
+    apoio::VigiaModais vigia{[this](QWidget* janela) { Responder(janela); }};
+    std::unique_ptr<Tfrmpesagem> tela;
+};
+
+TEST_F(Tela, StartsWithTheLayoutsTexts) {
+    EXPECT_EQ(tela->windowTitle().toStdString(), "Pesagem");
+    EXPECT_FALSE(tela->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(Texto(tela->Panel1), "PESAGEM");
+    EXPECT_EQ(Texto(tela->aviso), "* * *");
+    EXPECT_EQ(Texto(tela->Label2), "1º Peso");
+    EXPECT_EQ(Texto(tela->Label3), "2º Peso");
+    for (const QLabel* l : {&tela->lbpeso1, &tela->lbpeso2, &tela->lbpeso}) EXPECT_EQ(Texto(*l), "0,000");
+    EXPECT_EQ(tela->btcancelar.text().toStdString(), "ESC - Cancelar");
+    EXPECT_EQ(tela->lbpeso.font().pixelSize(), 48);
+    EXPECT_EQ(tela->Panel1.font().pixelSize(), 75);
+    EXPECT_EQ(tela->Panel1.palette().color(QPalette::WindowText), QColor(0, 0, 255));
+
+    // Rows of 30, 7, 19.5, 19.5 and 24 % and columns of 28.5 and 71.5 % of the client area.
+    tela->resize(1000, 1000);
+    tela->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tela->Panel1.geometry(), QRect(0, 0, 1000, 300));
+    EXPECT_EQ(tela->aviso.geometry(), QRect(0, 300, 1000, 70));
+    EXPECT_EQ(tela->Label2.geometry(), QRect(0, 370, 285, 195));
+    EXPECT_EQ(tela->Panel2.geometry(), QRect(285, 370, 715, 195));
+    EXPECT_EQ(tela->Panel3.geometry(), QRect(285, 565, 715, 195));
+    EXPECT_EQ(tela->Panel4.geometry(), QRect(0, 760, 1000, 240));
+}
+
+TEST_F(Tela, ActivationConfiguresTheScaleFromTheSettings) {
+    struct Caso {
+        const char* nome;
+        int modelo, paridade, stop, dados, handshake, baud;
+        const char* status;
+        perif::TPerifBALModelo modeloBalanca;
+        perif::TPerifSerialParity parity;
+        perif::TPerifSerialStop stopBits;
+        int dataBits;
+        perif::TPerifHandShake handShake;
+    } casos[] = {
+        {"Toledo, 8N1", 2, 0, 0, 3, 0, 9600, "Toledo", perif::balToledo, perif::pNone, perif::s1, 8, perif::hsNenhum},
+        // the model first: its new protocol object does not undo the serial settings
+        {"generic, 4800 7E1.5 XON/XOFF", 16, 2, 1, 2, 1, 4800, "Generica", perif::balGenerica, perif::pEven,
+         perif::s1eMeio, 7, perif::hsXON_XOFF},
+        {"Toledo 2090", 3, 1, 2, 0, 0, 19200, "Toledo2090", perif::balToledo2090, perif::pOdd, perif::s2, 5, perif::hsNenhum},
+        // a model the station does not select, and codes outside their tables, leave what is there
+        {"model 18 and codes out of range", 18, 7, 5, 9, 4, 9600, "Nenhum", perif::balNenhum, perif::pNone, perif::s1, 8,
+         perif::hsNenhum},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Criar();
+        for (auto [campo, valor] : {std::pair{"NFCE_Balanca_Checkout_modelo", c.modelo},
+                                    {"NFCE_Balanca_Checkout_Paridade", c.paridade},
+                                    {"NFCE_Balanca_Checkout_Stop_bits", c.stop},
+                                    {"NFCE_Balanca_Checkout_Data_bits", c.dados},
+                                    {"NFCE_Balanca_Checkout_Handshack", c.handshake},
+                                    {"NFCE_Balanca_Checkout_porta_Baud", c.baud}})
+            estacao.Alterar("path", campo, valor);
+        tela->FormActivate();
+
+        const perif::TPerifDevice& d = tela->balanca.Device();
+        EXPECT_EQ(tela->balanca.Modelo(), c.modeloBalanca);
+        EXPECT_EQ(d.Porta(), balanca.Porta());
+        EXPECT_EQ(d.Parity(), c.parity);
+        EXPECT_EQ(d.Stop(), c.stopBits);
+        EXPECT_EQ(d.Data(), c.dataBits);
+        EXPECT_EQ(d.HandShake(), c.handShake);
+        EXPECT_EQ(d.Baud(), c.baud);
+        EXPECT_TRUE(tela->balanca.Ativo());
+        EXPECT_TRUE(tela->balanca.MonitorarBalanca());
+        EXPECT_EQ(Texto(tela->aviso), std::string("Aguardando pesagem da balança de checkout...") + c.status);
+        EXPECT_EQ(tela->aviso.palette().color(QPalette::WindowText), QColor(0, 128, 0));
+        EXPECT_TRUE(tela->Timerbalanca.Enabled());
+        EXPECT_EQ(tela->Timerbalanca.Interval(), 0) << "the settings' interval";
+        EXPECT_TRUE(vigia.Vistas().empty());
+        tela.reset();
+    }
+}
+
+TEST_F(Tela, SettingsThatStopTheActivation) {
+    struct Caso {
+        const char* campo;
+        QVariant valor;
+        const char* mensagem;
+        bool timerbalanca;  // already started when the error came
+    } casos[] = {
+        {"NFCE_Balanca_Checkout_porta_Baud", QVariant(), "Valor deve estar na faixa de 50 a 4000000.\nNormalmente os equipamentos Seriais utilizam: 9600", true},
+        {"NFCE_Balanca_Checkout_Paridade", -1, "''0-1'' is not a valid integer value", true},
+        {"NFCE_Balanca_Checkout_intervalo", QStringLiteral("x"), "''0x'' is not a valid integer value", true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campo);
+        Criar();
+        estacao.Alterar("path", "NFCE_Balanca_Checkout_intervalo", 0);
+        estacao.Alterar("path", "NFCE_Balanca_Checkout_porta_Baud", 9600);
+        estacao.Alterar("path", "NFCE_Balanca_Checkout_Paridade", 0);
+        estacao.Alterar("path", c.campo, c.valor);
+        try {
+            tela->FormActivate();
+            ADD_FAILURE() << "activated";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.mensagem);
+        }
+        EXPECT_FALSE(tela->balanca.Ativo());
+        EXPECT_FALSE(tela->balanca.MonitorarBalanca());
+        EXPECT_EQ(Texto(tela->aviso), "* * *");
+        EXPECT_TRUE(tela->Timerbalanca.Enabled());
+        EXPECT_TRUE(vigia.Vistas().empty());
+    }
+}
+
+TEST_F(Tela, NoScaleModelNoWeighing) {
+    for (const QVariant& modelo : {QVariant(0), QVariant()}) {
+        Criar();
+        estacao.Alterar("path", "NFCE_Balanca_Checkout_modelo", modelo);
+        tela->FormActivate();
+        EXPECT_FALSE(tela->Timerbalanca.Enabled());
+        EXPECT_FALSE(tela->Timerespera.Enabled());
+        EXPECT_EQ(tela->balanca.Porta(), "COM1") << "the scale is not touched";
+        EXPECT_FALSE(tela->balanca.Ativo());
+        EXPECT_EQ(Texto(tela->aviso), "* * *");
+    }
+}
+
+TEST_F(Tela, PairsOfReadingsFromTheScaleDecideTheSale) {
+    tela->FormActivate();
+    struct Passo {
+        scalesim::Leitura leitura;
+        const char* lbpeso;
+        const char* lbpeso1;
+        const char* lbpeso2;
+    } passos[] = {
+        {Kg(1.0), "1,000", "1,000", "0,000"},  // the first reading of a pair never sells
+        {Instavel(), "Estabilizando", "1,000", "0,000"},
+        {Kg(1.002), "1,002", "0,00000", "0,00000"},  // disagrees: the pair starts again
+        {Kg(0), "0,000", "0,00000", "0,00000"},
+        {Kg(1.002), "1,002", "1,002", "0,00000"},
+        {Kg(-0.5), "Estabilizando", "1,002", "0,00000"},  // a negative weight between the two readings
+        {Kg(1.002), "1,002", "0,00000", "0,00000"},       // agrees: sold, and the pair is reset
+    };
+    int n = 0;
+    for (const auto& p : passos) {
+        SCOPED_TRACE("reading " + std::to_string(++n));
+        ASSERT_EQ(Recibos(), 0);
+        Pesar(p.leitura);
+        EXPECT_EQ(Texto(tela->lbpeso), p.lbpeso);
+        EXPECT_EQ(Texto(tela->lbpeso1), p.lbpeso1);
+        EXPECT_EQ(Texto(tela->lbpeso2), p.lbpeso2);
+    }
+    EXPECT_EQ(Recibos(), 1);
+    EXPECT_TRUE(Esperando());
+    EXPECT_EQ(tela->ciclo.peso_lido_da_balanca_ant, 1.002);
+    // 1.002 kg at 29.90: 29.96
+    const std::string cupom = estacao.Cupom();
+    EXPECT_NE(cupom.find("\x1B! Valor Total: R$29,96 \x1B!\0"s), std::string::npos) << cupom;
+    EXPECT_NE(cupom.find("\x1D\x6B\x43\x0C" "200012302996"), std::string::npos);
+}
+
+TEST_F(Tela, TheWaitLastsWhileTheCappedGoodsStayAndEndsWhenTheyAreLifted) {
+    estacao.Alterar("path", "Balanca_auto_codProdLivre", 2);
+    tela->FormActivate();
+    Vender(1.505);  // 45.00, capped at 39.90
+    ASSERT_EQ(Recibos(), 1);
+    EXPECT_NE(estacao.Cupom().find("\x1B! Valor Total: R$39,9 \x1B!\0"s), std::string::npos);
+    EXPECT_EQ(tela->ciclo.peso_lido_da_balanca_ant, 1.505) << "the reading priced, not the quantity 1";
+
+    // The goods stay: the scale keeps reporting the priced reading and nothing is printed again.
+    for (int i = 0; i < 2; ++i) {
+        const int pedidos = balanca.Pedidos();
+        tela->TimeresperaTimer();
+        EXPECT_EQ(balanca.Pedidos(), pedidos + 1);
+        EXPECT_TRUE(Esperando());
+    }
+    EXPECT_EQ(Recibos(), 1);
+
+    balanca.Peso(0);
+    tela->TimeresperaTimer();
+    EXPECT_FALSE(tela->Timerespera.Enabled());
+    EXPECT_TRUE(tela->Timerbalanca.Enabled());
+    EXPECT_FALSE(tela->balanca.Ativo()) << "from the first sale on, each reading opens and closes the port";
+
+    Vender(1.505);
+    EXPECT_EQ(Recibos(), 2);
+    EXPECT_TRUE(Esperando());
+}
+
+TEST_F(Tela, AnActivationDuringTheWaitWeighsTheGoodsAgain) {
+    tela->FormActivate();
+    Vender(0.535);
+    ASSERT_TRUE(Esperando());
+    tela->FormActivate();
+    EXPECT_TRUE(tela->Timerbalanca.Enabled());
+    EXPECT_TRUE(tela->Timerespera.Enabled()) << "the wait is not stopped";
+    Vender(0.535);
+    EXPECT_EQ(Recibos(), 2);
+}
+
+TEST_F(Tela, AFailedSaleHaltsBothTimersUntilTheNextActivation) {
+    estacao.Alterar("produtos", "codigo_balanca", QString());
+    tela->FormActivate();
+    Vender(0.7);
+    EXPECT_EQ(Recibos(), 0);
+    EXPECT_EQ(estacao.Cupom(), "");
+    EXPECT_FALSE(tela->Timerbalanca.Enabled());
+    EXPECT_FALSE(tela->Timerespera.Enabled());
+    EXPECT_FALSE(tela->balanca.Ativo());
+    EXPECT_TRUE(vigia.Vistas().empty()) << "silent";
+
+    estacao.Alterar("produtos", "codigo_balanca", QStringLiteral("123"));
+    tela->FormActivate();
+    EXPECT_TRUE(tela->Timerbalanca.Enabled());
+    Vender(0.7);
+    EXPECT_EQ(Recibos(), 1);
+}
+
+TEST_F(Tela, AScaleThatCannotBeActivatedAlertsAtEveryActivation) {
+    estacao.Alterar("path", "NFCE_Balanca_Checkout_porta", QStringLiteral("/dev/estacao-sem-balanca"));
+    // The second alert is answered once the scale has been plugged in.
+    antesDeFechar = [&] {
+        if (vigia.Alertas() == 2) estacao.Alterar("path", "NFCE_Balanca_Checkout_porta", QString::fromStdString(balanca.Porta()));
+    };
+    tela->showMaximized();
+    ASSERT_TRUE(apoio::EsperarAte([&] { return tela->balanca.Ativo(); }, 10s));
+    apoio::EsperarAte([] { return false; }, 100ms);
+
+    ASSERT_EQ(vigia.Vistas().size(), 2u);
+    for (const auto& v : vigia.Vistas()) {
+        EXPECT_TRUE(v.Alerta);
+        EXPECT_EQ(v.Texto, kSemBalanca);
+    }
+    EXPECT_EQ(Texto(tela->aviso), "Aguardando pesagem da balança de checkout...Toledo");
+    EXPECT_TRUE(tela->Timerbalanca.Enabled());
+}
+
+TEST_F(Tela, AnActivationErrorIsReportedOnce) {
+    estacao.Alterar("path", "NFCE_Balanca_Checkout_porta_Baud", QVariant());
+    antesDeFechar = [&] {
+        if (vigia.Vistas().size() > 3) tela->hide();  // a report that keeps coming back: stop it here
+    };
+    tela->showMaximized();
+    ASSERT_TRUE(apoio::EsperarAte([&] { return vigia.Relatos() >= 1; }, 5s));
+    // Closing the report gives the activation back without running the activation again.
+    apoio::EsperarAte([] { return false; }, 300ms);
+    ASSERT_EQ(vigia.Vistas().size(), 1u);
+    EXPECT_EQ(vigia.Vistas()[0].Texto, "Valor deve estar na faixa de 50 a 4000000.\nNormalmente os equipamentos Seriais utilizam: 9600");
+    EXPECT_TRUE(tela->isActiveWindow());
+}
+
+TEST_F(Tela, EscEndsTheProgramAlsoDuringTheWait) {
+    tela->showMaximized();
+    ASSERT_TRUE(apoio::EsperarAte([&] { return tela->balanca.Ativo(); }, 5s)) << "activated on show";
+    Vender(0.535);
+    ASSERT_EQ(Recibos(), 1);
+    // The message of the missing queue gave the activation back: the screen still waits.
+    apoio::EsperarAte([] { return false; }, 100ms);
+    ASSERT_TRUE(Esperando());
+
+    QTimer::singleShot(0, [&] { apoio::VigiaModais::Tecla(tela.get(), Qt::Key_Escape); });
+    QTimer limite;  // bounds the test should the loop not end
+    limite.setSingleShot(true);
+    QObject::connect(&limite, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    limite.start(5000);
+    EXPECT_EQ(QApplication::exec(), 0) << "the event loop ends with the main window";
+    EXPECT_FALSE(tela->isVisible());
+    EXPECT_FALSE(tela->Timerbalanca.Enabled());
+    EXPECT_FALSE(tela->balanca.Ativo());
+    EXPECT_EQ(tela->ciclo.peso_lido_da_balanca, 0);
+}
+
+}  // namespace
