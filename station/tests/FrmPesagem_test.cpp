@@ -265,6 +265,24 @@ TEST_F(Tela, TheWaitLastsWhileTheCappedGoodsStayAndEndsWhenTheyAreLifted) {
     EXPECT_TRUE(Esperando());
 }
 
+TEST_F(Tela, RunsOnItsTimers) {
+    estacao.Alterar("path", "NFCE_Balanca_Checkout_intervalo", 50);
+    balanca.Sequencia({Kg(0), Kg(0.5), Kg(0.51), Instavel(), Kg(0.51), Kg(0.51)});
+    tela->showMaximized();
+    ASSERT_TRUE(apoio::EsperarAte([&] { return Recibos() == 1; }, 10s));
+    EXPECT_NE(estacao.Cupom().find("\x1B! Valor Total: R$15,25 \x1B!\0"s), std::string::npos);  // 0.51 kg
+
+    // Two wait ticks with the goods still there, then they are lifted and put back.
+    const int pedidos = balanca.Pedidos();
+    ASSERT_TRUE(apoio::EsperarAte([&] { return balanca.Pedidos() >= pedidos + 2; }, 5s));
+    EXPECT_EQ(Recibos(), 1);
+    EXPECT_TRUE(Esperando());
+    balanca.Peso(0);
+    ASSERT_TRUE(apoio::EsperarAte([&] { return tela->Timerbalanca.Enabled(); }, 5s));
+    balanca.Peso(0.51);
+    EXPECT_TRUE(apoio::EsperarAte([&] { return Recibos() == 2; }, 10s));
+}
+
 TEST_F(Tela, AnActivationDuringTheWaitWeighsTheGoodsAgain) {
     tela->FormActivate();
     Vender(0.535);
