@@ -104,7 +104,7 @@ public:
     bool Ativo() const;
 
     int BytesParaLer();  // bytes received and waiting; 0 for ports that cannot be read
-    void Limpar();       // discards pending input and output
+    void Limpar();       // discards what was received and not read yet; bytes already sent still go out
     // Writes every byte unchanged. With no port (empty or NULL name) the bytes go nowhere; a named
     // port that is not open raises.
     void EnviaString(std::string_view bytes);

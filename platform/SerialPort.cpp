@@ -89,8 +89,10 @@ public:
         if (::ioctl(Fd(), TCSETS2, &t) != 0) ErroDoSistema("Erro ao configurar a porta " + Nome(), errno);
     }
 
+    // Only what was received is stale. A write returns before the line has sent its bytes, so
+    // flushing the output too would throw away the command sent just before a query.
     void Descartar() override {
-        if (::ioctl(Fd(), TCFLSH, TCIOFLUSH) != 0) ErroDoSistema("Erro ao limpar a porta " + Nome(), errno);
+        if (::ioctl(Fd(), TCFLSH, TCIFLUSH) != 0) ErroDoSistema("Erro ao limpar a porta " + Nome(), errno);
     }
 };
 

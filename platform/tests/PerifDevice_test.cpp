@@ -404,6 +404,14 @@ TEST_F(PerifDeviceSerial, LimparDescartaBytesAntigosERetidos) {
     EXPECT_EQ(dev.LeString(3000, 4), "novo");
 }
 
+// A query sends its command and clears the line before reading the reply: the command must still
+// reach the other end.
+TEST_F(PerifDeviceSerial, LimparNaoDescartaOQueJaFoiEnviado) {
+    dev.EnviaString("\x1B\x76");
+    dev.Limpar();
+    EXPECT_EQ(pty.ReadExactly(2), "\x1B\x76");
+}
+
 TEST_F(PerifDeviceSerial, EnviaTodosOsBytesSemMudanca) {
     std::string todos;
     for (int i = 0; i < 256; ++i) todos += static_cast<char>(i);
