@@ -154,7 +154,7 @@ void AcrescentarLinhasVenda(std::vector<std::string>& linhas, const TComandosVen
     linhas.push_back(std::move(textoAdicional));
 }
 
-void ExecutarVenda(std::vector<std::string>& linhas, int colunas, double peso) {
+void MontarVenda(std::vector<std::string>& linhas, int colunas, double peso) {
     TTabela& produtos = dm->tblprod;
     const TTabela& path = dm->tblpath;
     // Closed and opened again so that the current prices are read.
@@ -184,6 +184,10 @@ void ExecutarVenda(std::vector<std::string>& linhas, int colunas, double peso) {
     const std::string pasta = caminhoServidor.empty() ? path.Campo("dados").Texto() : caminhoServidor;
     AcrescentarLinhasVenda(linhas, comandos, codigoBarras, produtos.Campo("venda").Real(), preco.total, colunas,
                            LerTextoAdicional(pasta, std::string(kArquivoTextoAdicional)));
+}
+
+void ExecutarVenda(std::vector<std::string>& linhas, int colunas, double peso) {
+    MontarVenda(linhas, colunas, peso);
     dmperif->ImprimirComprovante(linhas, true);
 }
 

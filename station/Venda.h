@@ -76,5 +76,7 @@ public:
 // the mask of `sistema`, adds the sale's lines to `linhas` (the receipt the weighing started, `colunas`
 // wide) and prints it. Any failure raises and nothing is printed.
 void ExecutarVenda(std::vector<std::string>& linhas, int colunas, double peso);
+// The same up to the receipt's lines, without printing.
+void MontarVenda(std::vector<std::string>& linhas, int colunas, double peso);
 
 }  // namespace station
