@@ -96,7 +96,9 @@ TEST(Aplicativo, MemoryTrimRunsPendingEvents) {
 TEST(Aplicativo, RunsUntilTheMainWindowCloses) {
     apoio::App();
     apoio::DiretorioTrabalho trabalho;
-    CriarDiretorioTrabalho(trabalho.Path(), {});
+    TOpcoesDemo opcoes;
+    opcoes.ModeloBalanca = 0;  // no scale: whether a serial port exists here must not matter
+    CriarDiretorioTrabalho(trabalho.Path(), opcoes);
     apoio::VigiaModais vigia;
     TObjetosAplicacao objetos;
     objetos.Criar();
