@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <system_error>
 
 namespace perif {
@@ -92,7 +93,9 @@ void TPerifHookBiblioteca::Close() {
     if (!FAberta) return;
     FAberta = false;
     const int r = Carregada().Fechar();
-    if (r != 0) throw EPosPrinterException("Falha ao fechar a impressora " + FMarca + " (código " + std::to_string(r) + ")");
+    if (r != 0) {
+        throw EPosPrinterException("Falha ao fechar a impressora " + FMarca + " (código " + std::to_string(r) + ")");
+    }
 }
 
 void TPerifHookBiblioteca::WriteData(const ByteString& AData) {
