@@ -161,7 +161,15 @@ void TPerifPosPrinter::Ativar() {
 
     FDevice->Ativar(true);
     FAtivo = true;
-    FPosPrinterClass->Configurar();
+    try {
+        FPosPrinterClass->Configurar();
+    } catch (...) {
+        // A printer that fails to answer while it is configured must not leave the component
+        // looking active with its port open: the next Ativar would then skip the configuration.
+        FDevice->Desativar();
+        FAtivo = false;
+        throw;
+    }
     FInicializada = false;
     ZerarCapacidades();
 }

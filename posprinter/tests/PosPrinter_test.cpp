@@ -441,4 +441,31 @@ TEST(VerificarImpressora, RefusesOnlyTheConditionsThatStopPrinting) {
     EXPECT_EQ(impressora.Received(), "esperandoa\nesperandoa\n");
 }
 
+// A generator whose configuration talks to the printer and fails, as one that stops answering.
+class GeradorQueFalhaAoConfigurar : public teste::GeradorMarcador {
+public:
+    using GeradorMarcador::GeradorMarcador;
+    void Configurar() override {
+        if (Falhar) throw EPosPrinterException("sem resposta");
+    }
+    bool Falhar = false;
+};
+
+TEST(Ativacao, AFailedConfigurationLeavesTheComponentInactive) {
+    testsupport::LoopbackListener impressora;
+    TPerifPosPrinter pp;
+    GeradorQueFalhaAoConfigurar gerador(pp);
+    pp.SetModeloExterno(&gerador);
+    pp.SetPorta("TCP:127.0.0.1:" + std::to_string(impressora.Port()));
+    gerador.Falhar = true;
+    EXPECT_THROW(pp.Ativar(), EPosPrinterException);
+    EXPECT_FALSE(pp.Ativo());
+    EXPECT_FALSE(pp.Device().Ativo());
+    // The next activation configures again, and succeeds once the printer answers.
+    gerador.Falhar = false;
+    pp.Ativar();
+    EXPECT_TRUE(pp.Ativo());
+    pp.Desativar();
+}
+
 }  // namespace
