@@ -206,6 +206,15 @@ void VerificarTamanhoQRCode(size_t tamanho, size_t maximo) {
     }
 }
 
+void VerificarTamanhoRaster(const ByteString& RasterStr, int AWidth, int AHeight) {
+    const long long esperado = (static_cast<long long>(AWidth) + 7) / 8 * static_cast<long long>(AHeight);
+    if (AWidth < 0 || AHeight < 0 || static_cast<long long>(RasterStr.size()) != esperado) {
+        throw EPosPrinterException("Imagem de " + std::to_string(AWidth) + "x" + std::to_string(AHeight) +
+                                   " pontos precisa de " + std::to_string(esperado < 0 ? 0 : esperado) +
+                                   " bytes, recebidos " + std::to_string(RasterStr.size()));
+    }
+}
+
 }  // namespace escpos
 
 using escpos::Bit;
@@ -401,8 +410,10 @@ std::string TPerifEscPosEpson::LerInfo() {
 ByteString TPerifEscPosEpson::ComandoImprimirImagemRasterStr(const ByteString& RasterStr, int AWidth, int AHeight) {
     const TPerifConfigLogo& logo = PosPrinter().ConfigLogo();
     if (logo.KeyCode2 == 0) return ComandoImprimirImagemColumnStr(PosPrinter(), RasterStr, AWidth, AHeight, true);
-    const ByteString bloco = "\x30\x70\x30\x01\x01\x31"s + Numero16(AWidth, "Largura da imagem") +
-                             Numero16(AHeight, "Altura da imagem") + RasterStr;
+    const ByteString cabecalho = "\x30\x70\x30\x01\x01\x31"s + Numero16(AWidth, "Largura da imagem") +
+                                 Numero16(AHeight, "Altura da imagem");
+    escpos::VerificarTamanhoRaster(RasterStr, AWidth, AHeight);
+    const ByteString bloco = cabecalho + RasterStr;
     return EnquadrarGraficos(bloco) + "\x1D\x28\x4C\x02\x00\x30\x32"s;
 }
 
@@ -423,9 +434,10 @@ ByteString TPerifEscPosEpson::ComandoGravarLogoRasterStr(const ByteString& Raste
         return ComandoGravarLogoColumnStr(RasterStr, AWidth, AHeight, KeyCodeParaPosicao(logo.KeyCode1));
     }
     VerificarKeyCodes();
-    const ByteString bloco = "\x30\x43\x30"s + Byte(logo.KeyCode1) + Byte(logo.KeyCode2) + "\x01"s +
-                             Numero16(AWidth, "Largura do logo") + Numero16(AHeight, "Altura do logo") + "\x31"s +
-                             RasterStr;
+    const ByteString cabecalho = "\x30\x43\x30"s + Byte(logo.KeyCode1) + Byte(logo.KeyCode2) + "\x01"s +
+                                 Numero16(AWidth, "Largura do logo") + Numero16(AHeight, "Altura do logo") + "\x31"s;
+    escpos::VerificarTamanhoRaster(RasterStr, AWidth, AHeight);
+    const ByteString bloco = cabecalho + RasterStr;
     return EnquadrarGraficos(bloco);
 }
 

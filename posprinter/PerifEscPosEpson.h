@@ -86,6 +86,9 @@ namespace escpos {
 ByteString Numero16(long long valor, std::string_view descricao);
 // Raises when QR data of `tamanho` bytes exceed `maximo`.
 void VerificarTamanhoQRCode(size_t tamanho, size_t maximo);
+// Raises unless the raster holds exactly Ceil(AWidth / 8) bytes for each of its AHeight rows: the
+// raster commands declare the size, and a printer reads that many bytes whatever follows.
+void VerificarTamanhoRaster(const ByteString& RasterStr, int AWidth, int AHeight);
 inline bool Bit(int valor, int bit) { return ((valor >> bit) & 1) != 0; }
 
 // The page-mode tags, in the order the variants without page mode list them as unsupported.

@@ -350,6 +350,11 @@ TEST(EscPosEpsonErrors, RefusedInput) {
          "Altura da imagem -1 fora do limite de 0 a 65535"},
         {"logo 70000 dots wide", [](auto&, auto& g) { g.ComandoGravarLogoRasterStr("", 70000, 1); },
          "Largura do logo 70000 fora do limite de 0 a 65535"},
+        // The size in the command is what the printer reads, whatever bytes follow.
+        {"raster image shorter than its size", [](auto&, auto& g) { g.ComandoImprimirImagemRasterStr("\xFF", 10, 2); },
+         "Imagem de 10x2 pontos precisa de 4 bytes, recebidos 1"},
+        {"raster logo longer than its size", [](auto&, auto& g) { g.ComandoGravarLogoRasterStr("\xFF\xFF", 8, 1); },
+         "Imagem de 8x1 pontos precisa de 1 bytes, recebidos 2"},
         {"column image of 65529 dots: 65536 columns",
          [](TPerifPosPrinter& pp, auto&) { perif::ComandoImprimirImagemColumnStr(pp, "", 65529, 1, true); },
          "Largura da imagem em pontos 65536 fora do limite de 0 a 65535"},
@@ -409,7 +414,8 @@ TEST(EscPosEpsonErrors, LimitsThemselvesPass) {
     EXPECT_EQ(H(barras.substr(9, 6)), "1D 6B 49 FF 7B 42");
     const ByteString qr = e.g().ComandoQrCode(ByteString(65532, 'A'));
     EXPECT_EQ(H(qr.substr(25, 8)), "1D 28 6B FF FF 31 50 30");
-    EXPECT_NO_THROW(e.g().ComandoImprimirImagemRasterStr("", 65535, 65535));
+    EXPECT_NO_THROW(e.g().ComandoImprimirImagemRasterStr(ByteString(8192, '\xFF'), 65535, 1));
+    EXPECT_NO_THROW(e.g().ComandoImprimirImagemRasterStr(ByteString(65535, '\xFF'), 8, 65535));
 }
 
 TEST(EscPosEpsonErrors, ColumnImageNeedsAWidth) {
