@@ -147,6 +147,10 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::cout << kUso;
+        return 0;
+    }
     Opcoes opcoes;
     try {
         opcoes = LerOpcoes(argc, argv);
