@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -68,6 +69,7 @@ struct Leitura {
     std::string bytes;
     std::string log;
 };
+void PrintTo(const Leitura& l, std::ostream* os) { *os << l.nome; }
 
 class LinhasDeLeitura : public LogDaBalanca, public ::testing::WithParamInterface<Leitura> {};
 

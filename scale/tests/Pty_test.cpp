@@ -4,6 +4,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 #include "platform/CodePage.h"
@@ -47,10 +48,12 @@ protected:
 
 // The request each model sends, and whether stale input is purged before it.
 struct Pedido {
+    const char* nome;
     TPerifBALModelo modelo;
     std::string bytes;
     bool purga;
 };
+void PrintTo(const Pedido& p, std::ostream* os) { *os << p.nome; }
 
 class PedidoNaLinha : public NaPty, public ::testing::WithParamInterface<Pedido> {};
 
@@ -70,10 +73,13 @@ TEST_P(PedidoNaLinha, BytesEPurga) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modelos, PedidoNaLinha,
-                         ::testing::Values(Pedido{balNenhum, "\x05", true}, Pedido{balFilizola, "\x05", true},
-                                           Pedido{balToledo, "\x05", true}, Pedido{balMagna, "P", true},
-                                           Pedido{balMagellan, "W", true}, Pedido{balUrano, "\x05", true},
-                                           Pedido{balToledo2090, "\x05", false}));
+                         ::testing::Values(Pedido{"Generica", balNenhum, "\x05", true},
+                                           Pedido{"Filizola", balFilizola, "\x05", true},
+                                           Pedido{"Toledo", balToledo, "\x05", true},
+                                           Pedido{"Magna", balMagna, "P", true},
+                                           Pedido{"Magellan", balMagellan, "W", true},
+                                           Pedido{"Urano", balUrano, "\x05", true},
+                                           Pedido{"Toledo2090", balToledo2090, "\x05", false}));
 
 TEST_F(NaPty, ModelosQueNaoPedemNadaEBalancaMuda) {
     for (TPerifBALModelo modelo : {balLider, balLibratek}) {
@@ -127,6 +133,7 @@ struct Linhas {
     int posIni = 0;
     int posFim = 0;
 };
+void PrintTo(const Linhas& l, std::ostream* os) { *os << l.nome; }
 
 class LeituraDeLinhas : public NaPty, public ::testing::WithParamInterface<Linhas> {};
 

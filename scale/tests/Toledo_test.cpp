@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 #include "platform/CodePage.h"
@@ -94,6 +95,7 @@ struct Preco {
     char resposta;
     bool aceito;
 };
+void PrintTo(const Preco& p, std::ostream* os) { *os << p.valor << (p.aceito ? " aceito" : " recusado"); }
 
 class PrecoPorKg : public Toledo, public ::testing::WithParamInterface<Preco> {};
 
