@@ -2,11 +2,9 @@
 // family's closing line. Times are masked; everything else is compared as written.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <ostream>
 #include <filesystem>
 #include <regex>
-#include <thread>
 
 #include "scale/PerifBAL.h"
 #include "scale/tests/ScaleTestSupport.h"
@@ -14,7 +12,6 @@
 namespace {
 
 using namespace perif;
-using namespace std::chrono_literals;
 
 std::string Mascarar(std::string s) {
     s = std::regex_replace(s, std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d:\d\d\d)"), "<data>");
@@ -22,24 +19,12 @@ std::string Mascarar(std::string s) {
     return std::regex_replace(s, std::regex(R"(\d\d:\d\d:\d\d:\d\d\d)"), "<h>");
 }
 
-class LogDaBalanca : public ::testing::Test {
+// The driver writes its log file in the fixture's folder; no handler takes the lines.
+class LogDaBalanca : public scaletest::DriverNaPty {
 protected:
-    scaletest::TimerCapturado timer;
-    scaletest::Separador separador{','};
-    testsupport::PtyPair pty;
-    testsupport::TempDir dir;
-    TPerifBAL bal;
-
     std::string Arquivo() const { return (dir / "balanca.log").string(); }
     std::string Lido() const {
         return std::filesystem::exists(Arquivo()) ? Mascarar(testsupport::ReadFile(Arquivo())) : "";
-    }
-    bool Chegaram(int n) {
-        for (int i = 0; i < 400; ++i) {
-            if (bal.Device().BytesParaLer() >= n) return true;
-            std::this_thread::sleep_for(5ms);
-        }
-        return false;
     }
 };
 

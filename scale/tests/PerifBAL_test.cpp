@@ -16,6 +16,7 @@ namespace {
 
 using namespace perif;
 using scaletest::BalancaNaPty;
+using scaletest::EsperarBytes;
 using scaletest::LogGravado;
 
 class Componente : public ::testing::Test {
@@ -355,14 +356,6 @@ TEST_F(ComponenteNaPty, TickSemBytesNaoLeNemAvisa) {
     EXPECT_EQ(eventos, 0);
     EXPECT_EQ(log.Contar(" RX <- "), 0);
     EXPECT_TRUE(timer->Enabled());
-}
-
-bool EsperarBytes(TPerifBAL& bal, int n) {
-    for (int i = 0; i < 200; ++i) {
-        if (bal.Device().BytesParaLer() >= n) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
 }
 
 TEST_F(ComponenteNaPty, TickComBytesSemEventoAtualizaALeitura) {

@@ -23,28 +23,7 @@ long long MsDesde(Relogio::time_point t0) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Relogio::now() - t0).count();
 }
 
-class NaPty : public ::testing::Test {
-protected:
-    scaletest::TimerCapturado timer;
-    scaletest::Separador separador{','};
-    testsupport::PtyPair pty;
-    LogGravado log;
-    TPerifBAL bal;
-
-    void Preparar(TPerifBALModelo modelo) {
-        bal.SetPorta(pty.SlavePath());
-        bal.SetModelo(modelo);
-        bal.SetOnGravarLog(log.Handler());
-    }
-    // Waits (bounded) until the device holds at least n bytes.
-    bool Chegaram(int n) {
-        for (int i = 0; i < 400; ++i) {
-            if (bal.Device().BytesParaLer() >= n) return true;
-            std::this_thread::sleep_for(5ms);
-        }
-        return false;
-    }
-};
+using NaPty = scaletest::DriverNaPty;
 
 // The request each model sends, and whether stale input is purged before it.
 struct Pedido {

@@ -1,7 +1,9 @@
 // Helpers for the scale tests: a captured manual timer, the system decimal separator pinned, a log
-// recorder, and a scale that answers requests on the master side of a pseudo-terminal.
+// recorder, a scale that answers requests on the master side of a pseudo-terminal, and a driver on
+// the slave side of one.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,6 +19,8 @@
 #include "platform/Log.h"
 #include "platform/Timer.h"
 #include "platform/tests/support/TestSupport.h"
+#include "scale/PerifBAL.h"
+#include "scale/PerifBALModelo.h"
 
 namespace scaletest {
 
@@ -116,6 +120,35 @@ private:
     std::atomic<bool> parar_{false};
     std::atomic<int> pedidos_{0};
     std::thread thread_;
+};
+
+// Waits, two seconds at most, until the driver's device holds at least `n` bytes.
+inline bool EsperarBytes(perif::TPerifBAL& bal, int n) {
+    for (int i = 0; i < 400; ++i) {
+        if (bal.Device().BytesParaLer() >= n) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// A driver whose port is the slave side of `pty`, with its timers captured, the comma as decimal
+// separator and a folder for the files a case writes. The master side is the test's.
+class DriverNaPty : public ::testing::Test {
+protected:
+    // The port, the model, and the log lines into `log`.
+    void Preparar(perif::TPerifBALModelo modelo) {
+        bal.SetPorta(pty.SlavePath());
+        bal.SetModelo(modelo);
+        bal.SetOnGravarLog(log.Handler());
+    }
+    bool Chegaram(int n) { return EsperarBytes(bal, n); }
+
+    TimerCapturado timer;
+    Separador separador{','};
+    testsupport::PtyPair pty;
+    testsupport::TempDir dir;  // outlives the driver, which may still write its log there
+    LogGravado log;
+    perif::TPerifBAL bal;
 };
 
 }  // namespace scaletest

@@ -47,18 +47,12 @@ Esperado EsperadoDe(TPerifBALModelo m) {
     return {m, -1, -10, -0.5};  // the generic cut
 }
 
-class QuadrosDoSimulador : public ::testing::TestWithParam<int> {
+class QuadrosDoSimulador : public scaletest::DriverNaPty, public ::testing::WithParamInterface<int> {
 protected:
-    scaletest::TimerCapturado timer;
-    scaletest::Separador separador{','};
-    testsupport::PtyPair pty;
-    TPerifBAL bal;
-
     double Ler(TPerifBALModelo m, const Leitura& l) {
         const std::string quadro = scalesim::Quadro(m, l);
         pty.Write(quadro);
-        for (int i = 0; i < 400 && bal.Device().BytesParaLer() < static_cast<int>(quadro.size()); ++i)
-            std::this_thread::sleep_for(5ms);
+        Chegaram(static_cast<int>(quadro.size()));  // what came in time is read either way
         bal.BAL().LeSerial(300);
         return bal.UltimoPesoLido();
     }

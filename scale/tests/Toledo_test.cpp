@@ -19,27 +19,10 @@ using namespace std::chrono_literals;
 using scaletest::BalancaNaPty;
 using scaletest::LogGravado;
 
-class Toledo : public ::testing::Test {
+class Toledo : public scaletest::DriverNaPty {
 protected:
-    scaletest::TimerCapturado timer;
-    scaletest::Separador separador{','};
-    testsupport::PtyPair pty;
-    LogGravado log;
-    TPerifBAL bal;
-
-    void SetUp() override {
-        bal.SetPorta(pty.SlavePath());
-        bal.SetModelo(balToledo);
-        bal.SetOnGravarLog(log.Handler());
-    }
+    void SetUp() override { Preparar(balToledo); }
     TPerifBALToledo& Protocolo() { return dynamic_cast<TPerifBALToledo&>(bal.BAL()); }
-    bool Chegaram(int n) {
-        for (int i = 0; i < 400; ++i) {
-            if (bal.Device().BytesParaLer() >= n) return true;
-            std::this_thread::sleep_for(5ms);
-        }
-        return false;
-    }
 };
 
 // A 60-byte "Eth" frame after some noise: "02" after the STX, the value at STX + 6, ETX at STX + 60.
