@@ -8,6 +8,24 @@ namespace perif {
 
 using namespace baltexto;
 
+namespace urano {
+
+ByteString ValorAteUnidade(std::string_view texto, int ancora) {
+    if (texto.size() <= 1) return ByteString(texto);
+    const int g = Pos("g", texto);
+    return Copy(texto, ancora + 2, g - ancora - 3);
+}
+
+double PesoOuStatus(std::string_view texto) {
+    if (texto.empty()) return 0;
+    const ByteString t = SeparadorCompleto(texto);
+    if (auto valor = InteiroOuDecimal(t, 1000)) return *valor;
+    const double status = LetraDeStatus(t, 0);
+    return status == -10 ? 0 : status;  // "S" means nothing to these scales
+}
+
+}  // namespace urano
+
 TPerifBALUrano::TPerifBALUrano(TPerifBAL* AOwner) : TPerifBALClass(AOwner) { fpModeloStr = "Urano"; }
 
 double TPerifBALUrano::LePeso(int MillisecTimeOut) { return EsperarPesoEstavel(MillisecTimeOut, true); }
@@ -25,16 +43,7 @@ double TPerifBALUrano::InterpretarRepostaPeso(std::string_view aResposta) {
         texto = "N";
     else
         texto = aResposta;
-    if (texto.size() > 1) {
-        const int g = Pos("g", texto);
-        texto = Copy(texto, a + 2, g - a - 3);
-    }
-    if (texto.empty()) return 0;
-
-    texto = SeparadorCompleto(texto);
-    if (auto valor = InteiroOuDecimal(texto, 1000)) return *valor;
-    const double status = LetraDeStatus(texto, 0);
-    return status == -10 ? 0 : status;  // "S" means nothing to this scale
+    return urano::PesoOuStatus(urano::ValorAteUnidade(texto, a));
 }
 
 }  // namespace perif
