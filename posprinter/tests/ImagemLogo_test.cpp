@@ -10,6 +10,7 @@
 
 #include "platform/tests/support/TestSupport.h"
 #include "posprinter/PerifPosPrinter.h"
+#include "posprinter/tests/BmpTeste.h"
 #include "posprinter/tests/EscPosTeste.h"
 #include "posprinter/tests/ImpressoraTeste.h"
 
@@ -19,60 +20,19 @@ using escposteste::B;
 using escposteste::H;
 using perif::TPerifPosPrinter;
 
-void Le16(std::string& s, uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-}
-void Le32(std::string& s, uint32_t v) {
-    Le16(s, v & 0xFFFF);
-    Le16(s, v >> 16);
-}
-
-// File and info headers of an uncompressed BMP whose rows follow, stored from the bottom up.
-std::string CabecalhoBmp(int largura, int altura, int bits, const std::vector<uint32_t>& paleta, size_t porLinha) {
-    const auto inicioDados = static_cast<uint32_t>(14 + 40 + 4 * paleta.size());
-    std::string s = "BM";
-    Le32(s, inicioDados + static_cast<uint32_t>(porLinha * static_cast<size_t>(altura)));
-    Le32(s, 0);
-    Le32(s, inicioDados);
-    Le32(s, 40);
-    Le32(s, static_cast<uint32_t>(largura));
-    Le32(s, static_cast<uint32_t>(altura));
-    Le16(s, 1);
-    Le16(s, static_cast<uint32_t>(bits));
-    for (int i = 0; i < 4; ++i) Le32(s, 0);
-    Le32(s, static_cast<uint32_t>(paleta.size()));
-    Le32(s, 0);
-    for (uint32_t cor : paleta) Le32(s, cor);
-    return s;
-}
-
 // A monochrome BMP drawn as rows of "1" (black, palette index 0) and "0" (white), top row first.
 std::string BmpMono(const std::vector<std::string>& arte) {
-    const int largura = static_cast<int>(arte.front().size());
-    const size_t porLinha = ((static_cast<size_t>(largura) + 31) / 32) * 4;
-    std::string s = CabecalhoBmp(largura, static_cast<int>(arte.size()), 1, {0x000000, 0xFFFFFF}, porLinha);
-    for (auto linha = arte.rbegin(); linha != arte.rend(); ++linha) {
-        std::string bytes(porLinha, '\0');
-        for (size_t x = 0; x < linha->size(); ++x) {
-            if ((*linha)[x] == '0') bytes[x / 8] = static_cast<char>(bytes[x / 8] | (0x80 >> (x % 8)));
-        }
-        s += bytes;
+    std::vector<uint32_t> indices;
+    for (const std::string& linha : arte) {
+        for (char c : linha) indices.push_back(c == '0' ? 1 : 0);
     }
-    return s;
+    return bmpteste::Bmp(static_cast<int>(arte.front().size()), static_cast<int>(arte.size()), 1,
+                         {0x000000, 0xFFFFFF}, indices);
 }
 
 // One row of 24-bit pixels given as 0xRRGGBB.
 std::string BmpCor(const std::vector<uint32_t>& pixels) {
-    const size_t porLinha = ((pixels.size() * 3 + 3) / 4) * 4;
-    std::string s = CabecalhoBmp(static_cast<int>(pixels.size()), 1, 24, {}, porLinha);
-    std::string linha(porLinha, '\0');
-    for (size_t x = 0; x < pixels.size(); ++x) {
-        linha[x * 3] = static_cast<char>(pixels[x] & 0xFF);
-        linha[x * 3 + 1] = static_cast<char>((pixels[x] >> 8) & 0xFF);
-        linha[x * 3 + 2] = static_cast<char>((pixels[x] >> 16) & 0xFF);
-    }
-    return s + linha;
+    return bmpteste::Bmp(static_cast<int>(pixels.size()), 1, 24, {}, pixels);
 }
 
 // 10 x 2 dots, 70 bytes: raster FF 00 80 40 at 16 dots wide.
