@@ -43,13 +43,14 @@ inline std::string B(std::string_view hex) {
     return r;
 }
 
-// Bytes as "1B 21 20", so that a failing comparison shows where the bytes differ.
-inline std::string H(std::string_view bytes) {
+// Bytes as "1B 21 20" (or, with another `entre`, "1B2120"), so that a failing comparison shows where
+// the bytes differ.
+inline std::string H(std::string_view bytes, std::string_view entre = " ") {
     static const char* digitos = "0123456789ABCDEF";
     std::string r;
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        if (!r.empty()) r += ' ';
+        if (!r.empty()) r += entre;
         r += digitos[b >> 4];
         r += digitos[b & 0x0F];
     }

@@ -5,24 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Clock.h"
 #include "platform/tests/support/TestSupport.h"
 #include "posprinter/PerifPosPrinter.h"
+#include "posprinter/tests/EscPosTeste.h"
 
 namespace teste {
 
-inline std::string Hex(std::string_view bytes) {
-    static const char* digitos = "0123456789ABCDEF";
-    std::string r;
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        r += digitos[b >> 4];
-        r += digitos[b & 0x0F];
-    }
-    return r;
-}
+// Bytes as "1B2120".
+inline std::string Hex(std::string_view bytes) { return escposteste::H(bytes, ""); }
 
 // Every command is a mark in brackets; operations with arguments show them. The initialisation is
 // empty until a test sets Cmd().EspacoEntreLinhasPadrao. Italic and MSI are unsupported.
