@@ -5,42 +5,31 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
 #include "platform/PerifDevice.h"
-#include "platform/tests/support/TestSupport.h"
 #include "posprinter/PerifImagem.h"
 #include "posprinter/PerifPosPrinter.h"
 #include "posprinter/tests/EscPosTeste.h"
+#include "posprinter/tests/ImpressoraTeste.h"
 
 namespace {
 
 using namespace std::string_literals;
 using escposteste::B;
+using escposteste::CasoCmdModelo;
+using escposteste::CasoErroModelo;
+using escposteste::CasoTagModelo;
+using escposteste::Gerador;
 using escposteste::H;
+using escposteste::KeyCodes;
+using escposteste::Nomes;
+using escposteste::Qr;
 using escposteste::Rep;
 using perif::ByteString;
 using perif::TPerifPosPrinter;
-using perif::TPerifPosPrinterClass;
-using perif::TPerifPosPrinterModelo;
 using perif::TPerifPosPrinterStatus;
-
-using Ajuste = std::function<void(TPerifPosPrinter&)>;
-
-// A fresh component for each case, so that no setting leaks from one case into the next.
-struct Gerador {
-    explicit Gerador(TPerifPosPrinterModelo modelo) { pp.SetModelo(modelo); }
-    TPerifPosPrinter pp;
-    TPerifPosPrinterClass& g() { return pp.PosPrinter(); }
-};
-
-void KeyCodes(TPerifPosPrinter& pp, uint8_t kc1, uint8_t kc2) {
-    pp.ConfigLogo().KeyCode1 = kc1;
-    pp.ConfigLogo().KeyCode2 = kc2;
-}
 
 TEST(BematechTable, BothModelsShareTheBematechTable) {
     const std::vector<std::pair<std::string, std::string>> tabela = {
@@ -82,9 +71,7 @@ TEST(BematechTable, BothModelsShareTheBematechTable) {
         Gerador e(modelo);
         EXPECT_EQ(e.g().ModeloStr(), nome);
         EXPECT_NE(dynamic_cast<perif::TPerifEscBematech*>(&e.g()), nullptr);
-        const auto campos = escposteste::Campos(e.g().Cmd());
-        ASSERT_EQ(campos.size(), tabela.size());
-        for (size_t i = 0; i < campos.size(); ++i) EXPECT_EQ(H(campos[i]), tabela[i].second) << tabela[i].first;
+        escposteste::ConferirTabela(e.g().Cmd(), tabela);
         EXPECT_EQ(e.g().TagsNaoSuportadas().Linhas(), (std::vector<std::string>{"<msi>", "<code128c>", "<mp>"}));
         // The base's column ratios: 48 normal columns are 64 condensed and 24 expanded.
         EXPECT_EQ(e.pp.ColunasFonteCondensada(), 64);
@@ -92,18 +79,10 @@ TEST(BematechTable, BothModelsShareTheBematechTable) {
     }
 }
 
-// Tag text decoded by the component into the generator's bytes.
-struct CasoTag {
-    TPerifPosPrinterModelo Modelo;
-    const char* Texto;
-    std::string Esperado;
-    Ajuste Preparar = nullptr;
-};
-
 TEST(BematechBytes, TagsBecomeBematechCommands) {
     using perif::ppEscBematech;
     using perif::ppEscVox;
-    const std::vector<CasoTag> casos = {
+    const std::vector<CasoTagModelo> casos = {
         // Each attribute has its own command: switching one never restates the others.
         {ppEscBematech, "<e>x</e>", "1B 57 01 78 1B 57 00"},
         {ppEscBematech, "<e><n></n>", "1B 57 01 1B 45 1B 46"},
@@ -155,25 +134,7 @@ TEST(BematechBytes, TagsBecomeBematechCommands) {
         {ppEscBematech, "<bmp>1000000000\n0100000000</bmp>",
          "1B 33 10 1B 2A 21 10 00 80 00 00 40 00 00 " + Rep("00 00 00", 14) + " 0A 1B 32"},
     };
-    for (const CasoTag& caso : casos) {
-        Gerador e(caso.Modelo);
-        if (caso.Preparar) caso.Preparar(e.pp);
-        EXPECT_EQ(H(e.pp.DecodificarTexto(caso.Texto)), caso.Esperado) << e.g().ModeloStr() << " " << caso.Texto;
-    }
-}
-
-// Operations called directly on the generator, with the component's settings of the case.
-struct CasoCmd {
-    TPerifPosPrinterModelo Modelo;
-    const char* Nome;
-    std::function<ByteString(TPerifPosPrinter&, TPerifPosPrinterClass&)> Gerar;
-    std::string Esperado;
-};
-
-void Qr(TPerifPosPrinter& pp, int tipo, int largura, int erro) {
-    pp.ConfigQRCode().SetTipo(tipo);
-    pp.ConfigQRCode().SetLarguraModulo(largura);
-    pp.ConfigQRCode().SetErrorLevel(erro);
+    escposteste::Conferir(casos);
 }
 
 void Logo(TPerifPosPrinter& pp, uint8_t kc1, uint8_t kc2, uint8_t fatorX = 1, uint8_t fatorY = 1) {
@@ -184,7 +145,7 @@ void Logo(TPerifPosPrinter& pp, uint8_t kc1, uint8_t kc2, uint8_t fatorX = 1, ui
 
 TEST(BematechBytes, GeneratorOperations) {
     using namespace perif;
-    const std::vector<CasoCmd> casos = {
+    const std::vector<CasoCmdModelo> casos = {
         {ppEscBematech, "code page 437", [](auto&, auto& g) { return g.ComandoPaginaCodigo(pc437); }, "1B 74 03"},
         {ppEscBematech, "code page 850", [](auto&, auto& g) { return g.ComandoPaginaCodigo(pc850); }, "1B 74 02"},
         {ppEscBematech, "code page 860", [](auto&, auto& g) { return g.ComandoPaginaCodigo(pc860); }, "1B 74 04"},
@@ -328,24 +289,14 @@ TEST(BematechBytes, GeneratorOperations) {
          [](auto&, auto& g) { return g.ComandoPosicionaModoPagina(TPoint{10, 20}); }, ""},
         {ppEscBematech, "line feeds", [](auto&, auto& g) { return g.ComandoPuloLinhas(2); }, "20 0A 20 0A"},
     };
-    for (const CasoCmd& caso : casos) {
-        Gerador e(caso.Modelo);
-        EXPECT_EQ(H(caso.Gerar(e.pp, e.g())), caso.Esperado) << e.g().ModeloStr() << ": " << caso.Nome;
-    }
+    escposteste::Conferir(casos);
 }
 
 // Input the commands cannot hold is refused instead of being sent as bytes the printer would misread.
-struct CasoErro {
-    TPerifPosPrinterModelo Modelo;
-    const char* Nome;
-    std::function<void(TPerifPosPrinter&, TPerifPosPrinterClass&)> Executar;
-    std::string Mensagem;
-};
-
 TEST(BematechErrors, RefusedInput) {
     using namespace perif;
     const std::string chaves = "Bematech apenas aceitas KeyCode1=1, KeyCode2=0";
-    const std::vector<CasoErro> casos = {
+    const std::vector<CasoErroModelo> casos = {
         {ppEscBematech, "logo store with the default key codes",
          [](auto&, auto& g) { g.ComandoGravarLogoRasterStr(B("FF"), 8, 1); }, chaves},
         {ppEscBematech, "logo erase with the default key codes", [](auto&, auto& g) { g.ComandoApagarLogo(); },
@@ -394,15 +345,7 @@ TEST(BematechErrors, RefusedInput) {
          },
          "Largura do logo 524281 fora do limite de 0 a 524280"},
     };
-    for (const CasoErro& caso : casos) {
-        Gerador e(caso.Modelo);
-        try {
-            caso.Executar(e.pp, e.g());
-            ADD_FAILURE() << caso.Nome << ": nothing raised";
-        } catch (const EPosPrinterException& ex) {
-            EXPECT_EQ(std::string(ex.what()), caso.Mensagem) << caso.Nome;
-        }
-    }
+    escposteste::Conferir(casos);
 }
 
 TEST(BematechErrors, LimitsThemselvesPass) {
@@ -421,31 +364,18 @@ TEST(BematechErrors, LimitsThemselvesPass) {
 
 TEST(BematechErrors, ImageNeedsAWidth) {
     Gerador e(perif::ppEscBematech);
-    try {
-        e.g().ComandoImprimirImagemRasterStr(B("FF"), 0, 1);
-        ADD_FAILURE() << "nothing raised";
-    } catch (const perif::EPerifImage& ex) {
-        EXPECT_STREQ(ex.what(), "RasterStrToAscII: AWidth é obrigatório");
-    }
+    escposteste::EsperarErro<perif::EPerifImage>([&] { e.g().ComandoImprimirImagemRasterStr(B("FF"), 0, 1); },
+                                                 "RasterStrToAscII: AWidth é obrigatório");
 }
 
 // The station's own road: a receipt rendered onto a file port, as the spooler receives it. The reset
 // line carries the initialisation, so no second one is put in front of it.
 TEST(BematechReceipt, StationReceiptOnAFilePort) {
-    testsupport::TempDir dir;
-    perif::FakeClock relogio;
-    perif::ClockOverride usarRelogio(relogio);
     for (auto modelo : {perif::ppEscBematech, perif::ppEscVox}) {
-        TPerifPosPrinter pp;
-        pp.SetPorta((dir / "cupom.txt").string());
-        pp.SetModelo(modelo);
-        pp.SetLinhasEntreCupons(2);
-        pp.Ativar();
-        for (const char* linha : {"</zera>", "<e>PESAGEM</e>", "<ean13>789012345678</ean13>", "</corte_total>"}) {
-            pp.ImprimirLinha(linha);
-        }
-        pp.Desativar();
-        EXPECT_EQ(H(testsupport::ReadFile(dir / "cupom.txt")),
+        teste::ComponenteEmArquivo c;
+        c.pp.SetModelo(modelo);
+        c.pp.SetLinhasEntreCupons(2);
+        EXPECT_EQ(H(c.Renderizar({"</zera>", "<e>PESAGEM</e>", "<ean13>789012345678</ean13>", "</corte_total>"})),
                   "1B 40 1D F9 20 00 1B 32 1B 74 02 0A "
                   "1B 57 01 50 45 53 41 47 45 4D 1B 57 00 0A "
                   "1D 77 02 1D 68 32 1D 48 00 1D 6B 43 0C 37 38 39 30 31 32 33 34 35 36 37 38 0A "
@@ -462,36 +392,16 @@ const std::string kSerial = B("1D F9 27 01");
 const std::string kFirmware = B("1D F9 27 03");
 const std::string kEnq = B("05");
 
-std::string Nomes(TPerifPosPrinterStatus s) {
-    std::string r;
-    for (int i = perif::stErro; i <= perif::stBOF; ++i) {
-        const auto st = static_cast<perif::TPerifPosTipoStatus>(i);
-        if (s.Contem(st)) r += perif::NomeStatus(st) + " ";
-    }
-    return r;
-}
-
 using S = TPerifPosPrinterStatus;
 
-class LeituraBematech : public ::testing::Test {
+class LeituraBematech : public escposteste::ImpressoraNaPty {
 protected:
-    LeituraBematech() : relogio_(clock_) {
-        pp.SetPorta(impressora.Porta());
-        // Short enough for quick silences, long enough for a loaded machine to answer.
-        pp.Device().SetTimeOutMilissegundos(250);
-    }
-
     void Identidade(uint8_t terceiroByteStatus) {
         impressora.Responder(kModelo, "MP-4200 TH"s);
         impressora.Responder(kSerial, "4200TH0123"s);
         impressora.Responder(kFirmware, "1.2"s);
         impressora.Responder(kStatus, "\x00\x90"s + static_cast<char>(terceiroByteStatus) + "\x00\x00"s);
     }
-
-    perif::FakeClock clock_;
-    perif::ClockOverride relogio_;
-    escposteste::ImpressoraSimulada impressora;
-    TPerifPosPrinter pp;
 };
 
 TEST_F(LeituraBematech, BematechStatusBits) {

@@ -46,13 +46,11 @@ constexpr char kParado = 0x20;
 char Letra(perif::TPerifPosOperacaoCheque op) { return "XCsIL"[op]; }
 std::string Dormindo() { return std::string(10, 's'); }  // 500 ms in steps of 50 ms
 
-class ChequeEspera : public ::testing::Test {
+class ChequeEspera : public escposteste::ImpressoraNaPty {
 protected:
-    ChequeEspera() : relogio_(clock_) {
-        pp.SetPorta(impressora.Porta());
-        pp.Device().SetTimeOutMilissegundos(250);
+    ChequeEspera() {
         pp.SetModelo(perif::ppEscPosEpson);
-        Identidade(0x0A);  // cutter, cheque station and MICR
+        IdentidadeEscPos(0x0A);  // cutter, cheque station and MICR
         impressora.Responder(B("10 04 01"), "\x16"s);
         impressora.Responder(B("10 04 02"), "\x00"s);
         impressora.Responder(B("10 04 04"), "\x00"s);
@@ -61,19 +59,11 @@ protected:
             portaNaEspera += pp.Device().Ativo() ? '1' : '0';
             if (aoAvisar) aoAvisar(op, cancelar);
         };
-        pp.OnGravarLog = [this](const std::string& linha, bool&) { log.push_back(linha); };
+        CapturarLog();
         pp.OnEnviarStringDevice = [this](const std::string& texto, bool& tratado) {
             enviado += perif::Utf8ParaAnsi(texto);
             tratado = true;
         };
-    }
-
-    void Identidade(uint8_t recursos) {
-        impressora.Responder(B("1D 49 42"), "EPSON\0"s);
-        impressora.Responder(B("1D 49 41"), "1.0\0"s);
-        impressora.Responder(B("1D 49 43"), "TM-H6000\0"s);
-        impressora.Responder(B("1D 49 44"), "1\0"s);
-        impressora.Responder(B("1D 49 32"), std::string(1, static_cast<char>(recursos)));
     }
 
     // The station's replies, one per status read (the last repeats).
@@ -89,17 +79,12 @@ protected:
         return std::count(c.begin(), c.end(), consulta);
     }
 
-    bool Registrado(const std::string& linha) const { return std::find(log.begin(), log.end(), linha) != log.end(); }
+    bool Registrado(const std::string& linha) const { return std::find(log_.begin(), log_.end(), linha) != log_.end(); }
 
-    perif::FakeClock clock_;
-    perif::ClockOverride relogio_;
-    escposteste::ImpressoraSimulada impressora;
-    perif::TPerifPosPrinter pp;
     std::string enviado;  // what the component printed
     std::string eventos;
     std::string portaNaEspera;
     std::function<void(perif::TPerifPosOperacaoCheque, bool&)> aoAvisar;
-    std::vector<std::string> log;
 };
 
 TEST_F(ChequeEspera, WaitsRoundByRoundUntilTheChequeIsIn) {
@@ -136,7 +121,8 @@ TEST_F(ChequeEspera, UnreadableLineKeepsTheCallersBank) {
         eventos.clear();
         enviado.clear();
     }
-    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.find("Usando") != std::string::npos; }));
+    EXPECT_FALSE(std::any_of(log_.begin(), log_.end(),
+                             [](const std::string& l) { return l.find("Usando") != std::string::npos; }));
 }
 
 TEST_F(ChequeEspera, CancelledWaitEjectsAndPrintsNothing) {
@@ -225,7 +211,7 @@ TEST_F(ChequeEspera, PrinterWithoutChequeStationOrReader) {
         {"text", [this] { pp.ImprimirTextoCheque(1, 1, "x", true, 5); }, "Sem Impressora de Cheques"},
         {"CMC-7", [this] { pp.LerCMC7(true, 5); }, "Sem leitor MICR"},
     };
-    Identidade(0x02);  // cutter only
+    IdentidadeEscPos(0x02);  // cutter only
     pp.Ativar();
     for (const Caso& c : casos) {
         try {

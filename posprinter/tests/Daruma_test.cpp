@@ -6,21 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/Clock.h"
 #include "platform/PerifDevice.h"
 #include "platform/tests/support/TestSupport.h"
 #include "posprinter/PerifPosPrinter.h"
 #include "posprinter/tests/EscPosTeste.h"
+#include "posprinter/tests/ImpressoraTeste.h"
 
 namespace {
 
 using namespace std::string_literals;
 using escposteste::B;
+using escposteste::CasoCmd;
+using escposteste::CasoTag;
 using escposteste::H;
 using escposteste::Rep;
 using perif::ByteString;
@@ -32,10 +33,8 @@ using S = perif::TPerifPosPrinterStatus;
 const std::string kParametro1 = "1B C6 " + Rep("58", 30) + " 31 " + Rep("58", 9);
 const std::string kParametro0 = "1B C6 " + Rep("58", 30) + " 30 " + Rep("58", 9);
 
-struct Daruma {
-    Daruma() { pp.SetModelo(perif::ppEscDaruma); }
-    TPerifPosPrinter pp;
-    TPerifPosPrinterClass& g() { return pp.PosPrinter(); }
+struct Daruma : escposteste::Gerador {
+    Daruma() : Gerador(perif::ppEscDaruma) {}
 };
 
 TEST(DarumaTable, CommandTableRatiosAndUnsupportedTags) {
@@ -73,9 +72,7 @@ TEST(DarumaTable, CommandTableRatiosAndUnsupportedTags) {
         {"Zera", "1B 40"},
     };
     Daruma d;
-    const std::vector<std::string> campos = escposteste::Campos(d.g().Cmd());
-    ASSERT_EQ(campos.size(), esperado.size());
-    for (size_t i = 0; i < campos.size(); ++i) EXPECT_EQ(H(campos[i]), esperado[i].second) << esperado[i].first;
+    escposteste::ConferirTabela(d.g().Cmd(), esperado);
 
     EXPECT_EQ(d.g().ModeloStr(), "EscDaruma");
     EXPECT_EQ(d.g().TagsNaoSuportadas().Linhas(), (std::vector<std::string>{"<code128c>", "<mp>"}));
@@ -84,12 +81,6 @@ TEST(DarumaTable, CommandTableRatiosAndUnsupportedTags) {
     EXPECT_EQ(d.pp.ColunasFonteCondensada(), 57);
     EXPECT_EQ(d.pp.ColunasFonteExpandida(), 24);
 }
-
-struct CasoTag {
-    const char* Texto;
-    std::string Esperado;
-    std::function<void(TPerifPosPrinter&)> Preparar = nullptr;
-};
 
 TEST(DarumaBytes, TagsBecomeDarumaCommands) {
     const std::vector<CasoTag> casos = {
@@ -144,18 +135,8 @@ TEST(DarumaBytes, TagsBecomeDarumaCommands) {
         {"<qrcode>ABC</qrcode>", "1B 81 05 00 04 00 41 42 43"},
         {"<qrcode_largura>16</qrcode_largura><qrcode_error>2</qrcode_error><qrcode>A</qrcode>", "1B 81 03 00 07 51 41"},
     };
-    for (const CasoTag& caso : casos) {
-        Daruma d;
-        if (caso.Preparar) caso.Preparar(d.pp);
-        EXPECT_EQ(H(d.pp.DecodificarTexto(caso.Texto)), caso.Esperado) << caso.Texto;
-    }
+    escposteste::Conferir(perif::ppEscDaruma, casos);
 }
-
-struct CasoCmd {
-    const char* Nome;
-    std::function<ByteString(TPerifPosPrinter&, TPerifPosPrinterClass&)> Gerar;
-    std::string Esperado;
-};
 
 TEST(DarumaBytes, GeneratorOperations) {
     auto barras = [](int largura, int altura, bool mostrar) {
@@ -205,10 +186,7 @@ TEST(DarumaBytes, GeneratorOperations) {
         {"bars 3, 100 with text", barras(3, 100, true), "1B 62 02 03 64 01 31 00"},
         {"bars 5, 200", barras(5, 200, false), "1B 62 02 05 C8 00 31 00"},
     };
-    for (const CasoCmd& caso : casos) {
-        Daruma d;
-        EXPECT_EQ(H(caso.Gerar(d.pp, d.g())), caso.Esperado) << caso.Nome;
-    }
+    escposteste::Conferir(perif::ppEscDaruma, casos);
 }
 
 TEST(DarumaBytes, QrCodeWidthLevelAndLargeCodes) {
@@ -251,12 +229,8 @@ TEST(DarumaBytes, QrCodeWidthLevelAndLargeCodes) {
 TEST(DarumaErrors, QrCodeLengthMustFitTwoBytes) {
     Daruma d;
     d.pp.ConfigQRCode().SetLarguraModulo(3);
-    try {
-        d.g().ComandoQrCode(std::string(65534, 'q'));
-        ADD_FAILURE() << "nothing raised";
-    } catch (const perif::EPosPrinterException& ex) {
-        EXPECT_STREQ(ex.what(), "QRCode com 65534 bytes excede o limite de 65533 bytes");
-    }
+    escposteste::EsperarErro([&] { d.g().ComandoQrCode(std::string(65534, 'q')); },
+                             "QRCode com 65534 bytes excede o limite de 65533 bytes");
     // A refused code changes no setting.
     EXPECT_EQ(d.pp.ConfigQRCode().LarguraModulo(), 3);
 }
@@ -264,12 +238,8 @@ TEST(DarumaErrors, QrCodeLengthMustFitTwoBytes) {
 TEST(DarumaErrors, BarcodeDataHoldingNulAreRefused) {
     // The NUL would end the barcode, and the rest would reach the printer as text and commands.
     Daruma d;
-    try {
-        d.g().ComandoCodBarras("<code128>", "AB\0CD"s);
-        ADD_FAILURE() << "nothing raised";
-    } catch (const perif::EPosPrinterException& ex) {
-        EXPECT_STREQ(ex.what(), "Código de barras <code128> não pode conter o byte 0, que encerra o comando");
-    }
+    escposteste::EsperarErro([&] { d.g().ComandoCodBarras("<code128>", "AB\0CD"s); },
+                             "Código de barras <code128> não pode conter o byte 0, que encerra o comando");
     EXPECT_THROW(d.pp.DecodificarTexto("<code93>A\0B</code93>"s), perif::EPosPrinterException);
     // Data printed as text are no command.
     EXPECT_EQ(H(d.g().ComandoCodBarras("<upce>", "1\0"s)), "31 00");
@@ -277,20 +247,12 @@ TEST(DarumaErrors, BarcodeDataHoldingNulAreRefused) {
 
 // The station's road: a file port cannot answer, so the parameter command leads every initialisation.
 TEST(DarumaFilePort, ParameterCommandLeadsEveryInitialisation) {
-    testsupport::TempDir dir;
-    perif::FakeClock relogio;
-    perif::ClockOverride usarRelogio(relogio);
-    TPerifPosPrinter pp;
-    pp.SetPorta((dir / "cupom.txt").string());
+    teste::ComponenteEmArquivo c;
+    TPerifPosPrinter& pp = c.pp;
     pp.SetModelo(perif::ppEscDaruma);
     pp.SetLinhasEntreCupons(2);
     pp.ColunasFonteNormal = 40;
-    pp.Ativar();
-    for (const char* linha : {"Peso", "<e>PESAGEM</e>", "<ean13>789012345678</ean13>", "</corte_total>", "</zera>x"}) {
-        pp.ImprimirLinha(linha);
-    }
-    pp.Desativar();
-    EXPECT_EQ(H(testsupport::ReadFile(dir / "cupom.txt")),
+    EXPECT_EQ(H(c.Renderizar({"Peso", "<e>PESAGEM</e>", "<ean13>789012345678</ean13>", "</corte_total>", "</zera>x"})),
               kParametro1 + " 1B 32 50 65 73 6F 0A "
                             "1B 57 01 50 45 53 41 47 45 4D 1B 57 00 0A "
                             "1B 62 01 02 32 00 37 38 39 30 31 32 33 34 35 36 37 38 00 0A "
@@ -315,14 +277,11 @@ std::string RespostaParametros(char guilhotina, char largura, char codPage) {
     return "ABCDEFGH"s + guilhotina + "XY" + largura + std::string(27, '.') + codPage;
 }
 
-class LeituraDaruma : public ::testing::Test {
+class LeituraDaruma : public escposteste::ImpressoraNaPty {
 protected:
-    LeituraDaruma() : relogio_(clock_) {
-        pp.SetPorta(impressora.Porta());
-        // Short enough for quick silences, long enough for a loaded machine to answer.
-        pp.Device().SetTimeOutMilissegundos(250);
+    LeituraDaruma() {
         pp.SetModelo(perif::ppEscDaruma);
-        pp.OnGravarLog = [this](const std::string& linha, bool&) { log_.push_back(linha); };
+        CapturarLog();
     }
 
     void Identidade(const std::string& modelo, const std::string& parametros) {
@@ -341,12 +300,6 @@ protected:
         }
         return r;
     }
-
-    perif::FakeClock clock_;
-    perif::ClockOverride relogio_;
-    escposteste::ImpressoraSimulada impressora;
-    TPerifPosPrinter pp;
-    std::vector<std::string> log_;
 };
 
 TEST_F(LeituraDaruma, ActivationReadsModelAndColumns) {

@@ -4,14 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/tests/support/TestSupport.h"
 #include "posprinter/PerifPosPrinter.h"
 #include "posprinter/tests/EscPosTeste.h"
+#include "posprinter/tests/ImpressoraTeste.h"
 
 namespace {
 
@@ -56,9 +54,7 @@ TEST(EpsonP2Table, CommandTableAndUnsupportedTags) {
     pp.SetModelo(perif::ppEscEpsonP2);
     const perif::TPerifPosPrinterClass& g = pp.PosPrinter();
     EXPECT_EQ(g.ModeloStr(), "EscEpsonP2");
-    const auto campos = escposteste::Campos(g.Cmd());
-    ASSERT_EQ(campos.size(), tabela.size());
-    for (size_t i = 0; i < campos.size(); ++i) EXPECT_EQ(H(campos[i]), tabela[i].second) << tabela[i].first;
+    escposteste::ConferirTabela(g.Cmd(), tabela);
 
     const std::vector<std::string> naoSuportadas = {
         "<ean8>", "<ean13>", "<std>", "<inter>", "<code11>", "<code39>", "<code93>", "<code128>",
@@ -72,15 +68,9 @@ TEST(EpsonP2Table, CommandTableAndUnsupportedTags) {
     EXPECT_EQ(pp.ColunasFonteExpandida(), 24);
 }
 
-struct CasoTag {
-    const char* Texto;
-    std::string Esperado;
-    std::function<void(TPerifPosPrinter&)> Preparar = nullptr;
-};
-
 TEST(EpsonP2Bytes, TagsOnAPrinterWithFontsAndSpacingOnly) {
     const auto cupons = [](TPerifPosPrinter& pp) { pp.SetLinhasEntreCupons(2); };
-    const std::vector<CasoTag> casos = {
+    const std::vector<escposteste::CasoTag> casos = {
         // Fonts through the table's fields.
         {"<e>x</e>", "1B 57 31 78 1B 57 30"},
         {"<n></n>", "1B 47 1B 48"},
@@ -107,30 +97,16 @@ TEST(EpsonP2Bytes, TagsOnAPrinterWithFontsAndSpacingOnly) {
         {"</corte>", "20 0A 20 0A", cupons},
         {"</ce></ad></ae></logo></mp></mp_imprimir>", ""},
     };
-    for (const CasoTag& caso : casos) {
-        TPerifPosPrinter pp;
-        pp.SetModelo(perif::ppEscEpsonP2);
-        if (caso.Preparar) caso.Preparar(pp);
-        EXPECT_EQ(H(pp.DecodificarTexto(caso.Texto)), caso.Esperado) << caso.Texto;
-    }
+    escposteste::Conferir(perif::ppEscEpsonP2, casos);
 }
 
 // The station's own road on this model: the reset line carries the initialisation; the barcode
 // prints as its digits and the cut gives nothing.
 TEST(EpsonP2Receipt, StationReceiptOnAFilePort) {
-    testsupport::TempDir dir;
-    perif::FakeClock relogio;
-    perif::ClockOverride usarRelogio(relogio);
-    TPerifPosPrinter pp;
-    pp.SetPorta((dir / "cupom.txt").string());
-    pp.SetModelo(perif::ppEscEpsonP2);
-    pp.SetLinhasEntreCupons(2);
-    pp.Ativar();
-    for (const char* linha : {"</zera>", "<e>PESO</e>", "<ean13>789012345678</ean13>", "</corte_total>"}) {
-        pp.ImprimirLinha(linha);
-    }
-    pp.Desativar();
-    EXPECT_EQ(H(testsupport::ReadFile(dir / "cupom.txt")),
+    teste::ComponenteEmArquivo c;
+    c.pp.SetModelo(perif::ppEscEpsonP2);
+    c.pp.SetLinhasEntreCupons(2);
+    EXPECT_EQ(H(c.Renderizar({"</zera>", "<e>PESO</e>", "<ean13>789012345678</ean13>", "</corte_total>"})),
               "1B 40 0F 1B 32 0A "
               "1B 57 31 50 45 53 4F 1B 57 30 0A "
               "37 38 39 30 31 32 33 34 35 36 37 38 0A "

@@ -4,52 +4,37 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/tests/support/TestSupport.h"
 #include "posprinter/PerifImagem.h"
 #include "posprinter/PerifPosPrinter.h"
 #include "posprinter/tests/EscPosTeste.h"
+#include "posprinter/tests/ImpressoraTeste.h"
 
 namespace {
 
 using escposteste::B;
+using escposteste::CasoCmd;
+using escposteste::CasoErro;
+using escposteste::CasoTag;
 using escposteste::H;
 using escposteste::Rep;
 using perif::ByteString;
 using perif::TPerifPosPrinter;
-using perif::TPerifPosPrinterClass;
-
-using Ajuste = std::function<void(TPerifPosPrinter&)>;
 
 // A fresh ESC/POS component for each case, so that no setting leaks from one case into the next.
-struct EscPos {
-    explicit EscPos(perif::TPerifPosPrinterModelo modelo = perif::ppEscPosEpson) { pp.SetModelo(modelo); }
-    TPerifPosPrinter pp;
-    TPerifPosPrinterClass& g() { return pp.PosPrinter(); }
+struct EscPos : escposteste::Gerador {
+    EscPos() : Gerador(perif::ppEscPosEpson) {}
 };
 
 TEST(EscPosEpsonTable, EveryCommandOfTheTable) {
     EscPos e;
-    const perif::TPerifPosComandos& c = e.g().Cmd();
-    const auto esperado = escposteste::TabelaEscPos();
-    const std::vector<ByteString> campos = escposteste::Campos(c);
-    ASSERT_EQ(campos.size(), esperado.size());
-    for (size_t i = 0; i < campos.size(); ++i) EXPECT_EQ(H(campos[i]), esperado[i].second) << esperado[i].first;
+    escposteste::ConferirTabela(e.g().Cmd(), escposteste::TabelaEscPos());
 
     EXPECT_EQ(e.g().ModeloStr(), "EscPosEpson");
     EXPECT_EQ(e.g().TagsNaoSuportadas().Linhas(), (std::vector<std::string>{"<msi>", "<i>", "</i>"}));
 }
-
-// Tag text decoded by the component into the generator's bytes.
-struct CasoTag {
-    const char* Texto;
-    std::string Esperado;
-    Ajuste Preparar = nullptr;
-};
 
 TEST(EscPosEpsonBytes, TagsBecomeEscPosCommands) {
     const std::vector<CasoTag> casos = {
@@ -120,19 +105,8 @@ TEST(EscPosEpsonBytes, TagsBecomeEscPosCommands) {
         {"<logo_kc2>0</logo_kc2><bmp>1100000000\n0100000000</bmp>",
          "1B 33 10 1B 2A 21 10 00 80 00 00 C0 00 00 " + Rep("00 00 00", 14) + " 0A 1B 32"},
     };
-    for (const CasoTag& caso : casos) {
-        EscPos e;
-        if (caso.Preparar) caso.Preparar(e.pp);
-        EXPECT_EQ(H(e.pp.DecodificarTexto(caso.Texto)), caso.Esperado) << caso.Texto;
-    }
+    escposteste::Conferir(perif::ppEscPosEpson, casos);
 }
-
-// Operations called directly on the generator, with the component's settings of the case.
-struct CasoCmd {
-    const char* Nome;
-    std::function<ByteString(TPerifPosPrinter&, TPerifPosPrinterClass&)> Gerar;
-    std::string Esperado;
-};
 
 ByteString Raster25Linhas() {
     // 10 dots wide: dot 0 in row 0, dot 9 in row 23, dots 0 and 1 in row 24.
@@ -307,10 +281,7 @@ TEST(EscPosEpsonBytes, GeneratorOperations) {
          },
          "1B 33 10 1B 2A 21 08 00 80 00 00 " + Rep("00 00 00", 7) + " 1B 33 1E"},
     };
-    for (const CasoCmd& caso : casos) {
-        EscPos e;
-        EXPECT_EQ(H(caso.Gerar(e.pp, e.g())), caso.Esperado) << caso.Nome;
-    }
+    escposteste::Conferir(perif::ppEscPosEpson, casos);
 }
 
 TEST(EscPosEpsonBytes, LargeImagesAreFramedWithGs8L) {
@@ -328,12 +299,6 @@ TEST(EscPosEpsonBytes, LargeImagesAreFramedWithGs8L) {
 
 // Lengths and sizes the commands cannot hold are refused instead of wrapping into bytes that the
 // printer would read as commands.
-struct CasoErro {
-    const char* Nome;
-    std::function<void(TPerifPosPrinter&, TPerifPosPrinterClass&)> Executar;
-    std::string Mensagem;
-};
-
 TEST(EscPosEpsonErrors, RefusedInput) {
     const std::vector<CasoErro> casos = {
         {"code 128 of 256 bytes with its prefix",
@@ -397,15 +362,7 @@ TEST(EscPosEpsonErrors, RefusedInput) {
          },
          "PerifPosPrinter gravando Logo em modo Legado (FS q), somente aceita a posição \"1\""},
     };
-    for (const CasoErro& caso : casos) {
-        EscPos e;
-        try {
-            caso.Executar(e.pp, e.g());
-            ADD_FAILURE() << caso.Nome << ": nothing raised";
-        } catch (const perif::EPosPrinterException& ex) {
-            EXPECT_EQ(std::string(ex.what()), caso.Mensagem) << caso.Nome;
-        }
-    }
+    escposteste::Conferir(perif::ppEscPosEpson, casos);
 }
 
 TEST(EscPosEpsonErrors, LimitsThemselvesPass) {
@@ -420,27 +377,20 @@ TEST(EscPosEpsonErrors, LimitsThemselvesPass) {
 
 TEST(EscPosEpsonErrors, ColumnImageNeedsAWidth) {
     EscPos e;
-    try {
-        perif::ComandoImprimirImagemColumnStr(e.pp, B("FF"), 0, 1, true);
-        ADD_FAILURE() << "nothing raised";
-    } catch (const perif::EPerifImage& ex) {
-        EXPECT_STREQ(ex.what(), "RasterStrToAscII: AWidth é obrigatório");
-    }
+    escposteste::EsperarErro<perif::EPerifImage>(
+        [&] { perif::ComandoImprimirImagemColumnStr(e.pp, B("FF"), 0, 1, true); },
+        "RasterStrToAscII: AWidth é obrigatório");
 }
 
 TEST(EscPosEpsonErrors, AnOverlongBarcodeSendsNothing) {
-    testsupport::TempDir dir;
-    perif::FakeClock relogio;
-    perif::ClockOverride usarRelogio(relogio);
-    TPerifPosPrinter pp;
-    pp.SetModelo(perif::ppEscPosEpson);
-    pp.SetPorta((dir / "cupom.txt").string());
-    pp.Ativar();
-    pp.ImprimirLinha("antes");
-    const std::string antes = testsupport::ReadFile(dir / "cupom.txt");
-    EXPECT_THROW(pp.ImprimirLinha("<code128>" + std::string(300, 'A') + "</code128>"), perif::EPosPrinterException);
-    pp.Desativar();
-    EXPECT_EQ(testsupport::ReadFile(dir / "cupom.txt"), antes);
+    teste::ComponenteEmArquivo c;
+    c.pp.SetModelo(perif::ppEscPosEpson);
+    c.pp.Ativar();
+    c.pp.ImprimirLinha("antes");
+    const std::string antes = c.Conteudo();
+    EXPECT_THROW(c.pp.ImprimirLinha("<code128>" + std::string(300, 'A') + "</code128>"), perif::EPosPrinterException);
+    c.pp.Desativar();
+    EXPECT_EQ(c.Conteudo(), antes);
 }
 
 TEST(EscPosEpsonKeyCodes, PositionsAndRange) {
@@ -458,19 +408,10 @@ TEST(EscPosEpsonKeyCodes, PositionsAndRange) {
 
 // The station's own road: a receipt rendered onto a file port, as the spooler receives it.
 TEST(EscPosEpsonReceipt, StationReceiptOnAFilePort) {
-    testsupport::TempDir dir;
-    perif::FakeClock relogio;
-    perif::ClockOverride usarRelogio(relogio);
-    TPerifPosPrinter pp;
-    pp.SetPorta((dir / "cupom.txt").string());
-    pp.SetModelo(perif::ppEscPosEpson);
-    pp.SetLinhasEntreCupons(2);
-    pp.Ativar();
-    for (const char* linha : {"Peso", "<e>PESAGEM</e>", "<ean13>789012345678</ean13>", "</corte_total>"}) {
-        pp.ImprimirLinha(linha);
-    }
-    pp.Desativar();
-    EXPECT_EQ(H(testsupport::ReadFile(dir / "cupom.txt")),
+    teste::ComponenteEmArquivo c;
+    c.pp.SetModelo(perif::ppEscPosEpson);
+    c.pp.SetLinhasEntreCupons(2);
+    EXPECT_EQ(H(c.Renderizar({"Peso", "<e>PESAGEM</e>", "<ean13>789012345678</ean13>", "</corte_total>"})),
               // initialisation in front of the first line: default spacing, code page 850
               "1B 32 1B 74 02 50 65 73 6F 0A "
               "1B 21 20 50 45 53 41 47 45 4D 1B 21 00 0A "

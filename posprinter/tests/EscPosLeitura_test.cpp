@@ -17,16 +17,8 @@ namespace {
 using namespace std::string_literals;
 using escposteste::B;
 using escposteste::H;
+using escposteste::Nomes;
 using perif::TPerifPosPrinterStatus;
-
-std::string Nomes(TPerifPosPrinterStatus s) {
-    std::string r;
-    for (int i = perif::stErro; i <= perif::stBOF; ++i) {
-        if (s.Contem(static_cast<perif::TPerifPosTipoStatus>(i)))
-            r += perif::NomeStatus(static_cast<perif::TPerifPosTipoStatus>(i)) + " ";
-    }
-    return r;
-}
 
 const std::string kEot1 = B("10 04 01");
 const std::string kEot2 = B("10 04 02");
@@ -39,35 +31,18 @@ const std::string kGsIC = B("1D 49 43");
 const std::string kGsID = B("1D 49 44");
 const std::string kGsI2 = B("1D 49 32");
 
-class LeituraEscPos : public ::testing::Test {
+class LeituraEscPos : public escposteste::ImpressoraNaPty {
 protected:
-    LeituraEscPos() : relogio_(clock_) {
-        pp.SetPorta(impressora.Porta());
-        // Short enough for quick silences, long enough for a loaded machine to answer.
-        pp.Device().SetTimeOutMilissegundos(250);
-    }
-
     void Modelo(perif::TPerifPosPrinterModelo m) { pp.SetModelo(m); }
 
     // An ESC/POS printer's identity; `recursos` is the GS I 2 byte (bit 1 cutter, bit 3 cheque).
-    void Identidade(uint8_t recursos) {
-        impressora.Responder(kGsIB, "EPSON\0"s);
-        impressora.Responder(kGsIA, "_1.05 \0"s);
-        impressora.Responder(kGsIC, "TM-T20\0"s);
-        impressora.Responder(kGsID, "X5E1\0"s);
-        impressora.Responder(kGsI2, std::string(1, static_cast<char>(recursos)));
-    }
+    void Identidade(uint8_t recursos) { IdentidadeEscPos(recursos, "_1.05 ", "TM-T20", "X5E1"); }
 
     void StatusEscPos(uint8_t eot1, uint8_t eot2, uint8_t eot4) {
         impressora.Responder(kEot1, std::string(1, static_cast<char>(eot1)));
         impressora.Responder(kEot2, std::string(1, static_cast<char>(eot2)));
         impressora.Responder(kEot4, std::string(1, static_cast<char>(eot4)));
     }
-
-    perif::FakeClock clock_;
-    perif::ClockOverride relogio_;
-    escposteste::ImpressoraSimulada impressora;
-    perif::TPerifPosPrinter pp;
 };
 
 using S = TPerifPosPrinterStatus;

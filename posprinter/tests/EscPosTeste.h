@@ -1,5 +1,5 @@
-// Test helpers for the ESC/POS generators: hexadecimal byte texts, and a printer scripted on a
-// pseudo-terminal that answers each query it recognises.
+// Test helpers for the ESC/POS generators: hexadecimal byte texts, tables of cases run on a fresh
+// component each, and a printer scripted on a pseudo-terminal that answers each query it recognises.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,9 +17,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/tests/support/TestSupport.h"
+#include "posprinter/PerifPosPrinter.h"
 #include "posprinter/PerifPosPrinterClass.h"
 
 namespace escposteste {
@@ -141,6 +146,132 @@ inline std::vector<std::string> Campos(const perif::TPerifPosComandos& c) {
     };
 }
 
+// The command table against `esperado`: each field's name and its bytes as hexadecimal text, in
+// declared order.
+inline void ConferirTabela(const perif::TPerifPosComandos& cmd,
+                           const std::vector<std::pair<std::string, std::string>>& esperado) {
+    const std::vector<std::string> campos = Campos(cmd);
+    ASSERT_EQ(campos.size(), esperado.size());
+    for (size_t i = 0; i < campos.size(); ++i) EXPECT_EQ(H(campos[i]), esperado[i].second) << esperado[i].first;
+}
+
+// Status conditions by name, in declared order, each followed by a blank.
+inline std::string Nomes(const perif::TPerifPosPrinterStatus& s) {
+    std::string r;
+    for (int i = perif::stErro; i <= perif::stBOF; ++i) {
+        const auto st = static_cast<perif::TPerifPosTipoStatus>(i);
+        if (s.Contem(st)) r += perif::NomeStatus(st) + " ";
+    }
+    return r;
+}
+
+// Runs `executar`, which must raise `Excecao` with `mensagem`; `caso` names it in a failure.
+template <typename Excecao = perif::EPosPrinterException>
+void EsperarErro(const std::function<void()>& executar, const std::string& mensagem, const std::string& caso = "") {
+    try {
+        executar();
+        ADD_FAILURE() << caso << ": nothing raised";
+    } catch (const Excecao& ex) {
+        EXPECT_EQ(std::string(ex.what()), mensagem) << caso;
+    }
+}
+
+// ---- tables of cases, each on a fresh component ----
+
+// A fresh component of `modelo`, so that no setting leaks from one case into the next.
+struct Gerador {
+    explicit Gerador(perif::TPerifPosPrinterModelo modelo) { pp.SetModelo(modelo); }
+    perif::TPerifPosPrinter pp;
+    perif::TPerifPosPrinterClass& g() { return pp.PosPrinter(); }
+};
+
+inline void KeyCodes(perif::TPerifPosPrinter& pp, uint8_t kc1, uint8_t kc2) {
+    pp.ConfigLogo().KeyCode1 = kc1;
+    pp.ConfigLogo().KeyCode2 = kc2;
+}
+
+inline void Qr(perif::TPerifPosPrinter& pp, int tipo, int largura, int erro) {
+    pp.ConfigQRCode().SetTipo(tipo);
+    pp.ConfigQRCode().SetLarguraModulo(largura);
+    pp.ConfigQRCode().SetErrorLevel(erro);
+}
+
+using Ajuste = std::function<void(perif::TPerifPosPrinter&)>;
+using Geracao = std::function<perif::ByteString(perif::TPerifPosPrinter&, perif::TPerifPosPrinterClass&)>;
+using Execucao = std::function<void(perif::TPerifPosPrinter&, perif::TPerifPosPrinterClass&)>;
+
+// Tag text decoded by the component into the generator's bytes, after `Preparar` set the component.
+struct CasoTag {
+    const char* Texto;
+    std::string Esperado;
+    Ajuste Preparar = nullptr;
+};
+
+// An operation called directly on the generator, with the component's settings of the case.
+struct CasoCmd {
+    const char* Nome;
+    Geracao Gerar;
+    std::string Esperado;
+};
+
+// Input an operation cannot hold, and the message refusing it.
+struct CasoErro {
+    const char* Nome;
+    Execucao Executar;
+    std::string Mensagem;
+};
+
+// The same cases where each names its own model.
+struct CasoTagModelo {
+    perif::TPerifPosPrinterModelo Modelo;
+    const char* Texto;
+    std::string Esperado;
+    Ajuste Preparar = nullptr;
+};
+struct CasoCmdModelo {
+    perif::TPerifPosPrinterModelo Modelo;
+    const char* Nome;
+    Geracao Gerar;
+    std::string Esperado;
+};
+struct CasoErroModelo {
+    perif::TPerifPosPrinterModelo Modelo;
+    const char* Nome;
+    Execucao Executar;
+    std::string Mensagem;
+};
+
+inline void Conferir(perif::TPerifPosPrinterModelo modelo, const CasoTag& caso) {
+    Gerador e(modelo);
+    if (caso.Preparar) caso.Preparar(e.pp);
+    EXPECT_EQ(H(e.pp.DecodificarTexto(caso.Texto)), caso.Esperado) << e.g().ModeloStr() << " " << caso.Texto;
+}
+
+inline void Conferir(perif::TPerifPosPrinterModelo modelo, const CasoCmd& caso) {
+    Gerador e(modelo);
+    EXPECT_EQ(H(caso.Gerar(e.pp, e.g())), caso.Esperado) << e.g().ModeloStr() << ": " << caso.Nome;
+}
+
+inline void Conferir(perif::TPerifPosPrinterModelo modelo, const CasoErro& caso) {
+    Gerador e(modelo);
+    EsperarErro([&] { caso.Executar(e.pp, e.g()); }, caso.Mensagem, e.g().ModeloStr() + ": " + caso.Nome);
+}
+
+template <typename Caso>
+void Conferir(perif::TPerifPosPrinterModelo modelo, const std::vector<Caso>& casos) {
+    for (const Caso& caso : casos) Conferir(modelo, caso);
+}
+
+inline void Conferir(const std::vector<CasoTagModelo>& casos) {
+    for (const auto& c : casos) Conferir(c.Modelo, CasoTag{c.Texto, c.Esperado, c.Preparar});
+}
+inline void Conferir(const std::vector<CasoCmdModelo>& casos) {
+    for (const auto& c : casos) Conferir(c.Modelo, CasoCmd{c.Nome, c.Gerar, c.Esperado});
+}
+inline void Conferir(const std::vector<CasoErroModelo>& casos) {
+    for (const auto& c : casos) Conferir(c.Modelo, CasoErro{c.Nome, c.Executar, c.Mensagem});
+}
+
 // A printer on the far side of a pseudo-terminal. Each query it recognises is answered with the next
 // of its scripted replies (the last one repeats); a reply of nullopt leaves the query unanswered, as a
 // printer that stopped answering. Bytes that start no scripted query are kept apart (receipt text).
@@ -236,6 +367,39 @@ private:
     std::string outros_;
     std::atomic<bool> parar_{false};
     std::thread thread_;  // last: starts once everything above exists
+};
+
+// A component on the pseudo-terminal of a scripted printer, with a fake clock so pauses cost nothing.
+class ImpressoraNaPty : public ::testing::Test {
+protected:
+    ImpressoraNaPty() : relogio_(clock_) {
+        pp.SetPorta(impressora.Porta());
+        // Short enough for quick silences, long enough for a loaded machine to answer.
+        pp.Device().SetTimeOutMilissegundos(250);
+    }
+
+    // The component's log lines into `log_`.
+    void CapturarLog() {
+        pp.OnGravarLog = [this](const std::string& linha, bool&) { log_.push_back(linha); };
+    }
+
+    // An ESC/POS printer's answers to GS I: maker, firmware, model and serial number, and the
+    // `recursos` byte (bit 1 cutter, bit 3 cheque station).
+    void IdentidadeEscPos(uint8_t recursos, const std::string& firmware = "1.0",
+                          const std::string& modelo = "TM-H6000", const std::string& serial = "1") {
+        using namespace std::string_literals;
+        impressora.Responder(B("1D 49 42"), "EPSON\0"s);
+        impressora.Responder(B("1D 49 41"), firmware + '\0');
+        impressora.Responder(B("1D 49 43"), modelo + '\0');
+        impressora.Responder(B("1D 49 44"), serial + '\0');
+        impressora.Responder(B("1D 49 32"), std::string(1, static_cast<char>(recursos)));
+    }
+
+    perif::FakeClock clock_;
+    perif::ClockOverride relogio_;
+    ImpressoraSimulada impressora;
+    perif::TPerifPosPrinter pp;
+    std::vector<std::string> log_;
 };
 
 }  // namespace escposteste

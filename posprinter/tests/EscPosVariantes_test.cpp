@@ -2,7 +2,6 @@
 // commands, and what each refuses.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,11 +13,15 @@
 namespace {
 
 using escposteste::B;
+using escposteste::CasoCmdModelo;
+using escposteste::CasoErroModelo;
+using escposteste::CasoTagModelo;
 using escposteste::H;
+using escposteste::KeyCodes;
+using escposteste::Qr;
 using escposteste::Rep;
 using perif::ByteString;
 using perif::TPerifPosPrinter;
-using perif::TPerifPosPrinterClass;
 using perif::TPerifPosPrinterModelo;
 
 struct CasoModelo {
@@ -76,28 +79,20 @@ TEST(EscPosVariantTables, EachModelStatesOnlyItsChanges) {
         SCOPED_TRACE(caso.ModeloStr);
         EXPECT_EQ(pp.PosPrinter().ModeloStr(), caso.ModeloStr);
         EXPECT_NE(dynamic_cast<perif::TPerifEscPosEpson*>(&pp.PosPrinter()), nullptr);
-        const auto campos = escposteste::Campos(pp.PosPrinter().Cmd());
-        const auto escpos = escposteste::TabelaEscPos();
-        for (size_t i = 0; i < campos.size(); ++i) {
-            const auto mudou = caso.Mudancas.find(escpos[i].first);
-            const std::string esperado = mudou != caso.Mudancas.end() ? mudou->second : escpos[i].second;
-            EXPECT_EQ(H(campos[i]), esperado) << escpos[i].first;
+        auto tabela = escposteste::TabelaEscPos();
+        for (auto& [campo, bytes] : tabela) {
+            if (const auto mudou = caso.Mudancas.find(campo); mudou != caso.Mudancas.end()) bytes = mudou->second;
         }
+        escposteste::ConferirTabela(pp.PosPrinter().Cmd(), tabela);
         EXPECT_EQ(pp.TagsNaoSuportadas().Linhas(), caso.TagsNaoSuportadas);
         // The ESC/POS column ratios stay.
         EXPECT_EQ(pp.ColunasFonteExpandida(), 24);
     }
 }
 
-struct CasoTag {
-    TPerifPosPrinterModelo Modelo;
-    const char* Texto;
-    std::string Esperado;
-};
-
 TEST(EscPosVariantBytes, TagsOnEachVariant) {
     using namespace perif;
-    const std::vector<CasoTag> casos = {
+    const std::vector<CasoTagModelo> casos = {
         {ppEscZJiang, "</corte_total>", "1D 56 01"},
         {ppCustomPos, "</corte_total>", "1B 69"},
         {ppCustomPos, "</corte_parcial>", "1B 6D"},
@@ -134,35 +129,12 @@ TEST(EscPosVariantBytes, TagsOnEachVariant) {
          "1B 21 08 1D 28 6B 04 00 31 41 32 00 1D 28 6B 03 00 31 43 04 1D 28 6B 03 00 31 45 30 "
          "1D 28 6B 04 00 31 50 30 41 1D 28 6B 03 00 31 51 30"},
     };
-    for (const CasoTag& caso : casos) {
-        TPerifPosPrinter pp;
-        pp.SetModelo(caso.Modelo);
-        EXPECT_EQ(H(pp.DecodificarTexto(caso.Texto)), caso.Esperado)
-            << pp.PosPrinter().ModeloStr() << " " << caso.Texto;
-    }
-}
-
-struct CasoCmd {
-    TPerifPosPrinterModelo Modelo;
-    const char* Nome;
-    std::function<ByteString(TPerifPosPrinter&, TPerifPosPrinterClass&)> Gerar;
-    std::string Esperado;
-};
-
-void Qr(TPerifPosPrinter& pp, int tipo, int largura, int erro) {
-    pp.ConfigQRCode().SetTipo(tipo);
-    pp.ConfigQRCode().SetLarguraModulo(largura);
-    pp.ConfigQRCode().SetErrorLevel(erro);
-}
-
-void KeyCodes(TPerifPosPrinter& pp, uint8_t kc1, uint8_t kc2) {
-    pp.ConfigLogo().KeyCode1 = kc1;
-    pp.ConfigLogo().KeyCode2 = kc2;
+    escposteste::Conferir(casos);
 }
 
 TEST(EscPosVariantBytes, CommandsEachVariantReplaces) {
     using namespace perif;
-    const std::vector<CasoCmd> casos = {
+    const std::vector<CasoCmdModelo> casos = {
         // ZJiang: QR codes through ESC Z, the level as a letter, the module at most 8.
         {ppEscZJiang, "QR level 2, module 16",
          [](auto& pp, auto& g) {
@@ -284,26 +256,14 @@ TEST(EscPosVariantBytes, CommandsEachVariantReplaces) {
          },
          "1D 30 39 00"},
     };
-    for (const CasoCmd& caso : casos) {
-        TPerifPosPrinter pp;
-        pp.SetModelo(caso.Modelo);
-        EXPECT_EQ(H(caso.Gerar(pp, pp.PosPrinter())), caso.Esperado)
-            << pp.PosPrinter().ModeloStr() << ": " << caso.Nome;
-    }
+    escposteste::Conferir(casos);
 }
-
-struct CasoErro {
-    TPerifPosPrinterModelo Modelo;
-    const char* Nome;
-    std::function<void(TPerifPosPrinter&, TPerifPosPrinterClass&)> Executar;
-    std::string Mensagem;
-};
 
 TEST(EscPosVariantErrors, RefusedOperations) {
     using namespace perif;
     const std::string zjiang = "EscZJiang apenas aceitas KeyCode1=1, KeyCode2=0";
     const std::string custom = "Custom apenas aceitas KeyCode1=1, KeyCode2=0";
-    const std::vector<CasoErro> casos = {
+    const std::vector<CasoErroModelo> casos = {
         {ppEscZJiang, "logo print with the default key codes", [](auto&, auto& g) { g.ComandoLogo(); }, zjiang},
         {ppEscZJiang, "logo store with key codes in range",
          [](auto& pp, auto& g) {
@@ -337,16 +297,7 @@ TEST(EscPosVariantErrors, RefusedOperations) {
          },
          "KeyCode1 deve estar entre 32 a 126"},
     };
-    for (const CasoErro& caso : casos) {
-        TPerifPosPrinter pp;
-        pp.SetModelo(caso.Modelo);
-        try {
-            caso.Executar(pp, pp.PosPrinter());
-            ADD_FAILURE() << caso.Nome << ": nothing raised";
-        } catch (const EPosPrinterException& ex) {
-            EXPECT_EQ(std::string(ex.what()), caso.Mensagem) << caso.Nome;
-        }
-    }
+    escposteste::Conferir(casos);
 }
 
 TEST(EscPosVariantErrors, DieboldCode128AtItsLimit) {

@@ -1,9 +1,10 @@
 // Test fixtures for the printer component: a generator whose commands are readable marks, and a
-// component printing to a real file port in a temporary folder.
+// component printing to a real file port in a temporary folder (as a fixture or on its own).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,9 +77,8 @@ public:
 };
 
 // A component on a file port "cupom.txt" in its own folder, with a fake clock so pauses cost nothing.
-class ImpressoraArquivo : public ::testing::Test {
-protected:
-    ImpressoraArquivo() : relogio_(clock_) { pp.SetPorta(Arquivo()); }
+struct ComponenteEmArquivo {
+    ComponenteEmArquivo() : relogio_(clock_) { pp.SetPorta(Arquivo()); }
 
     std::string Arquivo() const { return (dir_ / "cupom.txt").string(); }
     std::string Conteudo() const { return testsupport::ReadFile(dir_ / "cupom.txt"); }
@@ -107,5 +107,8 @@ protected:
     perif::TPerifPosPrinter pp;
     std::vector<std::string> log_;
 };
+
+// The same component as a test fixture.
+class ImpressoraArquivo : public ::testing::Test, public ComponenteEmArquivo {};
 
 }  // namespace teste

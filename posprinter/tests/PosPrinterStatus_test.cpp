@@ -255,13 +255,9 @@ TEST_F(StatusComponente, DrawerPulseOfTheEscPosModel) {
 
 // ---- over real ports ----
 
-class StatusPorta : public ::testing::Test {
+class StatusPorta : public escposteste::ImpressoraNaPty {
 protected:
-    StatusPorta() : relogio_(clock_) {
-        pp.SetPorta(impressora.Porta());
-        pp.Device().SetTimeOutMilissegundos(250);
-        pp.OnGravarLog = [this](const std::string& linha, bool&) { log_.push_back(linha); };
-    }
+    StatusPorta() { CapturarLog(); }
 
     // An ESC/POS printer with a cheque station, its paper and drawer fine.
     void ImpressoraDeCheques() {
@@ -270,18 +266,8 @@ protected:
         impressora.Responder(B("10 04 04"), "\x12"s);
         impressora.Responder(B("10 04 05"), "\x6C"s);  // waiting for a document
         impressora.Responder(B("10 04 08 01"), "\x00"s);
-        impressora.Responder(B("1D 49 42"), "EPSON\0"s);
-        impressora.Responder(B("1D 49 41"), "1.0\0"s);
-        impressora.Responder(B("1D 49 43"), "TM-H6000\0"s);
-        impressora.Responder(B("1D 49 44"), "1\0"s);
-        impressora.Responder(B("1D 49 32"), "\x0A"s);
+        IdentidadeEscPos(0x0A);
     }
-
-    perif::FakeClock clock_;
-    perif::ClockOverride relogio_;
-    escposteste::ImpressoraSimulada impressora;
-    TPerifPosPrinter pp;
-    std::vector<std::string> log_;
 };
 
 const S kStatusCheque{perif::stAguardandoSlip, perif::stMICR, perif::stTOF, perif::stBOF};
