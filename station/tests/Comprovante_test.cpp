@@ -9,10 +9,10 @@
 #include "station/Banco.h"
 #include "station/RequisicaoServidor.h"
 #include "station/Uteis.h"
-#include "station/tests/ComprovanteEstacao.h"
+#include "station/tests/EstacaoTeste.h"
 
 using namespace std::string_literals;
-using comprovante::Estacao;
+using estacaoteste::Estacao;
 using Linhas = std::vector<std::string>;
 
 namespace {
@@ -94,7 +94,7 @@ TEST(MontarComprovante, WholeReceiptsInTagAndProfileMode) {
     for (const auto& c : casos) {
         Estacao estacao;
         for (const auto& a : c.ajustes) estacao.Alterar(a.tabela, a.campo, a.valor);
-        EXPECT_EQ(estacao.perif.MontarComprovante(linhas, c.cabecalho), c.esperado) << c.nome;
+        EXPECT_EQ(estacao.tdmperif.MontarComprovante(linhas, c.cabecalho), c.esperado) << c.nome;
     }
 }
 
@@ -132,7 +132,7 @@ TEST(MontarComprovante, HeaderLinesAtTheirLimits) {
     for (const auto& c : casos) {
         Estacao estacao;
         for (const auto& a : c.ajustes) estacao.Alterar(a.tabela, a.campo, a.valor);
-        const Linhas saida = estacao.perif.MontarComprovante({}, true);
+        const Linhas saida = estacao.tdmperif.MontarComprovante({}, true);
         ASSERT_GE(saida.size(), c.linha + c.esperado.size()) << c.nome;
         EXPECT_EQ(Linhas(saida.begin() + static_cast<std::ptrdiff_t>(c.linha),
                          saida.begin() + static_cast<std::ptrdiff_t>(c.linha + c.esperado.size())),
@@ -145,15 +145,15 @@ TEST(MontarComprovante, AProfileWithoutWidthCannotComposeTheFullHeader) {
     Estacao estacao;
     estacao.Alterar("path", "NFCE_modelo_impressora_ESC_POS", "7");
     estacao.Alterar("iescpos", "largura", QVariant());
-    EXPECT_THROW(estacao.perif.MontarComprovante({}, true), station::EConvertError);
+    EXPECT_THROW(estacao.tdmperif.MontarComprovante({}, true), station::EConvertError);
 }
 
 TEST(MontarComprovante, TheShopIsReadAgainForEachReceipt) {
     Estacao estacao;
     estacao.Alterar("path", "Nao_Fiscal_Modo_economico", true);
-    EXPECT_EQ(estacao.perif.MontarComprovante({}, true)[1], "   MERCADO MODELO   ");
+    EXPECT_EQ(estacao.tdmperif.MontarComprovante({}, true)[1], "   MERCADO MODELO   ");
     estacao.Alterar("sistema", "fantasia", "SUPERMERCADO");
-    EXPECT_EQ(estacao.perif.MontarComprovante({}, true)[1], "    SUPERMERCADO    ");
+    EXPECT_EQ(estacao.tdmperif.MontarComprovante({}, true)[1], "    SUPERMERCADO    ");
 }
 
 // ---- what reaches cupom.txt ------------------------------------------------------------------------
@@ -162,7 +162,7 @@ TEST(ImprimirComprovante, TagModeRendersThePlainTextModelInCodePage850) {
     Estacao estacao;
     estacao.Alterar("path", "Nao_Fiscal_Modo_economico", true);
     apoio::VigiaModais vigia;
-    estacao.perif.ImprimirComprovante({"<e>COMPROVANTE DE PESAGEM</e>", std::string(20, '-'),
+    estacao.tdmperif.ImprimirComprovante({"<e>COMPROVANTE DE PESAGEM</e>", std::string(20, '-'),
                                        "<ean13>200012301600</ean13>", "<e>Valor KG: R$29,9 </e>",
                                        "Volte sempre!\r\nSão Paulo\r\n"},
                                       true);
@@ -182,7 +182,7 @@ TEST(ImprimirComprovante, TagModeRendersThePlainTextModelInCodePage850) {
     // No queue is configured: the receipt stays in the file and the operator is told.
     ASSERT_EQ(vigia.Vistas().size(), 1u);
     EXPECT_EQ(vigia.Vistas()[0].Texto, kNaoEncontrada);
-    EXPECT_FALSE(estacao.perif.impressora_esc_pos.Ativo());
+    EXPECT_FALSE(estacao.tdmperif.impressora_esc_pos.Ativo());
     EXPECT_FALSE(estacao.tdm.tbliescpos.Active());
 }
 
@@ -190,7 +190,7 @@ TEST(ImprimirComprovante, ProfileModeSendsTheProfilesBytesAndTheBarcodesNul) {
     Estacao estacao;
     estacao.Alterar("path", "NFCE_modelo_impressora_ESC_POS", "7");
     estacao.Alterar("iescpos", "largura", 8);
-    station::Tdmperif& p = estacao.perif;
+    station::Tdmperif& p = estacao.tdmperif;
     apoio::VigiaModais vigia;
     p.ImprimirComprovante({p.ComandoCodigoBarras("2000123016009"),
                            p.ComandoAtivaExpandido() + "2000123016009" + p.ComandoDesativaExpandido(), "Açúcar"},
@@ -213,12 +213,12 @@ TEST(ImprimirComprovante, ProfileModeSendsTheProfilesBytesAndTheBarcodesNul) {
 TEST(ImprimirComprovante, AFailedReceiptDoesNotReachTheNextOne) {
     Estacao estacao;
     apoio::VigiaModais vigia;
-    EXPECT_THROW(estacao.perif.ImprimirComprovante({"PRIMEIRO", "<bmp>/nao/existe/logo.bmp</bmp>"}, false),
+    EXPECT_THROW(estacao.tdmperif.ImprimirComprovante({"PRIMEIRO", "<bmp>/nao/existe/logo.bmp</bmp>"}, false),
                  perif::EPosPrinterException);
-    EXPECT_FALSE(estacao.perif.impressora_esc_pos.Ativo());
+    EXPECT_FALSE(estacao.tdmperif.impressora_esc_pos.Ativo());
     EXPECT_TRUE(vigia.Vistas().empty()) << "no job is sent for a failed receipt";
 
-    estacao.perif.ImprimirComprovante({"SEGUNDO"}, false);
+    estacao.tdmperif.ImprimirComprovante({"SEGUNDO"}, false);
     EXPECT_EQ(estacao.Cupom(), "\n====================\nSEGUNDO\n====================\n\n \n \n\n");
 }
 
@@ -227,7 +227,7 @@ TEST(ImprimirComprovante, ExtraTextCannotMakeThePrinterLoadAFile) {
     const auto pasta = estacao.trabalho / "dados";
     testsupport::WriteFile(pasta / "infos.txt", "<n>Obrigado</n><bmp>/nao/existe/logo.bmp</bmp>\r\n");
     apoio::VigiaModais vigia;
-    estacao.perif.ImprimirComprovante({station::LerTextoAdicional(pasta.string(), "infos.txt")}, false);
+    estacao.tdmperif.ImprimirComprovante({station::LerTextoAdicional(pasta.string(), "infos.txt")}, false);
     EXPECT_EQ(estacao.Cupom(), "\n====================\nObrigado\n\n====================\n\n \n \n\n");
 }
 

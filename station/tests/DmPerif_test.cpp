@@ -7,10 +7,10 @@
 #include <string>
 
 #include "station/Banco.h"
-#include "station/tests/ComprovanteEstacao.h"
+#include "station/tests/EstacaoTeste.h"
 
 using namespace std::string_literals;
-using comprovante::Estacao;
+using estacaoteste::Estacao;
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST(DecodificarComando, DecimalCodesEndedByHash) {
 class ConfigurarImpressora : public ::testing::Test {
 protected:
     Estacao estacao;
-    perif::TPerifPosPrinter& impressora = estacao.perif.impressora_esc_pos;
+    perif::TPerifPosPrinter& impressora = estacao.tdmperif.impressora_esc_pos;
 };
 
 TEST_F(ConfigurarImpressora, ModelNumbersMapToModels) {
@@ -57,7 +57,7 @@ TEST_F(ConfigurarImpressora, ModelNumbersMapToModels) {
         {99, perif::ppTexto},        // the settings' number (5)
     };
     for (const auto& c : casos) {
-        estacao.perif.ConfigurarImpressora(c.numero);
+        estacao.tdmperif.ConfigurarImpressora(c.numero);
         EXPECT_EQ(impressora.Modelo(), c.modelo) << c.numero;
     }
 }
@@ -65,7 +65,7 @@ TEST_F(ConfigurarImpressora, ModelNumbersMapToModels) {
 TEST_F(ConfigurarImpressora, SettingsGiveFileColumnsFeedAndCodePage) {
     estacao.Alterar("path", "Nao_Fiscal_Qtde_Colunas", 42);
     estacao.Alterar("path", "NFCE_avanco_impressora_ESC_POS", 7);
-    estacao.perif.ConfigurarImpressora(99);
+    estacao.tdmperif.ConfigurarImpressora(99);
     EXPECT_EQ(impressora.Porta(), "cupom.txt");
     EXPECT_EQ(impressora.ColunasFonteNormal, 42);
     EXPECT_EQ(impressora.LinhasEntreCupons(), 7);
@@ -74,7 +74,7 @@ TEST_F(ConfigurarImpressora, SettingsGiveFileColumnsFeedAndCodePage) {
     // Empty settings count as 0.
     estacao.Alterar("path", "Nao_Fiscal_Qtde_Colunas", QVariant());
     estacao.Alterar("path", "NFCE_avanco_impressora_ESC_POS", QVariant());
-    estacao.perif.ConfigurarImpressora(99);
+    estacao.tdmperif.ConfigurarImpressora(99);
     EXPECT_EQ(impressora.ColunasFonteNormal, 0);
     EXPECT_EQ(impressora.LinhasEntreCupons(), 0);
 
@@ -89,7 +89,7 @@ TEST_F(ConfigurarImpressora, SettingsGiveFileColumnsFeedAndCodePage) {
     };
     for (const auto& p : paginas) {
         estacao.Alterar("path", "IMPRESSORA_Nao_Fiscal_codigo", p.codigo);
-        estacao.perif.ConfigurarImpressora(99);
+        estacao.tdmperif.ConfigurarImpressora(99);
         EXPECT_EQ(impressora.PaginaDeCodigo, p.pagina) << p.codigo.toString().toStdString();
     }
 }
@@ -108,7 +108,7 @@ TEST_F(ConfigurarImpressora, ModelSettingIsReadAsANumber) {
     };
     for (const auto& c : casos) {
         estacao.Alterar("path", "NFCE_modelo_impressora_ESC_POS", c.texto);
-        estacao.perif.ConfigurarImpressora(99);
+        estacao.tdmperif.ConfigurarImpressora(99);
         EXPECT_EQ(impressora.Modelo(), c.modelo) << '"' << c.texto << '"';
     }
 }
@@ -122,7 +122,7 @@ protected:
         int normal, expandido;
     };
     Saidas Todos(const std::string& perfil = {}, const std::string& modelo = {}) {
-        station::Tdmperif& p = estacao.perif;
+        station::Tdmperif& p = estacao.tdmperif;
         return {p.ComandoInicializar(perfil, modelo),
                 p.ComandoGuilhotina(perfil, modelo),
                 p.ComandoCodigoBarras("2000123016009", perfil, modelo),
@@ -148,7 +148,7 @@ protected:
 };
 
 TEST_F(FamiliaComandos, TagModeUnlessTheModelTextIsExactly7) {
-    estacao.perif.ConfigurarImpressora(99);  // plain text, 20 columns: expanded is as wide
+    estacao.tdmperif.ConfigurarImpressora(99);  // plain text, 20 columns: expanded is as wide
     for (const char* modelo : {"5", "07", " 7", "7 ", "4"}) {
         estacao.Alterar("path", "NFCE_modelo_impressora_ESC_POS", modelo);
         Esperar(Todos(), tags, std::string("setting ") + modelo);
@@ -172,7 +172,7 @@ TEST_F(FamiliaComandos, ProfileModeUsesTheProfileOfTheKey) {
 
 TEST_F(FamiliaComandos, ProfileWidthAndItsConversions) {
     estacao.Alterar("path", "NFCE_modelo_impressora_ESC_POS", "7");
-    station::Tdmperif& p = estacao.perif;
+    station::Tdmperif& p = estacao.tdmperif;
 
     estacao.Alterar("iescpos", "largura", 42);
     EXPECT_EQ(p.ColunasNormal(), 42);
@@ -188,7 +188,7 @@ TEST_F(FamiliaComandos, ProfileWidthAndItsConversions) {
 }
 
 TEST_F(FamiliaComandos, TagModeBarcodeCarriesTwelveCharacters) {
-    station::Tdmperif& p = estacao.perif;
+    station::Tdmperif& p = estacao.tdmperif;
     EXPECT_EQ(p.ComandoCodigoBarras("2000123016009"), "<ean13>200012301600</ean13>");
     EXPECT_EQ(p.ComandoCodigoBarras("123"), "<ean13>123</ean13>");
     EXPECT_EQ(p.ComandoCodigoBarras(""), "<ean13></ean13>");

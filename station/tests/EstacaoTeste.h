@@ -1,6 +1,7 @@
-// Helpers for the tests of the weighing cycle: a scale on a pseudo-terminal that answers the driver's
-// requests with the simulator's frames, and a station on a working directory of demonstration tables
-// (data module and printer data module, reachable through the globals while it lives).
+// Helpers for the station's tests: a scale on a pseudo-terminal that answers the driver's requests
+// with the simulator's frames, and a station on a working directory of demonstration tables (data
+// module and printer data module, reachable through the globals while it lives) with the options of
+// the weighing cycle's tests or of the receipt tests.
 #pragma once
 
 #include <poll.h>
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -107,12 +109,26 @@ inline station::TOpcoesDemo Opcoes(const std::string& porta) {
     return o;
 }
 
-// A station's data modules on a working directory of demonstration tables.
+// Plain-text printer (no command bytes), 20 columns, two lines fed before the cut, code page 850,
+// the full header, no print queue.
+inline station::TOpcoesDemo OpcoesTexto() {
+    station::TOpcoesDemo o;
+    o.ModeloImpressora = "5";
+    o.Colunas = 20;
+    o.Avanco = 2;
+    o.PaginaCodigo = 2;
+    o.Fila = "";
+    o.ModoEconomico = false;
+    return o;
+}
+
+// A station's data modules on a working directory of demonstration tables (the data folder under it
+// unless the options name one). Any field of the tables' rows can be changed between receipts.
 class Estacao {
 public:
-    explicit Estacao(station::TOpcoesDemo o) {
+    explicit Estacao(station::TOpcoesDemo o = OpcoesTexto()) {
         apoio::App();
-        o.Dados = trabalho.Path() / "dados";
+        if (o.Dados.empty()) o.Dados = trabalho.Path() / "dados";
         station::CriarDiretorioTrabalho(trabalho.Path(), o);
         station::dm = &tdm;
         station::dmperif = &tdmperif;
@@ -125,8 +141,8 @@ public:
     Estacao(const Estacao&) = delete;
     Estacao& operator=(const Estacao&) = delete;
 
-    // Sets `campo` in every row of `tabela` (path in the working folder, sistema and produtos in the
-    // data folder); `path`, and `sistema` when it is open, are read again at once.
+    // Sets `campo` in every row of `tabela` (path and iescpos in the working folder, sistema and
+    // produtos in the data folder); `path`, and `sistema` when it is open, are read again at once.
     void Alterar(const std::string& tabela, const std::string& campo, const QVariant& valor) {
         const auto pasta = tabela == "path" || tabela == "iescpos" ? trabalho.Path() : trabalho.Path() / "dados";
         {
