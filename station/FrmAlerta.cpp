@@ -8,36 +8,21 @@
 #include <memory>
 
 #include "platform/Bytes.h"
+#include "station/Aparencia.h"
 #include "station/Aplicacao.h"
 
 namespace station {
 
 namespace {
 
-const QColor kCreme(255, 251, 240);
 constexpr int kEstreitamento = 263;
-
-QFont Fonte(const char* familia, int pixels) {
-    QFont f{QString::fromLatin1(familia)};
-    f.setPixelSize(pixels);
-    f.setBold(true);
-    return f;
-}
 
 void PrepararRotulo(QLabel& l, const QRect& r) {
     l.setGeometry(r);
-    l.setFont(Fonte("Arial Black", 20));
+    l.setFont(FonteNegrito(QStringLiteral("Arial Black"), 20));
     l.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     l.setStyleSheet(QStringLiteral("color: black; background: transparent;"));
     l.setText(QStringLiteral("* * *"));
-}
-
-void PrepararBotao(QPushButton& b, const QRect& r, const QString& texto) {
-    b.setGeometry(r);
-    b.setFont(Fonte("Arial", 20));
-    b.setText(texto);
-    b.setAutoDefault(false);
-    b.setFocusPolicy(Qt::NoFocus);  // keys go to the window, which maps Enter and Esc itself
 }
 
 // A carriage return breaks the line on screen, alone or before a line feed.
@@ -62,10 +47,7 @@ Tfrmalerta::Tfrmalerta(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     p.setColor(QPalette::Window, p.color(QPalette::Button));
     setPalette(p);
 
-    fundo.setAutoFillBackground(true);
-    QPalette pf = fundo.palette();
-    pf.setColor(QPalette::Window, kCreme);
-    fundo.setPalette(pf);
+    PintarFundo(fundo, kCreme);
 
     painel.setGeometry(17, 21, 1209, 104);
     painel.setFrameShape(QFrame::Box);
@@ -135,21 +117,7 @@ void Tfrmalerta::tEsperaTimer() {
 }
 
 void Tfrmalerta::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (tipo == 1)
-                btok.click();
-            else
-                btcancela.click();
-            break;
-        case Qt::Key_Escape:
-            btcancela.click();
-            break;
-        default:
-            e->ignore();
-            break;
-    }
+    if (!TeclaDeConfirmacao(*e, tipo == 1, btok, btcancela)) e->ignore();
 }
 
 // The buttons close the window through the global reference, which MostrarAlerta points at the

@@ -2,38 +2,18 @@
 
 #include <QKeyEvent>
 
+#include "station/Aparencia.h"
 #include "station/Aplicacao.h"
 
 namespace station {
 
-namespace {
-
-void PrepararBotao(QPushButton& b, const QRect& r, const QString& texto) {
-    b.setGeometry(r);
-    QFont f{QStringLiteral("Arial")};
-    f.setPixelSize(20);
-    f.setBold(true);
-    b.setFont(f);
-    b.setText(texto);
-    b.setAutoDefault(false);
-    b.setFocusPolicy(Qt::NoFocus);
-}
-
-}  // namespace
-
 Tfrmalerta2::Tfrmalerta2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setWindowTitle(QStringLiteral("Atenção"));
     setFixedSize(990, 647);
-    fundo.setAutoFillBackground(true);
-    QPalette pf = fundo.palette();
-    pf.setColor(QPalette::Window, QColor(255, 251, 240));
-    fundo.setPalette(pf);
+    PintarFundo(fundo, kCreme);
 
-    QFont f{QStringLiteral("Arial Black")};
-    f.setPixelSize(20);
-    f.setBold(true);
     for (QLabel* l : {&alerta1, &alerta2}) {
-        l->setFont(f);
+        l->setFont(FonteNegrito(QStringLiteral("Arial Black"), 20));
         l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         l->setText(QStringLiteral("* * *"));
     }
@@ -58,21 +38,7 @@ void Tfrmalerta2::FormActivate() {
 }
 
 void Tfrmalerta2::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (tipo == 1)
-                btok.click();
-            else
-                btcancela.click();
-            break;
-        case Qt::Key_Escape:
-            btcancela.click();
-            break;
-        default:
-            e->ignore();
-            break;
-    }
+    if (!TeclaDeConfirmacao(*e, tipo == 1, btok, btcancela)) e->ignore();
 }
 
 void Tfrmalerta2::btokClick() {

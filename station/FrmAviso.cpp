@@ -4,23 +4,15 @@
 #include <QCoreApplication>
 #include <QShowEvent>
 
+#include "station/Aparencia.h"
+
 namespace station {
 
 namespace {
 
-void Pintar(QWidget& w, const QColor& cor) {
-    w.setAutoFillBackground(true);
-    QPalette p = w.palette();
-    p.setColor(QPalette::Window, cor);
-    w.setPalette(p);
-}
-
 void PrepararRotulo(QLabel& l, const QRect& r, const QString& texto, int pixels) {
     l.setGeometry(r);
-    QFont f{QStringLiteral("Arial")};
-    f.setPixelSize(pixels);
-    f.setBold(true);
-    l.setFont(f);
+    l.setFont(FonteNegrito(QStringLiteral("Arial"), pixels));
     l.setAlignment(Qt::AlignCenter);
     l.setStyleSheet(QStringLiteral("color: red; background: transparent;"));
     l.setText(texto);
@@ -32,12 +24,12 @@ Tfrmaviso::Tfrmaviso(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     setWindowTitle(QStringLiteral("A  T  E  N  Ç  Ã  O"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(800, 400);
-    Pintar(fundo, QColor(255, 251, 240));
-    Pintar(faixa, Qt::yellow);
+    PintarFundo(fundo, kCreme);
+    PintarFundo(faixa, Qt::yellow);
     faixa.setGeometry(0, 0, 800, 60);
     PrepararRotulo(Label1, QRect(0, 0, 800, 60), QStringLiteral("Aviso"), 32);
     Label1.setStyleSheet(QStringLiteral("color: black; background: transparent;"));
-    Pintar(corpo, QColor(0, 128, 0));
+    PintarFundo(corpo, QColor(0, 128, 0));
     corpo.setGeometry(0, 60, 800, 340);
     PrepararRotulo(Aviso, QRect(10, 20, 780, 60), QStringLiteral("Aviso"), 32);
     PrepararRotulo(avisar, QRect(10, 110, 780, 60), QStringLiteral("* * *"), 24);

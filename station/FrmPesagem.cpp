@@ -12,6 +12,7 @@
 #include <exception>
 #include <utility>
 
+#include "station/Aparencia.h"
 #include "station/Aplicacao.h"
 #include "station/Dm.h"
 #include "station/DmPerif.h"
@@ -24,7 +25,6 @@ namespace station {
 
 namespace {
 
-const QColor kCreme(255, 251, 240);
 const QColor kAzul(0, 0, 255);
 const QColor kVerde(0, 128, 0);
 
