@@ -157,13 +157,7 @@ ByteString TPerifEscDaruma::ComandoQrCode(const ByteString& ACodigo) {
     escpos::VerificarTamanhoQRCode(n, 0xFFFF - 2);
     TPerifConfigQRCode& qr = PosPrinter().ConfigQRCode();
     const int largura = qr.LarguraModulo() == 0 ? 5 : std::clamp(qr.LarguraModulo(), 3, 7);
-    char nivel = '\0';
-    switch (qr.ErrorLevel()) {
-    case 1: nivel = 'M'; break;
-    case 2: nivel = 'Q'; break;
-    case 3: nivel = 'H'; break;
-    default: break;
-    }
+    char nivel = escpos::LetraNivelQRCode(qr.ErrorLevel(), '\0');
     if (n > 256) {
         // Large codes need wider modules and some error correction; the wider module applies from
         // the next code on.

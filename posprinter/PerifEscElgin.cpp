@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "posprinter/PerifEscPosEpson.h"
 #include "posprinter/PerifPosPrinter.h"
 
 namespace perif {
@@ -16,13 +17,7 @@ ByteString TPerifEscElgin::ComandoQrCode(const ByteString& ACodigo) {
         throw EPosPrinterException("QRCode não pode conter o byte 00 nesta impressora: ele encerra os dados");
     }
     const TPerifConfigQRCode& qr = PosPrinter().ConfigQRCode();
-    char nivel = 'L';
-    switch (qr.ErrorLevel()) {
-    case 1: nivel = 'M'; break;
-    case 2: nivel = 'Q'; break;
-    case 3: nivel = 'H'; break;
-    default: break;
-    }
+    const char nivel = escpos::LetraNivelQRCode(qr.ErrorLevel(), 'L');
     return "\x1D\x6F\x00"s + static_cast<char>(qr.LarguraModulo()) + '\x00' + static_cast<char>(qr.Tipo()) +
            "\x1D\x6B\x0B"s + nivel + "A,"s + ACodigo + '\x00';
 }

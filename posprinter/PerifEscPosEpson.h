@@ -90,6 +90,16 @@ void VerificarTamanhoQRCode(size_t tamanho, size_t maximo);
 // raster commands declare the size, and a printer reads that many bytes whatever follows.
 void VerificarTamanhoRaster(const ByteString& RasterStr, int AWidth, int AHeight);
 inline bool Bit(int valor, int bit) { return ((valor >> bit) & 1) != 0; }
+// The QR error-correction level as the letter the printers take: 1 M, 2 Q, 3 H; any other level
+// `padrao` (level L or no letter, as the model wants).
+inline char LetraNivelQRCode(int nivel, char padrao) {
+    switch (nivel) {
+    case 1: return 'M';
+    case 2: return 'Q';
+    case 3: return 'H';
+    default: return padrao;
+    }
+}
 
 // The page-mode tags, in the order the variants without page mode list them as unsupported.
 inline constexpr const char* kTagsModoPagina[] = {

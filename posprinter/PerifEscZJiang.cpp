@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "posprinter/PerifEscPosEpson.h"
 #include "posprinter/PerifPosPrinter.h"
 
 namespace perif {
@@ -21,13 +22,7 @@ TPerifEscZJiang::TPerifEscZJiang(TPerifPosPrinter& AOwner) : TPerifEscPosEpson(A
 ByteString TPerifEscZJiang::ComandoQrCode(const ByteString& ACodigo) {
     escpos::VerificarTamanhoQRCode(ACodigo.size(), 0xFFFF);
     const TPerifConfigQRCode& qr = PosPrinter().ConfigQRCode();
-    char nivel = 'L';
-    switch (qr.ErrorLevel()) {
-    case 1: nivel = 'M'; break;
-    case 2: nivel = 'Q'; break;
-    case 3: nivel = 'H'; break;
-    default: break;
-    }
+    const char nivel = escpos::LetraNivelQRCode(qr.ErrorLevel(), 'L');
     const auto modulo = static_cast<char>(std::min(qr.LarguraModulo(), 8));
     return "\x1B\x5A\x00"s + nivel + modulo +
            escpos::Numero16(static_cast<long long>(ACodigo.size()), "Tamanho do QRCode") + ACodigo;
