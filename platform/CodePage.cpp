@@ -1,6 +1,7 @@
 #include "platform/CodePage.h"
 
 #include <array>
+#include <iterator>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -75,36 +76,39 @@ constexpr char kSemAcento[] = "AAAAAAACEEEEIIIIDNOOOOOx0UUUUYbB"
 
 constexpr char32_t kSubstituto = 0xFFFD;
 
-const Metade* TabelaDe(int codePage) {
-    switch (codePage) {
-        case 437: return &kCp437;
-        case 850: return &kCp850;
-        case 852: return &kCp852;
-        case 860: return &kCp860;
-        case 1252: return &kCp1252;
-        default: return nullptr;
+// The 8-bit pages, each with its upper half.
+struct Pagina {
+    int Numero;
+    const Metade* Tabela;
+};
+constexpr Pagina kPaginas[] = {{437, &kCp437}, {850, &kCp850}, {852, &kCp852}, {860, &kCp860}, {1252, &kCp1252}};
+
+// The page's index in kPaginas, or -1.
+int IndiceDe(int codePage) {
+    for (size_t i = 0; i < std::size(kPaginas); ++i) {
+        if (kPaginas[i].Numero == codePage) return static_cast<int>(i);
     }
+    return -1;
+}
+
+const Metade* TabelaDe(int codePage) {
+    const int i = IndiceDe(codePage);
+    return i < 0 ? nullptr : kPaginas[i].Tabela;
 }
 
 using Inversa = std::unordered_map<char32_t, unsigned char>;
 
-Inversa Inverter(const Metade& t) {
-    Inversa inv;
-    for (size_t i = 0; i < t.size(); ++i) inv.emplace(t[i], static_cast<unsigned char>(0x80 + i));
-    return inv;
-}
-
-// Unicode -> byte for the upper half of one page, built once.
+// Unicode -> byte for the upper half of an 8-bit page, built once for every page.
 const Inversa& InversaDe(int codePage) {
-    static const Inversa i437 = Inverter(kCp437), i850 = Inverter(kCp850), i852 = Inverter(kCp852),
-                         i860 = Inverter(kCp860), i1252 = Inverter(kCp1252);
-    switch (codePage) {
-        case 437: return i437;
-        case 850: return i850;
-        case 852: return i852;
-        case 860: return i860;
-        default: return i1252;
-    }
+    static const std::array<Inversa, std::size(kPaginas)> inversas = [] {
+        std::array<Inversa, std::size(kPaginas)> r;
+        for (size_t p = 0; p < r.size(); ++p) {
+            const Metade& t = *kPaginas[p].Tabela;
+            for (size_t i = 0; i < t.size(); ++i) r[p].emplace(t[i], static_cast<unsigned char>(0x80 + i));
+        }
+        return r;
+    }();
+    return inversas[static_cast<size_t>(IndiceDe(codePage))];
 }
 
 void ValidarPagina(int codePage) {
