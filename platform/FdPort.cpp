@@ -85,7 +85,9 @@ bool FdPort::Ler(ByteString& destino, Instante limite) {
             continue;
         }
         if (n == 0) {
-            if (fim_ == Fim::Erro) throw EPerifDevice("Conexão encerrada pelo equipamento na porta " + nome_);
+            // What came before the end is delivered; the next read reports a closed peer.
+            if (fim_ == Fim::Erro && !recebeu)
+                throw EPerifDevice("Conexão encerrada pelo equipamento na porta " + nome_);
             return recebeu;  // a device at its end: nothing more will come
         }
         if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;

@@ -304,7 +304,13 @@ ByteString TPerifDevice::LeString(int timeoutMs, int numBytes, std::string_view 
         resposta = retidos.substr(0, pos);
         retidos.erase(0, pos + terminador.size());
     } else {
-        porta.Ler(retidos, portas::Instante{});  // what has arrived already, without waiting
+        // What has arrived already, without waiting. Bytes kept from an earlier read go out even when
+        // the port has failed or closed since; the next read reports that.
+        try {
+            porta.Ler(retidos, portas::Instante{});
+        } catch (const EPerifDevice&) {
+            if (retidos.empty()) throw;
+        }
         if (retidos.empty() && !porta.Ler(retidos, limite)) throw esgotado();
         resposta = std::move(retidos);
         retidos.clear();

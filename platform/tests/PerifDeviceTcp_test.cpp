@@ -76,6 +76,26 @@ TEST(PerifDeviceTcp, EquipamentoQueFechaAConexao) {
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, milliseconds(4000));  // told at once, not at the time-out
 }
 
+// A device that answers and hangs up: what it sent before closing is read, line by line, and only
+// the read after the last byte reports the closed connection.
+TEST(PerifDeviceTcp, RespostaAntesDeFecharNaoSePerde) {
+    Soquete servidor(true);
+    TPerifDevice d;
+    d.SetPorta(Nome(servidor.porta));
+    d.Ativar();
+    const int par = ::accept(servidor.fd, nullptr, nullptr);
+    ASSERT_EQ(::write(par, "A\rB", 3), 3);
+    ::close(par);
+    EXPECT_EQ(d.LeString(2000, 0, "\r"), "A");
+    EXPECT_EQ(d.LeString(2000), "B");
+    try {
+        d.LeString(2000);
+        ADD_FAILURE() << "read past the end of a closed connection";
+    } catch (const EPerifDevice& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Conexão encerrada"));
+    }
+}
+
 TEST(PerifDeviceTcp, ConexaoRecusada) {
     int livre = Soquete(false).porta;  // bound and closed again: nobody listens there
     TPerifDevice d;
