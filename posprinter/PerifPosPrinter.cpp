@@ -241,17 +241,17 @@ void TPerifPosPrinter::Imprimir(const ByteString& AString, bool PulaLinha, bool 
     texto = NormalizarQuebras(texto, cmd.PuloDeLinha);
     if (PulaLinha) texto += cmd.PuloDeLinha;
 
-    bool inicializarAposReset = false;
+    // "</zera>" and "</reset>" set Inicializada while the text is decoded; when the bytes never leave
+    // (a tag of the text fails, or the write does), only a value that was also true before stays
+    // true (a needless initialisation is harmless, a missing one prints in the wrong code page).
     const bool inicializadaAntesDecodificar = FInicializada;
-    if (DecodificarTags) {
-        const int resetsAntes = FResetsDecodificados;
-        texto = DecodificarTexto(texto);
-        inicializarAposReset = FResetsDecodificados != resetsAntes;
-    }
-    // "</zera>" and "</reset>" have already set Inicializada while the text was decoded; when the
-    // bytes never leave, only a value that was also true before stays true (a needless
-    // initialisation is harmless, a missing one prints in the wrong code page).
     try {
+        bool inicializarAposReset = false;
+        if (DecodificarTags) {
+            const int resetsAntes = FResetsDecodificados;
+            texto = DecodificarTexto(texto);
+            inicializarAposReset = FResetsDecodificados != resetsAntes;
+        }
         for (int i = 0; i < Copias; ++i) EnviarComPrefixo(texto, inicializarAposReset);
     } catch (...) {
         FInicializada = FInicializada && inicializadaAntesDecodificar;

@@ -191,6 +191,17 @@ TEST_F(Componente, FailedWriteLeavesThePrinterUninitialised) {
     EXPECT_EQ(testsupport::ReadFile(pasta / "cupom.txt"), "[INI]b\n");
 }
 
+TEST_F(Componente, FailedDecodingLeavesThePrinterUninitialised) {
+    pp.Ativar();
+    // "</zera>" is translated before the image fails: nothing of the line leaves.
+    EXPECT_THROW(pp.ImprimirLinha("</zera><bmp>" + (dir_ / "sem-imagem.bmp").string() + "</bmp>"),
+                 EPosPrinterException);
+    EXPECT_FALSE(pp.Inicializada());
+    pp.ImprimirLinha("a");
+    pp.Desativar();
+    EXPECT_EQ(Conteudo(), "[INI]a\n");
+}
+
 TEST_F(Componente, DesativarClosesAPortLeftOpen) {
     pp.ImprimirCmd("x");  // an inactive component opens the port to send
     EXPECT_TRUE(pp.Device().Ativo());
