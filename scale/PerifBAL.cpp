@@ -112,7 +112,7 @@ double TPerifBAL::LePeso(int MillisecTimeOut) {
         SetMonitorarBalanca(false);
         if (!fsAtivo) Ativar();
         resultado = fsBAL->LePeso(MillisecTimeOut);
-        if (OnLePeso) OnLePeso(fsBAL->UltimoPesoLido(), fsBAL->UltimaResposta());
+        AvisarLeitura();
     } catch (...) {
         restaurar();
         throw;
@@ -141,11 +141,19 @@ double TPerifBAL::InterpretarRepostaPeso(std::string_view aResposta) {
     return fsBAL->InterpretarRepostaPeso(aResposta);
 }
 
+void TPerifBAL::AvisarLeitura() {
+    if (!OnLePeso) return;
+    // A copy: the handler may read again or change the model, which would change or free the
+    // protocol object's own reply under it.
+    const ByteString resposta = fsBAL->UltimaResposta();
+    OnLePeso(fsBAL->UltimoPesoLido(), resposta);
+}
+
 void TPerifBAL::MonitorarPeso() {
     fsTimer->SetEnabled(false);
     if (fsDevice->Ativo() && fsDevice->BytesParaLer() > 0) {
         fsBAL->LeSerial(500);
-        if (OnLePeso) OnLePeso(fsBAL->UltimoPesoLido(), fsBAL->UltimaResposta());
+        AvisarLeitura();
     }
     // Not simply back on: the handler may have switched the component off or monitoring off.
     AplicarIntervalo();

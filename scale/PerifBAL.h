@@ -77,6 +77,8 @@ protected:
 
 private:
     void AplicarIntervalo() { SetIntervalo(fsIntervalo); }
+    // Fires `OnLePeso` with the protocol object's last reading.
+    void AvisarLeitura();
 
     std::unique_ptr<TPerifDevice> fsDevice;
     std::unique_ptr<Timer> fsTimer;

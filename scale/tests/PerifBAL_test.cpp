@@ -404,6 +404,29 @@ TEST_F(ComponenteNaPty, TickRespeitaOQueOEventoDecidiu) {
     EXPECT_FALSE(timer->Enabled());
 }
 
+// The event's reply is the one that produced its reading, whatever the handler does meanwhile: here
+// it reads again (and times out, which clears the protocol object's last reply); a handler that
+// changes the model frees that object altogether.
+TEST_F(ComponenteNaPty, EventoGuardaARespostaQueOHandlerRecebeu) {
+    const std::string quadro = "\x02" "01234\x03";
+    bal.SetModelo(balDigitron);
+    std::vector<ByteString> vistas;
+    bal.OnLePeso = [&](double, const ByteString& resposta) {
+        bal.BAL().LeSerial(20);
+        vistas.push_back(resposta);
+    };
+    {
+        BalancaNaPty balanca(pty, '\x05', [&](int) { return quadro; });
+        bal.LePeso(1000);
+    }
+    bal.SetMonitorarBalanca(true);
+    bal.Ativar();
+    pty.Write(quadro);
+    ASSERT_TRUE(EsperarBytes(bal, 7));
+    ASSERT_TRUE(timer->Disparar());
+    EXPECT_EQ(vistas, (std::vector<ByteString>{quadro, quadro})) << "weighing, then monitoring tick";
+}
+
 TEST_F(Componente, LibratekSemPortaEsperaSemGirarEmVazio) {
     TPerifBAL bal;
     bal.SetPorta("");
