@@ -252,7 +252,12 @@ void TPerifPosPrinter::Imprimir(const ByteString& AString, bool PulaLinha, bool 
             texto = DecodificarTexto(texto);
             inicializarAposReset = FResetsDecodificados != resetsAntes;
         }
-        for (int i = 0; i < Copias; ++i) EnviarComPrefixo(texto, inicializarAposReset);
+        // Every copy of a text holding a reset undoes the initialisation again: each one needs it.
+        const bool inicializadaAposTexto = FInicializada;
+        for (int i = 0; i < Copias; ++i) {
+            if (inicializarAposReset) FInicializada = inicializadaAposTexto;
+            EnviarComPrefixo(texto, inicializarAposReset);
+        }
     } catch (...) {
         FInicializada = FInicializada && inicializadaAntesDecodificar;
         throw;

@@ -59,6 +59,14 @@ TEST_F(Componente, InitialisationFollowsTheLastResetOfTheText) {
     EXPECT_EQ(Renderizar({"</zera>a"}), "[ZERA][INI]a\n");  // the tag initialises by itself
 }
 
+TEST_F(Componente, EachCopyOfATextWithAResetIsInitialisedAfterIt) {
+    pp.Ativar();
+    pp.Imprimir("</reset>a", true, true, true, 2);
+    pp.ImprimirLinha("b");
+    pp.Desativar();
+    EXPECT_EQ(Conteudo(), "[ZERA][INI]a\n[ZERA][INI]a\nb\n");
+}
+
 TEST_F(Componente, Copies) {
     pp.Ativar();
     pp.Imprimir("ab", true, true, true, 2);
