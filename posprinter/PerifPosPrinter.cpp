@@ -144,7 +144,7 @@ void TPerifPosPrinter::Ativar() {
     bloco += "ATIVAR - " + FormatarAgora("dd/mm/yy hh:nn:ss:zzz") + "\r\n";
     bloco += "  - Modelo.: " + FPosPrinterClass->ModeloStr() + "\r\n";
     bloco += "  - TimeOut: " + std::to_string(FDevice->TimeOutMilissegundos()) + " milissegundos\r\n";
-    bloco += "  - Porta..: " + Porta() + "\r\n";
+    bloco += "  - Porta..: " + Utf8ParaAnsi(Porta()) + "\r\n";
     bloco += "  - Tipo...: " + NomeDeviceType(tipo).substr(2) + "\r\n";
     if (tipo == dtSerial) bloco += "  - Params.: " + FDevice->DeviceToString(false) + "\r\n";
     bloco += kLinhaTracos + "\r\n";
@@ -323,7 +323,7 @@ void TPerifPosPrinter::EnviarComPrefixo(const ByteString& AString, bool iniciali
 
 void TPerifPosPrinter::AtivarPorta() {
     if (FDevice->Ativo()) return;
-    GravarLog("Ativando a porta: " + Porta());
+    GravarLog("Ativando a porta: " + Utf8ParaAnsi(Porta()));
     // Within an activation the port was only closed by ControlePorta: a file port must keep what
     // the earlier sends of this activation wrote.
     FDevice->Ativar(!FAtivo);
@@ -331,7 +331,7 @@ void TPerifPosPrinter::AtivarPorta() {
 
 void TPerifPosPrinter::DesativarPorta() {
     if (!FDevice->Ativo()) return;
-    GravarLog("Desativando a porta: " + Porta());
+    GravarLog("Desativando a porta: " + Utf8ParaAnsi(Porta()));
     FDevice->Desativar();
     // A serial printer keeps its state while the port is closed.
     if (!FDevice->IsSerialPort()) FInicializada = false;

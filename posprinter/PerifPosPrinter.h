@@ -127,6 +127,7 @@ public:
     void Reset();
     void PularLinhas(int NumLinhas = 0);
     void CortarPapel(bool Parcial = false);
+    // AString is 8-bit text: UTF-8 names (ports, files) are converted before they are logged.
     void GravarLog(std::string_view AString, bool Traduz = false, bool AdicionaTempo = true);
     bool PodeLerDaPorta() const;
     bool ValidaLogoBmp(const std::string& APathLogo) const;

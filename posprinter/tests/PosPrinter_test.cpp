@@ -316,6 +316,18 @@ TEST_F(Componente, LogEntries) {
     EXPECT_TRUE(std::regex_match(log_[6], desativar)) << log_[6];
 }
 
+TEST_F(Componente, PortNamesReachTheLogAsWritten) {
+    const auto pasta = dir_ / "impress\xC3\xA3o";  // a folder name with an accent, in UTF-8
+    std::filesystem::create_directory(pasta);
+    const std::string porta = (pasta / "cupom.txt").string();
+    pp.SetPorta(porta);
+    pp.SetControlePorta(true);
+    CapturarLog();
+    Renderizar({"a"});
+    EXPECT_NE(log_[0].find("  - Porta..: " + porta + "\r\n"), std::string::npos) << log_[0];
+    EXPECT_NE(std::find(log_.begin(), log_.end(), "Desativando a porta: " + porta), log_.end());
+}
+
 TEST_F(Componente, LogFile) {
     const auto arquivoLog = dir_ / "printer.log";
     pp.SetArqLOG(arquivoLog.string());
