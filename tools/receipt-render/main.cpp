@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kUso =
     "Usage: receipt-render [options] < receipt.txt > receipt.bin\n"
-    "  --model N           printer model ordinal (0 plain text, 1 ESC/POS Epson, ...; default 0)\n"
+    "  --model N           printer model ordinal, 0..12 (0 plain text, 1 ESC/POS Epson, ...; default 0)\n"
     "  --code-page N       code page ordinal (0 none, 1 437, 2 850, 3 852, 4 860, 5 UTF-8, 6 1252;\n"
     "                      default 2)\n"
     "  --columns N         columns of the normal font (default 48)\n"
@@ -67,7 +67,8 @@ Opcoes LerOpcoes(int argc, char** argv) {
         const std::string_view a = argv[i];
         const char* valor = i + 1 < argc ? argv[i + 1] : nullptr;
         if (a == "--model") {
-            o.Modelo = Numero(a, valor, 0, perif::NumModelos - 1);
+            // The external model needs a generator of the caller's own: not one this tool can make.
+            o.Modelo = Numero(a, valor, 0, perif::ppExterno - 1);
             ++i;
         } else if (a == "--code-page") {
             o.PaginaCodigo = Numero(a, valor, 0, perif::NumPaginasCodigo - 1);

@@ -25,7 +25,7 @@ printf '<e>x</e>\n' | confere no-tags 3c653e783c2f653e0a --no-tags
 # Barcode data printed as text by the plain model.
 printf '<ean13>789-1</ean13>\n' | confere barcode 3030303030303030373839310a
 
-for args in "--model 14" "--model" "--columns x" "--bogus" "--line-spacing 256"; do
+for args in "--model 14" "--model 13" "--model" "--columns x" "--bogus" "--line-spacing 256"; do
   # shellcheck disable=SC2086
   "$bin" $args </dev/null >/dev/null 2>&1
   status=$?
