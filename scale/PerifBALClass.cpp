@@ -67,11 +67,13 @@ void TPerifBALClass::Desativar() {
     fAtivo = false;
 }
 
-void TPerifBALClass::SolicitarPeso() {
-    GravarLog(LinhaHora(" TX -> ", std::string_view(&ENQ, 1)));
+void TPerifBALClass::Pedir(std::string_view comando) {
+    GravarLog(LinhaHora(" TX -> ", comando));
     fpDevice->Limpar();
-    fpDevice->EnviaString(std::string_view(&ENQ, 1));
+    fpDevice->EnviaString(comando);
 }
+
+void TPerifBALClass::SolicitarPeso() { Pedir(std::string_view(&ENQ, 1)); }
 
 void TPerifBALClass::LerEInterpretar(int MillisecTimeOut) {
     fpUltimoPesoLido = 0;

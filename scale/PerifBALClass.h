@@ -67,6 +67,9 @@ protected:
     // Reads until a value other than -1 or until the time-out; each read is given at least 1000 ms.
     virtual double EsperarPesoEstavel(int MillisecTimeOut, bool Reenviar);
 
+    // The request of most models: logs it, discards what waits at the port, and sends `comando`.
+    void Pedir(std::string_view comando);
+
     // Every caller in the drivers writes raw bytes with the time prefix.
     void GravarLog(std::string_view AString, bool Traduz = false, bool AdicionaTempo = true);
 

@@ -1,6 +1,5 @@
 #include "scale/PerifBALMagellan.h"
 
-#include "platform/PerifDevice.h"
 #include "scale/PerifBALTexto.h"
 
 namespace perif {
@@ -9,11 +8,7 @@ using namespace baltexto;
 
 TPerifBALMagellan::TPerifBALMagellan(TPerifBAL* AOwner) : TPerifBALClass(AOwner) { fpModeloStr = "Magellan"; }
 
-void TPerifBALMagellan::SolicitarPeso() {
-    GravarLog(LinhaHora(" TX -> ", "W"));
-    fpDevice->Limpar();
-    fpDevice->EnviaString("W");
-}
+void TPerifBALMagellan::SolicitarPeso() { Pedir("W"); }
 
 double TPerifBALMagellan::InterpretarRepostaPeso(std::string_view aResposta) {
     ByteString texto;

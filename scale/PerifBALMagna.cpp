@@ -1,6 +1,5 @@
 #include "scale/PerifBALMagna.h"
 
-#include "platform/PerifDevice.h"
 #include "scale/PerifBALTexto.h"
 
 namespace perif {
@@ -9,11 +8,7 @@ using namespace baltexto;
 
 TPerifBALMagna::TPerifBALMagna(TPerifBAL* AOwner) : TPerifBALClass(AOwner) { fpModeloStr = "Magna"; }
 
-void TPerifBALMagna::SolicitarPeso() {
-    GravarLog(LinhaHora(" TX -> ", "P"));
-    fpDevice->Limpar();
-    fpDevice->EnviaString("P");
-}
+void TPerifBALMagna::SolicitarPeso() { Pedir("P"); }
 
 double TPerifBALMagna::InterpretarRepostaPeso(std::string_view aResposta) {
     const int t = UltimaPos(TAB, aResposta);
