@@ -1,5 +1,7 @@
 #include "scale/PerifBALClass.h"
 
+#include <vector>
+
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/PerifDevice.h"
@@ -87,6 +89,18 @@ void TPerifBALClass::LerEInterpretar(int MillisecTimeOut) {
     } catch (const std::exception&) {
         fpUltimoPesoLido = -9;
     }
+}
+
+double TPerifBALClass::LerLinhasConcordantes(int linhas, int MillisecTimeOut) {
+    std::vector<double> leituras;
+    for (int i = 0; i < linhas; ++i) {
+        fpUltimaResposta = fpDevice->LeString(MillisecTimeOut, 0, std::string_view(&CR, 1));
+        GravarLog(LinhaHora(" RX <- ", fpUltimaResposta));
+        leituras.push_back(InterpretarRepostaPeso(fpUltimaResposta));
+    }
+    const auto n = leituras.size();
+    const bool concordam = n >= 3 && leituras[n - 3] == leituras[n - 2] && leituras[n - 2] == leituras[n - 1];
+    return concordam ? leituras[n - 1] : -1;
 }
 
 void TPerifBALClass::LeSerial(int MillisecTimeOut) {

@@ -76,6 +76,10 @@ protected:
     // Pieces of the base read that models with their own closing line reuse.
     // Clears the last reading, reads once, logs the RX line and parses; -9 on any failure.
     void LerEInterpretar(int MillisecTimeOut);
+    // Reads `linhas` CR-ended lines, each with the full time-out, logging and parsing each; the last
+    // line stays in `UltimaResposta`. The value of the last line when the last three agree (the first
+    // ones may still be settling), -1 otherwise. A failed read raises.
+    double LerLinhasConcordantes(int linhas, int MillisecTimeOut);
     // "              UltimoPesoLido: <value><separador><resposta>"
     static ByteString LinhaFinal(double peso, std::string_view separador, std::string_view resposta);
     // " - hh:nn:ss:zzz" + seta + bytes: the TX and RX lines.

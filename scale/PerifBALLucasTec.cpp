@@ -1,9 +1,6 @@
 #include "scale/PerifBALLucasTec.h"
 
-#include <array>
-
 #include "platform/CodePage.h"
-#include "platform/PerifDevice.h"
 #include "scale/PerifBALTexto.h"
 
 namespace perif {
@@ -16,14 +13,7 @@ void TPerifBALLucasTec::LeSerial(int MillisecTimeOut) {
     fpUltimoPesoLido = 0;
     fpUltimaResposta.clear();
     try {
-        std::array<double, 4> leituras{};
-        for (double& leitura : leituras) {
-            fpUltimaResposta = fpDevice->LeString(MillisecTimeOut, 0, std::string_view(&CR, 1));
-            GravarLog(LinhaHora(" RX <- ", fpUltimaResposta));
-            leitura = InterpretarRepostaPeso(fpUltimaResposta);
-        }
-        // The first line may still be settling; it is never compared.
-        fpUltimoPesoLido = (leituras[1] == leituras[2] && leituras[2] == leituras[3]) ? leituras[3] : -1;
+        fpUltimoPesoLido = LerLinhasConcordantes(4, MillisecTimeOut);
     } catch (const std::exception& e) {
         fpUltimoPesoLido = -9;
         fpUltimaResposta = Utf8ParaAnsi(e.what());

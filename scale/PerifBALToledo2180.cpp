@@ -1,8 +1,5 @@
 #include "scale/PerifBALToledo2180.h"
 
-#include <array>
-
-#include "platform/PerifDevice.h"
 #include "scale/PerifBALTexto.h"
 
 namespace perif {
@@ -17,14 +14,7 @@ void TPerifBALToledo2180::LeSerial(int MillisecTimeOut) {
     fpUltimoPesoLido = 0;
     fpUltimaResposta.clear();
     try {
-        std::array<double, 5> leituras{};
-        for (double& leitura : leituras) {
-            fpUltimaResposta = fpDevice->LeString(MillisecTimeOut, 0, std::string_view(&CR, 1));
-            GravarLog(LinhaHora(" RX <- ", fpUltimaResposta));
-            leitura = InterpretarRepostaPeso(fpUltimaResposta);
-        }
-        // The first two lines may still be settling; only the last three count.
-        fpUltimoPesoLido = (leituras[2] != leituras[3] || leituras[3] != leituras[4]) ? -1 : leituras[4];
+        fpUltimoPesoLido = LerLinhasConcordantes(5, MillisecTimeOut);
     } catch (const std::exception&) {
         fpUltimoPesoLido = -9;
     }
