@@ -60,6 +60,9 @@ void ImprimirArquivoRaw(const std::string& arquivo, const std::string& impressor
     }
     // A file that cannot be read leaves through here; the job is then cancelled, so nothing prints.
     const perif::ByteString dados = LerArquivoCupom(arquivo);
+    // The scheduler refuses a document without data; an empty file has nothing to print, so its job
+    // is dropped without a word instead of passing for a missing printer.
+    if (dados.empty()) return;
     try {
         job->Escrever(dados);
         job->Finalizar();

@@ -197,6 +197,17 @@ TEST_F(ImprimirArquivoRawCups, AFileThatCannotBeReadRaisesAndPrintsNothing) {
     EXPECT_EQ(impressora.Received(), "seguinte\n") << "the first job printed something";
 }
 
+TEST_F(ImprimirArquivoRawCups, AnEmptyFilePrintsNothingAndIsNoMissingPrinter) {
+    Estacao estacao(fila);
+    apoio::VigiaModais vigia;
+    station::ImprimirArquivoRaw(estacao.Cupom(""), "");
+    EXPECT_TRUE(vigia.Vistas().empty()) << "the printer is there";
+
+    station::ImprimirArquivoRaw(estacao.Cupom("seguinte\n"), "");
+    ASSERT_TRUE(impressora.WaitForBytes(9, kEntrega));
+    EXPECT_EQ(impressora.Received(), "seguinte\n");
+}
+
 // The spooler loses the job after the printer was opened: the queue goes away while the receipt file
 // is still being read (a pipe that the test fills only then). The lost receipt must not pass for
 // printed.
