@@ -324,9 +324,10 @@ void TPerifPosPrinter::EnviarComPrefixo(const ByteString& AString, bool iniciali
 void TPerifPosPrinter::AtivarPorta() {
     if (FDevice->Ativo()) return;
     GravarLog("Ativando a porta: " + Utf8ParaAnsi(Porta()));
-    // Within an activation the port was only closed by ControlePorta: a file port must keep what
-    // the earlier sends of this activation wrote.
-    FDevice->Ativar(!FAtivo);
+    // Only the component's Ativar starts a file port empty. Here the port was closed by
+    // ControlePorta, or the component is not active at all: a file port keeps what earlier sends
+    // wrote.
+    FDevice->Ativar(false);
 }
 
 void TPerifPosPrinter::DesativarPorta() {

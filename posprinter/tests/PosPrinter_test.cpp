@@ -182,6 +182,14 @@ TEST_F(Componente, ControlePortaKeepsEverySendOfTheActivation) {
     EXPECT_EQ(Renderizar({"c"}), "[INI]c\n");  // a new activation starts an empty file
 }
 
+TEST_F(Componente, ControlePortaKeepsEveryCommandSentWhileInactive) {
+    pp.SetControlePorta(true);
+    pp.ImprimirCmd("a");  // the component is never activated: each command opens the port itself
+    pp.ImprimirCmd("b");
+    EXPECT_FALSE(pp.Device().Ativo());
+    EXPECT_EQ(Conteudo(), "[INI]a[INI]b");
+}
+
 TEST_F(Componente, FailedWriteLeavesThePrinterUninitialised) {
     const auto pasta = dir_ / "saida";
     std::filesystem::create_directory(pasta);
