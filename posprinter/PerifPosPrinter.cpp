@@ -159,6 +159,8 @@ void TPerifPosPrinter::Ativar() {
     }
     if (protocolo > 0) SetModelo(static_cast<TPerifPosPrinterModelo>(protocolo));
 
+    // A port left open by a command sent while inactive is opened afresh: a file port starts empty.
+    FDevice->Desativar();
     FDevice->Ativar(true);
     FAtivo = true;
     try {

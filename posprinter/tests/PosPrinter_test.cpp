@@ -190,6 +190,11 @@ TEST_F(Componente, ControlePortaKeepsEveryCommandSentWhileInactive) {
     EXPECT_EQ(Conteudo(), "[INI]a[INI]b");
 }
 
+TEST_F(Componente, ActivationStartsTheFileEmptyEvenWithThePortLeftOpen) {
+    pp.ImprimirCmd("x");  // sent while inactive: the port stays open
+    EXPECT_EQ(Renderizar({"a"}), "[INI]a\n");
+}
+
 TEST_F(Componente, FailedWriteLeavesThePrinterUninitialised) {
     const auto pasta = dir_ / "saida";
     std::filesystem::create_directory(pasta);
