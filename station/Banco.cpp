@@ -131,6 +131,13 @@ std::string DataComoTexto(const std::string& s) {
 
 }  // namespace
 
+int InteiroEstrito(std::string_view texto) {
+    const auto v = perif::TextoParaInteiro(texto);
+    if (!v || *v > std::numeric_limits<int>::max() || *v < std::numeric_limits<int>::min())
+        throw EConvertError("''" + std::string(texto) + "'' is not a valid integer value");
+    return static_cast<int>(*v);
+}
+
 std::string NomeTipoCampo(TTipoCampo t) {
     return Compatibilidade(t).Nome;
 }
@@ -152,11 +159,7 @@ std::string TCampo::Texto() const {
 }
 
 int TCampo::InteiroPrefixado() const {
-    const std::string texto = "0" + Texto();
-    const auto v = perif::TextoParaInteiro(texto);
-    if (!v || *v > std::numeric_limits<int>::max() || *v < std::numeric_limits<int>::min())
-        throw EConvertError("''" + texto + "'' is not a valid integer value");
-    return static_cast<int>(*v);
+    return InteiroEstrito("0" + Texto());
 }
 
 int TCampo::InteiroOuZero() const {

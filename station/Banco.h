@@ -25,6 +25,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A text that must be a whole number: leading blanks and a sign, then decimal digits and nothing
+// after them, within the range of int. Anything else raises EConvertError
+// "''%s'' is not a valid integer value".
+int InteiroEstrito(std::string_view texto);
+
 // Failures of the database layer (its messages are the engine's own, in English).
 class EDatabaseError : public std::runtime_error {
 public:

@@ -51,14 +51,6 @@ std::string Inicio(std::string_view s, int n) {
     return std::string(s.substr(0, pos));
 }
 
-// A decimal integer, strictly: an empty or malformed text raises the conversion error.
-int InteiroEstrito(const std::string& texto) {
-    const auto v = perif::TextoParaInteiro(texto);
-    if (!v || *v > std::numeric_limits<int>::max() || *v < std::numeric_limits<int>::min())
-        throw EConvertError("''" + texto + "'' is not a valid integer value");
-    return static_cast<int>(*v);
-}
-
 }  // namespace
 
 Tdmperif::Tdmperif() {

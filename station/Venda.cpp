@@ -1,5 +1,6 @@
 #include "station/Venda.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -17,10 +18,6 @@ namespace station {
 namespace {
 
 constexpr double kTolerancia = 0.00001;
-
-[[noreturn]] void ErroInteiro(std::string_view texto) {
-    throw EConvertError("''" + std::string(texto) + "'' is not a valid integer value");
-}
 
 // Nearest integer, an exact half to the even one, whatever the rounding mode of the moment.
 int64_t ArredondarInteiro(double v) {
@@ -48,12 +45,6 @@ void LocalizarProduto(const std::string& codigo) {
         throw EProdutoNaoEncontrado("Produto " + codigo + " não encontrado");
 }
 
-int TextoParaCodigo(const std::string& texto) {
-    const auto v = perif::TextoParaInteiro(texto);
-    if (!v || *v < INT32_MIN || *v > INT32_MAX) ErroInteiro(texto);
-    return static_cast<int>(*v);
-}
-
 }  // namespace
 
 std::string ZerosEsquerda(int64_t valor, int n) {
@@ -69,11 +60,9 @@ bool EhPar(int64_t i) {
 std::string DigitoEAN13(std::string_view s) {
     int soma = 0;
     for (int posicao = 1; posicao <= 12; ++posicao) {
+        // Each character on its own must be a number: a missing one reads as an empty text.
         const size_t i = static_cast<size_t>(posicao - 1);
-        if (i >= s.size()) ErroInteiro("");
-        const char c = s[i];
-        if (c < '0' || c > '9') ErroInteiro(std::string_view(&c, 1));
-        soma += (c - '0') * (EhPar(posicao) ? 3 : 1);
+        soma += InteiroEstrito(s.substr(std::min(i, s.size()), 1)) * (EhPar(posicao) ? 3 : 1);
     }
     return std::string(1, static_cast<char>('0' + (10 - soma % 10) % 10));
 }
@@ -174,7 +163,7 @@ void MontarVenda(std::vector<std::string>& linhas, int colunas, double peso) {
     // Under the cap the fixed-price product stays current: its code and price go on the receipt.
     if (vendaFixo && !preco.limitado) LocalizarProduto(codProd);
 
-    const int codigo = TextoParaCodigo(produtos.Campo("codigo_balanca").Texto());
+    const int codigo = InteiroEstrito(produtos.Campo("codigo_balanca").Texto());
     const std::string mascara = dm->tblsistema.Campo("balanca_mascara_leitura").Texto();
     const std::string codigoBarras = MontarCodigoBalanca(mascara, codigo, preco.centavos, preco.centesimos);
 
