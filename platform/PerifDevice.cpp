@@ -318,21 +318,10 @@ ByteString TPerifDevice::LeString(int timeoutMs, int numBytes, std::string_view 
     return resposta;
 }
 
-std::string TPerifDevice::DeviceToString(bool OnlyException) const {
+std::string TPerifDevice::DeviceToString(bool /*OnlyException*/) const {
     const auto& s = d_->serial;
-    if (!OnlyException)
-        return std::to_string(s.Baud) + "," + std::to_string(s.Data) + "," + LetraParidade(s.Parity) + "," +
-               TextoStop(s.Stop) + "," + NomeHandShake(s.HandShake) + ",TimeOut:" + std::to_string(d_->timeOutMs);
-    // Only what differs from the usual 9600,8,N,1 without handshake.
-    const portas::ConfigSerial padrao;
-    std::string r;
-    auto item = [&r](const std::string& texto) { r += (r.empty() ? "" : ",") + texto; };
-    if (s.Baud != padrao.Baud) item("Baud:" + std::to_string(s.Baud));
-    if (s.Data != padrao.Data) item("Data:" + std::to_string(s.Data));
-    if (s.Parity != padrao.Parity) item(std::string("Parity:") + LetraParidade(s.Parity));
-    if (s.Stop != padrao.Stop) item(std::string("Stop:") + TextoStop(s.Stop));
-    if (s.HandShake != padrao.HandShake) item(std::string("HandShake:") + NomeHandShake(s.HandShake));
-    return r;
+    return std::to_string(s.Baud) + "," + std::to_string(s.Data) + "," + LetraParidade(s.Parity) + "," +
+           TextoStop(s.Stop) + "," + NomeHandShake(s.HandShake) + ",TimeOut:" + std::to_string(d_->timeOutMs);
 }
 
 void TPerifDevice::DetectarTipoEProtocoloDispositivoUSB(TPerifUSBHardwareType& /*TipoHardware*/,
