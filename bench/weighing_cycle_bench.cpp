@@ -17,13 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/CodePage.h"
 #include "station/Aplicacao.h"
 #include "station/CriarTabelas.h"
 #include "station/Dm.h"
 #include "station/DmPerif.h"
 #include "station/ImpressaoRaw.h"
-#include "station/Uteis.h"
 #include "station/Venda.h"
 
 namespace {
@@ -69,29 +67,16 @@ private:
     std::unique_ptr<station::Tdmperif> dmperif_;
 };
 
-// What the weighing tick has built when the weight turns out stable: the title and a rule.
-std::vector<std::string> Titulo(int& colunas) {
-    station::Tdmperif& p = *station::dmperif;
-    p.ConfigurarImpressora(99);
-    colunas = p.ColunasNormal();
-    const std::string liga = p.ComandoAtivaExpandido();
-    const std::string titulo = station::Centralizar("COMPROVANTE DE PESAGEM", p.ColunasExpandido());
-    return {liga + titulo + p.ComandoDesativaExpandido(), station::RepetirCaractere('-', colunas)};
-}
-
 void BM_VendaAteCupom(benchmark::State& state) {
     Estacao estacao("");
     station::Tdmperif& p = *station::dmperif;
     int64_t bytes = 0;
     for (auto _ : state) {
-        int colunas = 0;
-        std::vector<std::string> linhas = Titulo(colunas);
+        // What the weighing tick has built when the weight turns out stable: the title and a rule.
+        auto [linhas, colunas] = station::IniciarComprovante();
         station::MontarVenda(linhas, colunas, 0.535);
         // ImprimirComprovante without the spooling that follows it.
-        const std::vector<std::string> saida = p.MontarComprovante(linhas, true);
-        p.impressora_esc_pos.Ativar();
-        for (const std::string& linha : saida) p.impressora_esc_pos.ImprimirLinha(perif::Utf8ParaAnsi(linha));
-        p.impressora_esc_pos.Desativar();
+        p.GravarCupom(p.MontarComprovante(linhas, true));
         bytes += static_cast<int64_t>(std::filesystem::file_size(estacao.Cupom()));
     }
     state.SetItemsProcessed(state.iterations());

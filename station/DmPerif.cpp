@@ -225,7 +225,11 @@ std::vector<std::string> Tdmperif::MontarComprovante(const std::vector<std::stri
 }
 
 void Tdmperif::ImprimirComprovante(const std::vector<std::string>& linhas, bool imprimirCabecalho) {
-    const std::vector<std::string> saida = MontarComprovante(linhas, imprimirCabecalho);
+    GravarCupom(MontarComprovante(linhas, imprimirCabecalho));
+    ImprimirArquivoRaw((std::filesystem::current_path() / "cupom.txt").string(), "");
+}
+
+void Tdmperif::GravarCupom(const std::vector<std::string>& saida) {
     try {
         impressora_esc_pos.Ativar();
         for (const std::string& linha : saida) impressora_esc_pos.ImprimirLinha(perif::Utf8ParaAnsi(linha));
@@ -239,7 +243,6 @@ void Tdmperif::ImprimirComprovante(const std::vector<std::string>& linhas, bool 
         }
         throw;
     }
-    ImprimirArquivoRaw((std::filesystem::current_path() / "cupom.txt").string(), "");
 }
 
 }  // namespace station

@@ -61,6 +61,10 @@ public:
     // caller; no job is sent then, and the printer is left inactive so the next receipt starts clean.
     void ImprimirComprovante(const std::vector<std::string>& linhas, bool imprimirCabecalho);
 
+    // Renders a composed receipt into cupom.txt: the printer is activated, takes each line in
+    // Windows-1252, and is deactivated, also when a line fails (the error then reaches the caller).
+    void GravarCupom(const std::vector<std::string>& saida);
+
     // The lines of one receipt as they are handed to the printer: the initialisation, the shop's
     // header (short or full, when `imprimirCabecalho`), a rule, `linhas`, a rule, an empty line and the
     // cut. Configures the printer and reopens table `sistema` first.

@@ -15,7 +15,6 @@
 #include "station/Aparencia.h"
 #include "station/Aplicacao.h"
 #include "station/Dm.h"
-#include "station/DmPerif.h"
 #include "station/FrmAlerta.h"
 #include "station/RelatoErro.h"
 #include "station/Uteis.h"
@@ -220,13 +219,7 @@ void Tfrmpesagem::btcancelarClick() {
 }
 
 void Tfrmpesagem::TimerbalancaTimer() {
-    dmperif->ConfigurarImpressora(99);
-    const int colunas = dmperif->ColunasNormal();
-    std::vector<std::string> linhas;
-    const std::string liga = dmperif->ComandoAtivaExpandido();
-    const std::string titulo = Centralizar("COMPROVANTE DE PESAGEM", dmperif->ColunasExpandido());
-    linhas.push_back(liga + titulo + dmperif->ComandoDesativaExpandido());
-    linhas.push_back(RepetirCaractere('-', colunas));
+    auto [linhas, colunas] = IniciarComprovante();
     // Pending events run here, the scale's monitoring among them.
     LiberarMemoria();
 

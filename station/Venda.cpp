@@ -110,6 +110,18 @@ std::string MontarCodigoBalanca(std::string_view mascara, int64_t codigo, int64_
     return resultado;
 }
 
+TComprovanteIniciado IniciarComprovante() {
+    Tdmperif& p = *dmperif;
+    p.ConfigurarImpressora(99);
+    TComprovanteIniciado r;
+    r.colunas = p.ColunasNormal();
+    const std::string liga = p.ComandoAtivaExpandido();
+    const std::string titulo = Centralizar("COMPROVANTE DE PESAGEM", p.ColunasExpandido());
+    r.linhas.push_back(liga + titulo + p.ComandoDesativaExpandido());
+    r.linhas.push_back(RepetirCaractere('-', r.colunas));
+    return r;
+}
+
 TPrecoVenda CalcularPreco(double vendaKg, double peso, std::optional<double> vendaFixo) {
     TPrecoVenda p;
     p.total = ArredondarABNT(vendaKg * peso, 2, kTolerancia);

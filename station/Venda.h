@@ -31,6 +31,15 @@ std::string DigitoEAN13(std::string_view s);
 // last D; a mask without D gives "". Raises EConvertError when a D comes before 12 digits were built.
 std::string MontarCodigoBalanca(std::string_view mascara, int64_t codigo, int64_t centavos, int64_t centesimos);
 
+// The receipt a weighing tick starts before it reads the scale: the printer configured from the
+// settings, the title "COMPROVANTE DE PESAGEM" centred in expanded font, and a rule as wide as the
+// receipt in normal font (`colunas`, the width the sale's lines use too).
+struct TComprovanteIniciado {
+    std::vector<std::string> linhas;
+    int colunas = 0;
+};
+TComprovanteIniciado IniciarComprovante();
+
 // What the customer pays for one weighing.
 struct TPrecoVenda {
     double total = 0;        // rounded to two decimals by the ABNT rule
