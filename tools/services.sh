@@ -2,7 +2,19 @@
 # Source this file, then call `services_start` and `services_stop`. Adding a service is a start
 # function that records its PID in $SERVICES_DIR/<name>.pid and exports what the tests read.
 
-SERVICES_DIR=${SERVICES_DIR:-/tmp/weighing-station-services}
+# Each checkout gets its own folder, so two checkouts can test at once on one machine.
+_services_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+SERVICES_DIR=${SERVICES_DIR:-/tmp/weighing-station-services-$(id -u)-$(printf '%s' "$_services_root" | cksum | cut -d' ' -f1)}
+
+# A TCP port on loopback that nothing listens on now (a refused connection).
+_services_free_port() {
+  local p
+  for _ in $(seq 100); do
+    p=$((20000 + RANDOM % 30000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return 0; }
+  done
+  return 1
+}
 
 _services_kill() {  # name
   local pidfile=$SERVICES_DIR/$1.pid
@@ -64,7 +76,7 @@ CONF
   export STATION_TEST_CUPS=1
 }
 
-# A private PostgreSQL on 127.0.0.1:12005, the suite's database server port, with password logins.
+# A private PostgreSQL on loopback, on a free port, with password logins.
 start_postgres() {
   local bindir
   bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
@@ -78,15 +90,17 @@ start_postgres() {
   [ "$(id -u)" -eq 0 ] && chown postgres "$d"
   chmod 755 "$SERVICES_DIR"
   local pw=${STATION_TEST_PG_PASSWORD:-station-test}
+  local port
+  port=$(_services_free_port)
   printf '%s\n' "$pw" >"$SERVICES_DIR/pgpass.txt"
   chmod 644 "$SERVICES_DIR/pgpass.txt"
   "${run_as[@]}" "$bindir/initdb" -D "$d/data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
     --pwfile="$SERVICES_DIR/pgpass.txt" -E UTF8 --locale=C.UTF-8 >/dev/null
   "${run_as[@]}" "$bindir/pg_ctl" -D "$d/data" -l "$d/log" -w \
-    -o "-c listen_addresses=127.0.0.1 -p 12005 -k $d -c ssl=off" start >/dev/null
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $d -c ssl=off" start >/dev/null
   head -n1 "$d/data/postmaster.pid" >"$SERVICES_DIR/postgres.pid"
   export STATION_TEST_PGHOST=127.0.0.1
-  export STATION_TEST_PGPORT=12005
+  export STATION_TEST_PGPORT=$port
   export STATION_TEST_PGUSER=postgres
   export STATION_TEST_PGPASSWORD=$pw
 }
