@@ -1,5 +1,6 @@
 #include "station/Dm.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +14,13 @@ namespace station {
 namespace {
 
 constexpr int kPortaServidor = 12005;
+
+// The database server's port: 12005, unless STATION_REMOTE_DB_PORT names another (a test server).
+int PortaServidor() {
+    const char* porta = std::getenv("STATION_REMOTE_DB_PORT");
+    const int n = porta ? perif::StrToIntDef(porta, 0) : 0;
+    return n > 0 && n <= 65535 ? n : kPortaServidor;
+}
 
 }  // namespace
 
@@ -61,7 +69,7 @@ void Tdm::DataModuleCreate() {
                 sessao.SetRemoteAddress(servidor);
             else
                 sessao.SetRemoteHost(servidor);
-            sessao.SetRemotePort(kPortaServidor);
+            sessao.SetRemotePort(PortaServidor());
             sessao.SetRemoteUser(tblpath.Campo("user").Texto());
             sessao.SetRemotePassword(tblpath.Campo("pw").Texto());
             dbdados.SetRemoteDatabase(tblpath.Campo("banco").Texto());

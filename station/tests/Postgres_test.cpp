@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +28,8 @@ class Remoto : public ::testing::Test {
 protected:
     void SetUp() override {
         if (testsupport::Env("STATION_TEST_PGHOST").empty()) GTEST_SKIP() << "STATION_TEST_PGHOST not set";
+        // The private server listens on a free port, not on the station's usual one.
+        ::setenv("STATION_REMOTE_DB_PORT", testsupport::Env("STATION_TEST_PGPORT").c_str(), 1);
         apoio::App();
         static std::atomic<int> contador{0};
         const std::string sufixo = std::to_string(::getpid()) + "_" + std::to_string(++contador);
