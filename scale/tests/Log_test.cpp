@@ -20,7 +20,7 @@ std::string Mascarar(std::string s) {
 }
 
 // The driver writes its log file in the fixture's folder; no handler takes the lines.
-class LogDaBalanca : public scaletest::DriverNaPty {
+class ScaleLog : public scaletest::DriverNaPty {
 protected:
     std::string Arquivo() const { return (dir / "balanca.log").string(); }
     std::string Lido() const {
@@ -28,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(LogDaBalanca, PesagemGenerica) {
+TEST_F(ScaleLog, GenericWeighing) {
     bal.SetPorta(pty.SlavePath());
     bal.SetPosIni(1);
     bal.SetPosFim(5);
@@ -38,8 +38,7 @@ TEST_F(LogDaBalanca, PesagemGenerica) {
 
     const std::string tracos(80, '-');
     const std::string esperado = "-- <dh> - \r\n" + tracos + "\r\nATIVAR - <data> - Modelo: Generica - Porta: " +
-                                 pty.SlavePath() + "         Device: " + bal.Device().DeviceToString(false) +
-                                 "\r\n" + tracos +
+                                 pty.SlavePath() + "         Device: 9600,8,N,1,hsNenhum,TimeOut:1000\r\n" + tracos +
                                  "\r\n\r\n"
                                  "-- <dh> -  - <h> TX -> \x05\r\n"
                                  "-- <dh> -  - <h> RX <- 01234\r\n"
@@ -56,9 +55,9 @@ struct Leitura {
 };
 void PrintTo(const Leitura& l, std::ostream* os) { *os << l.nome; }
 
-class LinhasDeLeitura : public LogDaBalanca, public ::testing::WithParamInterface<Leitura> {};
+class ReadLines : public ScaleLog, public ::testing::WithParamInterface<Leitura> {};
 
-TEST_P(LinhasDeLeitura, Arquivo) {
+TEST_P(ReadLines, File) {
     const Leitura& l = GetParam();
     bal.SetPorta(pty.SlavePath());
     bal.SetModelo(l.modelo);
@@ -72,7 +71,7 @@ TEST_P(LinhasDeLeitura, Arquivo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modelos, LinhasDeLeitura,
+    Models, ReadLines,
     ::testing::Values(
         Leitura{"Toledo", balToledo, "\x02" "01234\x03",
                 "-- <dh> -  - <h> RX <- \x02" "01234\x03\r\n"
@@ -93,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "-- <dh> -               UltimoPesoLido: 1,234 , Resposta: +0001,234\r\n"}),
     [](const auto& caso) { return std::string(caso.param.nome); });
 
-TEST_F(LogDaBalanca, PedidoDeMagnaEMagellan) {
+TEST_F(ScaleLog, MagnaAndMagellanRequests) {
     for (auto [modelo, pedido] : {std::pair{balMagna, "P"}, std::pair{balMagellan, "W"}}) {
         SCOPED_TRACE(pedido);
         bal.SetModelo(modelo);
@@ -107,7 +106,7 @@ TEST_F(LogDaBalanca, PedidoDeMagnaEMagellan) {
     }
 }
 
-TEST_F(LogDaBalanca, HandlerQueTrataALinhaDeixaOArquivoDeFora) {
+TEST_F(ScaleLog, HandlerThatTakesTheLineKeepsItOutOfTheFile) {
     std::vector<std::string> vistas;
     bal.SetPorta("");
     bal.SetArqLOG(Arquivo());
@@ -121,7 +120,7 @@ TEST_F(LogDaBalanca, HandlerQueTrataALinhaDeixaOArquivoDeFora) {
     EXPECT_FALSE(std::filesystem::exists(Arquivo()));
 }
 
-TEST_F(LogDaBalanca, ArquivoQueNaoPodeSerEscritoEIgnorado) {
+TEST_F(ScaleLog, UnwritableFileIsIgnored) {
     bal.SetPorta(pty.SlavePath());
     bal.SetModelo(balFilizola);
     bal.SetArqLOG((dir / "missing-folder" / "balanca.log").string());

@@ -38,7 +38,7 @@ std::string Nome(const ::testing::TestParamInfo<Caso>& info) { return info.param
 
 class Parsers : public ::testing::TestWithParam<Caso> {};
 
-TEST_P(Parsers, RespostaViraPeso) {
+TEST_P(Parsers, ReplyBecomesWeight) {
     const Caso& caso = GetParam();
     scaletest::Separador separador(caso.separador);
     TPerifBAL bal;
@@ -64,7 +64,7 @@ const std::string TA_BIT = "\x02" "x001234" "8" "000000000000" "\r";
 const std::string TP03 = "\x02" "0" "00" "001234" "000000" "\r";  // Toledo "P03", CR at 17
 
 INSTANTIATE_TEST_SUITE_P(
-    Generica, Parsers,
+    Generic, Parsers,
     ::testing::Values(
         Caso{"integer_cut_in_grams", balNenhum, {{"ST 1234GK", 1.234}}, 3, 5},
         Caso{"decimal_cut_not_divided", balNenhum, {{"ST 1,250GK", 1.25}}, 3, 5},
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     Nome);
 
 INSTANTIATE_TEST_SUITE_P(
-    Toledo2090e2180, Parsers,
+    Toledo2090And2180, Parsers,
     ::testing::Values(
         Caso{"2090_16_bytes_thousandths", balToledo2090, {{"\r\n" + T16, 1.234}}},
         Caso{"2090_17_bytes_hundredths", balToledo2090, {{"\r\n" + T16 + "0", 12.34}}},
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     Nome);
 
 INSTANTIATE_TEST_SUITE_P(
-    QuadroUnico, Parsers,
+    SingleFrame, Parsers,
     ::testing::Values(
         Caso{"Filizola",
              balFilizola,
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     Nome);
 
 INSTANTIATE_TEST_SUITE_P(
-    Rotulados, Parsers,
+    Labelled, Parsers,
     ::testing::Values(
         Caso{"Urano",
              balUrano,

@@ -19,7 +19,7 @@ using scaletest::BalancaNaPty;
 using scaletest::EsperarBytes;
 using scaletest::LogGravado;
 
-class Componente : public ::testing::Test {
+class Component : public ::testing::Test {
 protected:
     scaletest::TimerCapturado timer;
     FakeClock relogio;
@@ -28,7 +28,7 @@ protected:
     LogGravado log;
 };
 
-TEST_F(Componente, NovoComponente) {
+TEST_F(Component, NewComponent) {
     TPerifBAL bal;
     EXPECT_EQ(bal.Modelo(), balNenhum);
     EXPECT_EQ(bal.ModeloStr(), "Generica");
@@ -40,7 +40,7 @@ TEST_F(Componente, NovoComponente) {
     EXPECT_FALSE(timer->Enabled());
 }
 
-TEST(Fabrica, CadaModeloCriaSuaClasse) {
+TEST(Factory, EachModelCreatesItsClass) {
     struct Linha {
         TPerifBALModelo modelo;
         const char* nome;
@@ -102,7 +102,7 @@ TEST(Fabrica, CadaModeloCriaSuaClasse) {
     EXPECT_EQ(typeid(bal.BAL()), typeid(TPerifBALClass));
 }
 
-TEST(Fabrica, ProtocoloExigeODono) {
+TEST(Factory, ProtocolRequiresTheOwner) {
     try {
         TPerifBALClass sem(nullptr);
         FAIL() << "created without an owner";
@@ -111,7 +111,7 @@ TEST(Fabrica, ProtocoloExigeODono) {
     }
 }
 
-TEST_F(Componente, MesmoModeloNaoRecriaEGenericaRecria) {
+TEST_F(Component, SameModelIsNotRecreatedGenericIs) {
     TPerifBAL bal;
     TPerifBALClass* antes = &bal.BAL();
     bal.SetModelo(balNenhum);
@@ -121,7 +121,7 @@ TEST_F(Componente, MesmoModeloNaoRecriaEGenericaRecria) {
     EXPECT_EQ(bal.ModeloStr(), "Generica");
 }
 
-TEST_F(Componente, NovoModeloVoltaAConfiguracaoSerialPadrao) {
+TEST_F(Component, NewModelRestoresTheDefaultSerialSettings) {
     TPerifBAL bal;
     bal.SetPorta("/dev/ttyS7");
     bal.Device().SetBaud(4800);
@@ -141,7 +141,7 @@ TEST_F(Componente, NovoModeloVoltaAConfiguracaoSerialPadrao) {
     EXPECT_EQ(bal.Device().TimeOutMilissegundos(), 3000);
 }
 
-TEST_F(Componente, ConfiguracaoPassaParaONovoModelo) {
+TEST_F(Component, SettingsCarryOverToTheNewModel) {
     TPerifBAL bal;
     bal.SetPosIni(3);
     bal.SetPosFim(5);
@@ -162,14 +162,14 @@ TEST_F(Componente, ConfiguracaoPassaParaONovoModelo) {
     EXPECT_EQ(bal.PosFim(), 5);
 }
 
-TEST_F(Componente, LibratekMantemSeuCampoQuandoNadaFoiConfigurado) {
+TEST_F(Component, LibratekKeepsItsCutWhenNothingWasSet) {
     TPerifBAL bal;
     bal.SetModelo(balLibratek);
     EXPECT_EQ(bal.PosIni(), 7);
     EXPECT_EQ(bal.PosFim(), 9);
 }
 
-TEST_F(Componente, ModeloNaoMudaComOComponenteAtivo) {
+TEST_F(Component, ModelDoesNotChangeWhileActive) {
     TPerifBAL bal;
     bal.SetPorta("");
     bal.SetModelo(balFilizola);
@@ -186,7 +186,7 @@ TEST_F(Componente, ModeloNaoMudaComOComponenteAtivo) {
     EXPECT_NO_THROW(bal.SetModelo(balFilizola));
 }
 
-TEST_F(Componente, AtivarEDesativarSoAgemNaMudanca) {
+TEST_F(Component, ActivateAndDeactivateActOnlyOnAChange) {
     TPerifBAL bal;
     bal.SetPorta("");
     bal.SetOnGravarLog(log.Handler());
@@ -201,7 +201,7 @@ TEST_F(Componente, AtivarEDesativarSoAgemNaMudanca) {
     EXPECT_FALSE(bal.BAL().Ativo());
 }
 
-TEST_F(Componente, EstadoDoTimer) {
+TEST_F(Component, TimerState) {
     TPerifBAL bal;
     bal.SetPorta("");
     bal.SetMonitorarBalanca(true);
@@ -226,7 +226,7 @@ TEST_F(Componente, EstadoDoTimer) {
     EXPECT_FALSE(timer->Enabled());
 }
 
-TEST_F(Componente, LePesoGenericoSemTempoNaoPedeNada) {
+TEST_F(Component, GenericWeighingWithoutTimeAsksNothing) {
     TPerifBAL bal;
     bal.SetPorta("");
     bal.SetOnGravarLog(log.Handler());
@@ -239,7 +239,7 @@ TEST_F(Componente, LePesoGenericoSemTempoNaoPedeNada) {
     EXPECT_FALSE(bal.Ativo());
 }
 
-TEST_F(Componente, LePesoSuspendeOMonitoramentoEVolta) {
+TEST_F(Component, WeighingSuspendsMonitoringAndResumesIt) {
     TPerifBAL bal;
     bal.SetPorta("");
     bal.SetModelo(balDigitron);
@@ -257,7 +257,7 @@ TEST_F(Componente, LePesoSuspendeOMonitoramentoEVolta) {
     EXPECT_EQ(timer->Interval(), 300);
 }
 
-TEST_F(Componente, LePesoComPortaQueNaoAbre) {
+TEST_F(Component, WeighingWithAPortThatDoesNotOpen) {
     TPerifBAL bal;
     bal.SetPorta("/dev/nonexistent-scale-port");
     bal.SetMonitorarBalanca(true);
@@ -267,7 +267,7 @@ TEST_F(Componente, LePesoComPortaQueNaoAbre) {
     EXPECT_FALSE(timer->Enabled());
 }
 
-TEST_F(Componente, ErroDoEventoNoLePesoChegaAoChamadorDepoisDeRestaurar) {
+TEST_F(Component, HandlerErrorInAWeighingReachesTheCallerAfterRestoring) {
     TPerifBAL bal;
     bal.SetPorta("");
     bal.SetModelo(balDigitron);
@@ -276,7 +276,7 @@ TEST_F(Componente, ErroDoEventoNoLePesoChegaAoChamadorDepoisDeRestaurar) {
     EXPECT_FALSE(bal.Ativo());
 }
 
-TEST_F(Componente, PrecoNumModeloSemAFuncao) {
+TEST_F(Component, PriceOnAModelWithoutTheFeature) {
     TPerifBAL bal;
     bal.SetPorta("");
     bal.SetModelo(balFilizola);
@@ -290,7 +290,7 @@ TEST_F(Componente, PrecoNumModeloSemAFuncao) {
 }
 
 // Each model's weighing: how many requests and how long it pauses (on the fake clock).
-TEST_F(Componente, LePesoDeUmModeloComum) {
+TEST_F(Component, WeighingOfAnOrdinaryModel) {
     struct Linha {
         TPerifBALModelo modelo;
         int pausaMs;
@@ -311,7 +311,7 @@ TEST_F(Componente, LePesoDeUmModeloComum) {
     }
 }
 
-class ComponenteNaPty : public Componente {
+class ComponentOnPty : public Component {
 protected:
     testsupport::PtyPair pty;
     TPerifBAL bal;
@@ -322,7 +322,7 @@ protected:
     }
 };
 
-TEST_F(ComponenteNaPty, EsperaGenericaRepetePedidosAteOPrazo) {
+TEST_F(ComponentOnPty, GenericWaitRepeatsRequestsUntilTheDeadline) {
     BalancaNaPty balanca(pty, '\x05', [](int) { return std::string("IIIII"); });
     bal.SetPosIni(1);
     bal.SetPosFim(5);
@@ -332,7 +332,7 @@ TEST_F(ComponenteNaPty, EsperaGenericaRepetePedidosAteOPrazo) {
     EXPECT_EQ(balanca.Pedidos(), 5);
 }
 
-TEST_F(ComponenteNaPty, EsperaGenericaTerminaNaPrimeiraRespostaDiferenteDeInstavel) {
+TEST_F(ComponentOnPty, GenericWaitEndsAtTheFirstReplyThatIsNotUnstable) {
     BalancaNaPty balanca(pty, '\x05', [](int n) { return std::string(n == 1 ? "IIIII" : "XXXXX"); });
     bal.SetPosIni(1);
     bal.SetPosFim(5);
@@ -340,14 +340,14 @@ TEST_F(ComponenteNaPty, EsperaGenericaTerminaNaPrimeiraRespostaDiferenteDeInstav
     EXPECT_EQ(log.Contar(" TX -> "), 2);
 }
 
-TEST_F(ComponenteNaPty, FilizolaPedeDeNovoEnquantoInstavel) {
+TEST_F(ComponentOnPty, FilizolaAsksAgainWhileUnstable) {
     BalancaNaPty balanca(pty, '\x05', [](int n) { return std::string(n < 3 ? "\x02I\x03" : "\x02" "01234\x03"); });
     bal.SetModelo(balFilizola);
     EXPECT_DOUBLE_EQ(bal.LePeso(1000), 1.234);
     EXPECT_EQ(balanca.Pedidos(), 3);
 }
 
-TEST_F(ComponenteNaPty, TickSemBytesNaoLeNemAvisa) {
+TEST_F(ComponentOnPty, TickWithoutBytesNeitherReadsNorReports) {
     int eventos = 0;
     bal.OnLePeso = [&](double, const ByteString&) { ++eventos; };
     bal.SetMonitorarBalanca(true);
@@ -358,7 +358,7 @@ TEST_F(ComponenteNaPty, TickSemBytesNaoLeNemAvisa) {
     EXPECT_TRUE(timer->Enabled());
 }
 
-TEST_F(ComponenteNaPty, TickComBytesSemEventoAtualizaALeitura) {
+TEST_F(ComponentOnPty, TickWithBytesAndNoHandlerUpdatesTheReading) {
     bal.SetModelo(balFilizola);
     bal.SetMonitorarBalanca(true);
     bal.Ativar();
@@ -370,7 +370,7 @@ TEST_F(ComponenteNaPty, TickComBytesSemEventoAtualizaALeitura) {
     EXPECT_EQ(pty.Read(std::chrono::milliseconds(50)), "") << "a tick never asks";
 }
 
-TEST_F(ComponenteNaPty, ErroDoEventoNoTickDeixaOTimerParado) {
+TEST_F(ComponentOnPty, HandlerErrorInATickLeavesTheTimerOff) {
     bal.SetModelo(balFilizola);
     bal.SetMonitorarBalanca(true);
     bal.Ativar();
@@ -383,7 +383,7 @@ TEST_F(ComponenteNaPty, ErroDoEventoNoTickDeixaOTimerParado) {
     EXPECT_TRUE(timer->Enabled());
 }
 
-TEST_F(ComponenteNaPty, TickRespeitaOQueOEventoDecidiu) {
+TEST_F(ComponentOnPty, TickRespectsWhatTheHandlerDecided) {
     bal.SetModelo(balFilizola);
     bal.SetMonitorarBalanca(true);
     bal.Ativar();
@@ -407,7 +407,7 @@ TEST_F(ComponenteNaPty, TickRespeitaOQueOEventoDecidiu) {
 // The event's reply is the one that produced its reading, whatever the handler does meanwhile: here
 // it reads again (and times out, which clears the protocol object's last reply); a handler that
 // changes the model frees that object altogether.
-TEST_F(ComponenteNaPty, EventoGuardaARespostaQueOHandlerRecebeu) {
+TEST_F(ComponentOnPty, HandlerKeepsTheReplyItWasGiven) {
     const std::string quadro = "\x02" "01234\x03";
     bal.SetModelo(balDigitron);
     std::vector<ByteString> vistas;
@@ -425,9 +425,28 @@ TEST_F(ComponenteNaPty, EventoGuardaARespostaQueOHandlerRecebeu) {
     ASSERT_TRUE(EsperarBytes(bal, 7));
     ASSERT_TRUE(timer->Disparar());
     EXPECT_EQ(vistas, (std::vector<ByteString>{quadro, quadro})) << "weighing, then monitoring tick";
+
+    // A reply longer than any short-string buffer, so that freeing the object frees its text.
+    const std::string longo = "01234" + std::string(60, ' ');
+    bal.Desativar();
+    bal.SetModelo(balGenerica);
+    bal.SetPosIni(1);
+    bal.SetPosFim(5);
+    bal.OnLePeso = [&](double, const ByteString& resposta) {
+        bal.Desativar();
+        bal.SetModelo(balFilizola);
+        vistas.push_back(resposta);
+    };
+    bal.Ativar();
+    pty.Write(longo);
+    ASSERT_TRUE(EsperarBytes(bal, static_cast<int>(longo.size())));
+    ASSERT_TRUE(timer->Disparar());
+    EXPECT_EQ(bal.ModeloStr(), "Filizola");
+    ASSERT_EQ(vistas.size(), 3u);
+    EXPECT_EQ(vistas.back(), longo);
 }
 
-TEST_F(Componente, LibratekSemPortaEsperaSemGirarEmVazio) {
+TEST_F(Component, LibratekWithoutAPortWaitsWithoutSpinning) {
     TPerifBAL bal;
     bal.SetPorta("");
     bal.SetModelo(balLibratek);

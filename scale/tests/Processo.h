@@ -1,7 +1,9 @@
 // A program of ours run by a test, with pipes on its standard input and output. Every wait is
-// bounded; the destructor kills a program that is still running.
+// bounded; the destructor kills a program that is still running. The program inherits nothing of
+// the test's but those two pipes and its standard error.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,51 +14,76 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
 
 namespace scaletest {
 
+// A file descriptor closed with its owner.
+class Descritor {
+public:
+    Descritor() = default;
+    explicit Descritor(int fd) : fd_(fd) {}
+    ~Descritor() { Fechar(); }
+    Descritor(Descritor&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    Descritor& operator=(Descritor&& o) noexcept {
+        if (this != &o) {
+            Fechar();
+            fd_ = std::exchange(o.fd_, -1);
+        }
+        return *this;
+    }
+    int fd() const { return fd_; }
+    void Fechar() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Both ends of a pipe, closed on exec: a spawned program gets only the copies made for it.
+struct Cano {
+    Descritor leitura;
+    Descritor escrita;
+    Cano() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        leitura = Descritor(fds[0]);
+        escrita = Descritor(fds[1]);
+    }
+};
+
 class Processo {
 public:
     Processo(const std::string& programa, std::vector<std::string> args) {
-        int entrada[2];
-        int saida[2];
-        if (::pipe(entrada) != 0) throw std::runtime_error("pipe");
-        if (::pipe(saida) != 0) {
-            ::close(entrada[0]);
-            ::close(entrada[1]);
-            throw std::runtime_error("pipe");
-        }
+        Cano entrada;
+        Cano saida;
         posix_spawn_file_actions_t acoes;
         posix_spawn_file_actions_init(&acoes);
-        posix_spawn_file_actions_adddup2(&acoes, entrada[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&acoes, saida[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&acoes, entrada[1]);
-        posix_spawn_file_actions_addclose(&acoes, saida[0]);
+        posix_spawn_file_actions_adddup2(&acoes, entrada.leitura.fd(), STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&acoes, saida.escrita.fd(), STDOUT_FILENO);
         args.insert(args.begin(), programa);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         const int erro = ::posix_spawn(&pid_, programa.c_str(), &acoes, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&acoes);
-        ::close(entrada[0]);
-        ::close(saida[1]);
-        entrada_ = entrada[1];
-        saida_ = saida[0];
         if (erro != 0) {
             pid_ = -1;
             throw std::runtime_error("posix_spawn " + programa);
         }
+        entrada_ = std::move(entrada.escrita);
+        saida_ = std::move(saida.leitura);
     }
     ~Processo() {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
-        FecharEntrada();
-        ::close(saida_);
     }
     Processo(const Processo&) = delete;
     Processo& operator=(const Processo&) = delete;
@@ -65,10 +92,10 @@ public:
     std::string Linha(std::chrono::milliseconds espera = std::chrono::seconds(5)) {
         const auto limite = std::chrono::steady_clock::now() + espera;
         while (lido_.find('\n') == std::string::npos && std::chrono::steady_clock::now() < limite) {
-            pollfd p{saida_, POLLIN, 0};
+            pollfd p{saida_.fd(), POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;
             char c[256];
-            const ssize_t n = ::read(saida_, c, sizeof c);
+            const ssize_t n = ::read(saida_.fd(), c, sizeof c);
             if (n <= 0) break;
             lido_.append(c, static_cast<size_t>(n));
         }
@@ -77,11 +104,8 @@ public:
         lido_.erase(0, fim == std::string::npos ? lido_.size() : fim + 1);
         return linha;
     }
-    void Escrever(std::string_view s) { [[maybe_unused]] auto n = ::write(entrada_, s.data(), s.size()); }
-    void FecharEntrada() {
-        if (entrada_ >= 0) ::close(entrada_);
-        entrada_ = -1;
-    }
+    void Escrever(std::string_view s) { [[maybe_unused]] auto n = ::write(entrada_.fd(), s.data(), s.size()); }
+    void FecharEntrada() { entrada_.Fechar(); }
     void Sinal(int s) { ::kill(pid_, s); }
     // The exit status (128 + the signal for a killed program), or -1 while it still runs after
     // `espera`.
@@ -102,8 +126,8 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int entrada_ = -1;
-    int saida_ = -1;
+    Descritor entrada_;
+    Descritor saida_;
     int status_ = -1;
     std::string lido_;
 };

@@ -9,6 +9,7 @@
 
 #include "platform/CodePage.h"
 #include "scale/PerifBAL.h"
+#include "scale/tests/PedidosDosModelos.h"
 #include "scale/tests/ScaleTestSupport.h"
 
 namespace {
@@ -23,21 +24,12 @@ long long MsDesde(Relogio::time_point t0) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Relogio::now() - t0).count();
 }
 
-using NaPty = scaletest::DriverNaPty;
+using OnPty = scaletest::DriverNaPty;
 
-// The request each model sends, and whether stale input is purged before it.
-struct Pedido {
-    const char* nome;
-    TPerifBALModelo modelo;
-    std::string bytes;
-    bool purga;
-};
-void PrintTo(const Pedido& p, std::ostream* os) { *os << p.nome; }
+class RequestOnTheLine : public OnPty, public ::testing::WithParamInterface<scaletest::PedidoDoModelo> {};
 
-class PedidoNaLinha : public NaPty, public ::testing::WithParamInterface<Pedido> {};
-
-TEST_P(PedidoNaLinha, BytesEPurga) {
-    const Pedido& p = GetParam();
+TEST_P(RequestOnTheLine, BytesAndPurge) {
+    const scaletest::PedidoDoModelo& p = GetParam();
     Preparar(p.modelo);
     bal.Ativar();
     pty.Write("old");
@@ -45,22 +37,15 @@ TEST_P(PedidoNaLinha, BytesEPurga) {
 
     bal.SolicitarPeso();
     EXPECT_EQ(pty.Read(1000ms), p.bytes);
-    pty.Write("new");
-    ASSERT_TRUE(Chegaram(p.purga ? 3 : 6));
-    bal.BAL().LeSerial(500);
-    EXPECT_EQ(bal.UltimaResposta(), p.purga ? "new" : "oldnew");
+    // Read up to a terminator, whatever the model's own reading: what the request left of "old".
+    pty.Write("new\r");
+    EXPECT_EQ(bal.Device().LeString(1000, 0, "\r"), p.purga ? "new" : "oldnew");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modelos, PedidoNaLinha,
-                         ::testing::Values(Pedido{"Generica", balNenhum, "\x05", true},
-                                           Pedido{"Filizola", balFilizola, "\x05", true},
-                                           Pedido{"Toledo", balToledo, "\x05", true},
-                                           Pedido{"Magna", balMagna, "P", true},
-                                           Pedido{"Magellan", balMagellan, "W", true},
-                                           Pedido{"Urano", balUrano, "\x05", true},
-                                           Pedido{"Toledo2090", balToledo2090, "\x05", false}));
+INSTANTIATE_TEST_SUITE_P(Models, RequestOnTheLine, ::testing::ValuesIn(scaletest::kPedidosDosModelos),
+                         [](const auto& caso) { return std::string(caso.param.nome); });
 
-TEST_F(NaPty, ModelosQueNaoPedemNadaEBalancaMuda) {
+TEST_F(OnPty, ModelsThatNeverAskAndASilentScale) {
     for (TPerifBALModelo modelo : {balLider, balLibratek}) {
         SCOPED_TRACE(modelo);
         Preparar(modelo);
@@ -72,7 +57,7 @@ TEST_F(NaPty, ModelosQueNaoPedemNadaEBalancaMuda) {
     }
 }
 
-TEST_F(NaPty, BalancaMudaDaMenos9DentroDoTempo) {
+TEST_F(OnPty, SilentScaleGivesMinus9WithinTheTime) {
     Preparar(balDigitron);
     ByteString resposta = "unset";
     bal.OnLePeso = [&](double, const ByteString& r) { resposta = r; };
@@ -86,7 +71,7 @@ TEST_F(NaPty, BalancaMudaDaMenos9DentroDoTempo) {
     EXPECT_FALSE(bal.Device().Ativo());
 }
 
-TEST_F(NaPty, Toledo2180EmPedacos) {
+TEST_F(OnPty, Toledo2180InPieces) {
     Preparar(balToledo2180);
     BalancaNaPty balanca(
         pty, '\x05', [](int) { return std::string("junk\rxx`01.2\r`01.234a\r`01.234b\r`01.234c\r"); }, 7, 20ms);
@@ -95,7 +80,7 @@ TEST_F(NaPty, Toledo2180EmPedacos) {
     EXPECT_EQ(log.Contar(" RX <- "), 5);
 }
 
-TEST_F(NaPty, LucasTecEmPedacos) {
+TEST_F(OnPty, LucasTecInPieces) {
     Preparar(balLucasTec);
     const std::string linha = "\x02L: 0,500kg L T: 0,100kg T B: 0,600kg B \r";
     BalancaNaPty balanca(pty, '\x05', [&](int) { return linha + linha + linha + linha; }, 11, 15ms);
@@ -114,9 +99,9 @@ struct Linhas {
 };
 void PrintTo(const Linhas& l, std::ostream* os) { *os << l.nome; }
 
-class LeituraDeLinhas : public NaPty, public ::testing::WithParamInterface<Linhas> {};
+class LineReads : public OnPty, public ::testing::WithParamInterface<Linhas> {};
 
-TEST_P(LeituraDeLinhas, Resultado) {
+TEST_P(LineReads, Result) {
     const Linhas& l = GetParam();
     Preparar(l.modelo);
     if (l.posIni || l.posFim) {
@@ -132,7 +117,7 @@ TEST_P(LeituraDeLinhas, Resultado) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modelos, LeituraDeLinhas,
+    Models, LineReads,
     ::testing::Values(
         Linhas{"T2180_first_two_ignored", balToledo2180, "x\r`09.999\r`01.234\r`01.234\r`01.234\r", 1.234, "`01.234"},
         Linhas{"T2180_fifth_differs", balToledo2180, "`01.234\r`01.234\r`01.234\r`01.234\r`01.235\r", -1, "`01.235"},
@@ -157,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         Linhas{"Generic_cut_past_the_end", balNenhum, "AB", -9, "AB", 3, 5}),
     [](const auto& caso) { return std::string(caso.param.nome); });
 
-TEST_F(NaPty, LucasTecSemTerceiraLinhaDaMenos9ComOTextoDaFalha) {
+TEST_F(OnPty, LucasTecWithoutAThirdLineGivesMinus9AndTheFailure) {
     Preparar(balLucasTec);
     ByteString resposta;
     bal.OnLePeso = [&](double, const ByteString& r) { resposta = r; };
@@ -170,7 +155,7 @@ TEST_F(NaPty, LucasTecSemTerceiraLinhaDaMenos9ComOTextoDaFalha) {
     EXPECT_EQ(log.Contar("UltimoPesoLido: -9 , Resposta: " + AnsiParaUtf8(resposta)), 1);
 }
 
-TEST_F(NaPty, LeituraSemRespostaNaoLevantaErro) {
+TEST_F(OnPty, ReadWithoutReplyRaisesNothing) {
     Preparar(balFilizola);
     bal.Ativar();
     EXPECT_NO_THROW(bal.BAL().LeSerial(100));
@@ -178,21 +163,22 @@ TEST_F(NaPty, LeituraSemRespostaNaoLevantaErro) {
     EXPECT_EQ(bal.UltimaResposta(), "");
 }
 
-TEST_F(NaPty, LibratekLeDeNovoAteOPeso) {
+TEST_F(OnPty, LibratekReadsAgainUntilTheWeight) {
     Preparar(balLibratek);
-    std::thread balanca([&] {
-        pty.Write("US,GS,+0001.200kg");
-        std::this_thread::sleep_for(150ms);
-        pty.Write("ST,GS,+0001.234kg");
+    bal.Ativar();
+    pty.Write("US,GS,+0001.200kg");
+    ASSERT_TRUE(Chegaram(17));
+    // The stable frame goes out only once the unstable one has been read: two reads, every time.
+    bal.SetOnGravarLog([&](const std::string& linha, bool&) {
+        log.linhas.push_back(linha);
+        if (linha.find(" RX <- US,") != std::string::npos) pty.Write("ST,GS,+0001.234kg");
     });
-    const double peso = bal.LePeso(2000);
-    balanca.join();
-    EXPECT_DOUBLE_EQ(peso, 1.234);
+    EXPECT_DOUBLE_EQ(bal.LePeso(2000), 1.234);
     EXPECT_EQ(log.Contar(" RX <- "), 2);
     EXPECT_EQ(pty.Read(50ms), "");
 }
 
-TEST_F(NaPty, MonitoramentoRelataQuadroNaoPedido) {
+TEST_F(OnPty, MonitoringReportsAnUnaskedFrame) {
     Preparar(balLibratek);
     std::vector<std::pair<double, ByteString>> eventos;
     bal.OnLePeso = [&](double peso, const ByteString& r) { eventos.emplace_back(peso, r); };
@@ -209,7 +195,7 @@ TEST_F(NaPty, MonitoramentoRelataQuadroNaoPedido) {
     EXPECT_EQ(pty.Read(50ms), "");
 }
 
-TEST_F(NaPty, ConfiguracaoSerialNaLinha) {
+TEST_F(OnPty, SerialSettingsOnTheLine) {
     // Settings made before the model are lost: creating the protocol object resets them.
     bal.SetPorta(pty.SlavePath());
     bal.Device().SetBaud(19200);

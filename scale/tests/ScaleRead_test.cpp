@@ -15,7 +15,7 @@ int Rodar(std::vector<std::string> args, std::string* linha = nullptr) {
     return p.Fim(10s);
 }
 
-TEST(ScaleRead, UmaPesagem) {
+TEST(ScaleRead, OneWeighing) {
     testsupport::PtyPair pty;
     scaletest::BalancaNaPty balanca(pty, '\x05', [](int) { return std::string("\x02" "01250\x03"); });
     testsupport::TempDir dir;
@@ -28,7 +28,7 @@ TEST(ScaleRead, UmaPesagem) {
     EXPECT_NE(testsupport::ReadFile(dir / "log").find("Device: 4800,7,E,2,hsRTS_CTS"), std::string::npos);
 }
 
-TEST(ScaleRead, CorteGenericoEBalancaMuda) {
+TEST(ScaleRead, GenericCutAndSilentScale) {
     testsupport::PtyPair pty;
     {
         scaletest::BalancaNaPty balanca(pty, '\x05', [](int) { return std::string("ST 1234GK"); });
@@ -41,13 +41,13 @@ TEST(ScaleRead, CorteGenericoEBalancaMuda) {
     EXPECT_EQ(linha, "-9\t");
 }
 
-TEST(ScaleRead, PortaQueNaoAbreDaStatus1) {
+TEST(ScaleRead, PortThatDoesNotOpenExits1) {
     std::string linha;
     EXPECT_EQ(Rodar({"--port", "/dev/nonexistent-scale-port", "--model", "1"}, &linha), 1);
     EXPECT_EQ(linha, "");
 }
 
-TEST(ScaleRead, OpcaoRuimDaStatus2) {
+TEST(ScaleRead, BadOptionExits2) {
     const std::vector<std::vector<std::string>> ruins = {
         {"--model", "1"},
         {"--port", "/dev/null"},

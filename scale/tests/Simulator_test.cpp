@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "scale/PerifBAL.h"
+#include "scale/tests/PedidosDosModelos.h"
 #include "scale/tests/Processo.h"
 #include "scale/tests/ScaleTestSupport.h"
 #include "tools/scale-simulator/ScaleFrames.h"
@@ -18,10 +19,6 @@ using namespace perif;
 using namespace std::chrono_literals;
 using scalesim::Estado;
 using scalesim::Leitura;
-
-bool LeComCorteGenerico(TPerifBALModelo m) {
-    return m == balNenhum || m == balGenerica || (m >= balMicheletti && m != balUranoUDC);
-}
 
 // What each model's driver makes of the simulator's frames for 1.25 kg, unstable, overload and
 // -0.5 kg. A status the model has no frame for reads as the driver reads the nearest frame.
@@ -47,7 +44,8 @@ Esperado EsperadoDe(TPerifBALModelo m) {
     return {m, -1, -10, -0.5};  // the generic cut
 }
 
-class QuadrosDoSimulador : public scaletest::DriverNaPty, public ::testing::WithParamInterface<int> {
+class SimulatorFrames : public scaletest::DriverNaPty,
+                        public ::testing::WithParamInterface<scaletest::PedidoDoModelo> {
 protected:
     double Ler(TPerifBALModelo m, const Leitura& l) {
         const std::string quadro = scalesim::Quadro(m, l);
@@ -58,12 +56,13 @@ protected:
     }
 };
 
-TEST_P(QuadrosDoSimulador, DriverLeOQueOSimuladorManda) {
-    const auto m = static_cast<TPerifBALModelo>(GetParam());
+TEST_P(SimulatorFrames, DriverReadsWhatTheSimulatorSends) {
+    const scaletest::PedidoDoModelo& p = GetParam();
+    const TPerifBALModelo m = p.modelo;
     const Esperado e = EsperadoDe(m);
     bal.SetPorta(pty.SlavePath());
     bal.SetModelo(m);
-    if (LeComCorteGenerico(m)) {
+    if (p.corteGenerico) {
         bal.SetPosIni(scalesim::kPosIniGenerica);
         bal.SetPosFim(scalesim::kPosFimGenerica);
     }
@@ -75,17 +74,15 @@ TEST_P(QuadrosDoSimulador, DriverLeOQueOSimuladorManda) {
     EXPECT_DOUBLE_EQ(Ler(m, {Estado::Sobrecarga, 0}), e.sobrecarga);
     EXPECT_DOUBLE_EQ(Ler(m, {Estado::Peso, -0.5}), e.negativo);
     EXPECT_EQ(scalesim::Quadro(m, {Estado::Silencio, 0}), "");
-
-    const std::string pedido = scalesim::Pedido(m);
-    if (!pedido.empty()) {
-        bal.SolicitarPeso();
-        EXPECT_EQ(pty.Read(1000ms), pedido);
-    }
+    // The simulator answers the request a weighing sends; a model that only listens gets frames
+    // unasked.
+    EXPECT_EQ(scalesim::Pedido(m), p.pedeNaPesagem ? p.bytes : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modelos, QuadrosDoSimulador, ::testing::Range(0, kPerifBALModeloMax + 1));
+INSTANTIATE_TEST_SUITE_P(Models, SimulatorFrames, ::testing::ValuesIn(scaletest::kPedidosDosModelos),
+                         [](const auto& caso) { return std::string(caso.param.nome); });
 
-TEST(LeituraDoSimulador, Textos) {
+TEST(SimulatorReading, Texts) {
     EXPECT_EQ(scalesim::LerLeitura(" 1.234 ")->kg, 1.234);
     EXPECT_EQ(scalesim::LerLeitura("-0,5")->kg, -0.5);
     EXPECT_EQ(scalesim::LerLeitura("unstable")->estado, Estado::Instavel);
@@ -100,7 +97,7 @@ struct Simulador : scaletest::Processo {
     std::string Caminho() { return Linha(); }
 };
 
-class ProgramaSimulador : public ::testing::Test {
+class SimulatorProgram : public ::testing::Test {
 protected:
     scaletest::TimerCapturado timer;
     scaletest::Separador separador{','};
@@ -115,7 +112,7 @@ protected:
     }
 };
 
-TEST_F(ProgramaSimulador, ToledoComLeiturasDaEntrada) {
+TEST_F(SimulatorProgram, ToledoWithReadingsFromInput) {
     Simulador sim({"--model", "2", "--weight", "1.234"});
     bal.SetPorta(sim.Caminho());
     bal.SetModelo(balToledo);
@@ -132,7 +129,7 @@ TEST_F(ProgramaSimulador, ToledoComLeiturasDaEntrada) {
     EXPECT_EQ(sim.Fim(3s), 0);
 }
 
-TEST_F(ProgramaSimulador, LibratekPorScriptComMonitoramento) {
+TEST_F(SimulatorProgram, LibratekByScriptWithMonitoring) {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir / "script", "# settling\nunstable 300\n2.5\n");
     const std::string link = (dir / "scale").string();
@@ -163,7 +160,7 @@ TEST_F(ProgramaSimulador, LibratekPorScriptComMonitoramento) {
     EXPECT_FALSE(std::filesystem::exists(link));
 }
 
-TEST_F(ProgramaSimulador, OpcaoRuimDaStatus2) {
+TEST_F(SimulatorProgram, BadOptionExits2) {
     Simulador sim({"--model", "40"});
     EXPECT_EQ(sim.Fim(3s), 2);
 }

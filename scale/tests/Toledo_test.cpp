@@ -28,7 +28,7 @@ protected:
 // A 60-byte "Eth" frame after some noise: "02" after the STX, the value at STX + 6, ETX at STX + 60.
 const std::string kEth = "noise\x02" "02abc001234" + std::string(48, 'z') + "\x03" "tail";
 
-TEST_F(Toledo, ProtocoloDaUltimaResposta) {
+TEST_F(Toledo, ProtocolOfTheLastReply) {
     struct Passo {
         std::string resposta;
         double peso;
@@ -53,7 +53,7 @@ TEST_F(Toledo, ProtocoloDaUltimaResposta) {
     }
 }
 
-TEST_F(Toledo, QuadroEthSubstituiAResposta) {
+TEST_F(Toledo, EthFrameReplacesTheReply) {
     bal.Ativar();
     pty.Write(kEth);
     ASSERT_TRUE(Chegaram(static_cast<int>(kEth.size())));
@@ -64,7 +64,7 @@ TEST_F(Toledo, QuadroEthSubstituiAResposta) {
     EXPECT_EQ(log.Contar("UltimoPesoLido: 1,234 - Resposta: " + quadro + " - Protocolo: Protocolo Eth"), 1);
 }
 
-TEST_F(Toledo, LeituraFalhaMostraOProtocoloNoLog) {
+TEST_F(Toledo, FailedReadShowsTheProtocolInTheLog) {
     bal.Ativar();
     bal.BAL().LeSerial(100);
     EXPECT_EQ(bal.UltimoPesoLido(), -9);
@@ -78,11 +78,11 @@ struct Preco {
     char resposta;
     bool aceito;
 };
-void PrintTo(const Preco& p, std::ostream* os) { *os << p.valor << (p.aceito ? " aceito" : " recusado"); }
+void PrintTo(const Preco& p, std::ostream* os) { *os << p.valor << (p.aceito ? " accepted" : " refused"); }
 
-class PrecoPorKg : public Toledo, public ::testing::WithParamInterface<Preco> {};
+class PricePerKg : public Toledo, public ::testing::WithParamInterface<Preco> {};
 
-TEST_P(PrecoPorKg, QuadroEResposta) {
+TEST_P(PricePerKg, FrameAndReply) {
     const Preco& p = GetParam();
     BalancaNaPty balanca(pty, '\x03', [&](int) { return std::string(1, p.resposta); });
     EXPECT_EQ(bal.EnviarPrecoKg(p.valor, 1000), p.aceito);
@@ -91,7 +91,7 @@ TEST_P(PrecoPorKg, QuadroEResposta) {
     EXPECT_FALSE(bal.Ativo());
 }
 
-INSTANTIATE_TEST_SUITE_P(Valores, PrecoPorKg,
+INSTANTIATE_TEST_SUITE_P(Values, PricePerKg,
                          ::testing::Values(Preco{7.5, "\x02" "000750\x03", '\x06', true},
                                            Preco{12.34, "\x02" "001234\x03", '\x06', true},
                                            Preco{9999.99, "\x02" "999999\x03", '\x06', true},
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Valores, PrecoPorKg,
                                            Preco{0.005, "\x02" "000001\x03", '\x06', true},
                                            Preco{7.5, "\x02" "000750\x03", '\x15', false}));
 
-TEST_F(Toledo, PrecoBytesNaLinha) {
+TEST_F(Toledo, PriceBytesOnTheLine) {
     std::thread balanca([&] {
         EXPECT_EQ(pty.ReadExactly(8), "\x02" "001234\x03");
         pty.Write("\x06");
@@ -108,7 +108,7 @@ TEST_F(Toledo, PrecoBytesNaLinha) {
     balanca.join();
 }
 
-TEST_F(Toledo, PrecoSemRespostaLevantaErroERestauraOEstado) {
+TEST_F(Toledo, PriceWithoutReplyRaisesAndRestoresTheState) {
     EXPECT_THROW(bal.EnviarPrecoKg(7.5, 200), EPerifDevice);
     EXPECT_FALSE(bal.Ativo());
     bal.Ativar();
@@ -116,7 +116,7 @@ TEST_F(Toledo, PrecoSemRespostaLevantaErroERestauraOEstado) {
     EXPECT_TRUE(bal.Ativo());
 }
 
-TEST_F(Toledo, PrecoQueSeisDigitosNaoLevamNaoEEnviado) {
+TEST_F(Toledo, PriceThatSixDigitsCannotCarryIsNotSent) {
     for (double valor : {10000.00, 9999.995, 123456.78, -0.01, -7.5}) {
         SCOPED_TRACE(valor);
         EXPECT_THROW(bal.EnviarPrecoKg(valor, 200), EPerifBAL);
@@ -126,7 +126,7 @@ TEST_F(Toledo, PrecoQueSeisDigitosNaoLevamNaoEEnviado) {
     EXPECT_EQ(log.Contar(" TX -> "), 0);
 }
 
-TEST_F(Toledo, ComandosDeAutoAtendimento) {
+TEST_F(Toledo, SelfCheckoutCommands) {
     struct Comando {
         void (TPerifBALSelfCheckout::*operacao)();
         std::string byte;

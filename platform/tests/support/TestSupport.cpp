@@ -47,6 +47,9 @@ size_t ReadSome(int fd, std::string& out, int timeoutMs) {
 PtyPair::PtyPair() {
     char name[256] = {};
     if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) Fail("openpty");
+    // Programs a test starts must not hold the line open behind its back.
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
     termios t{};
     if (::tcgetattr(slave_, &t) != 0) Fail("tcgetattr");
     ::cfmakeraw(&t);
