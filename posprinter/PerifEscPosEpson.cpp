@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 
+#include "platform/Clock.h"
 #include "posprinter/PerifImagem.h"
 #include "posprinter/PerifPosPrinter.h"
 
@@ -56,12 +57,6 @@ void VerificarLimite(long long valor, long long maximo, std::string_view descric
         throw EPosPrinterException(std::string(descricao) + " " + std::to_string(valor) + " fora do limite de 0 a " +
                                    std::to_string(maximo));
     }
-}
-
-// Page-mode coordinates go out as their low 16 bits.
-ByteString Baixo16(int valor) {
-    const auto v = static_cast<uint32_t>(valor);
-    return Byte(static_cast<int>(v & 0xFF)) + Byte(static_cast<int>((v >> 8) & 0xFF));
 }
 
 // ---- barcodes ----
@@ -165,6 +160,32 @@ constexpr ConsultaStatus kConsultasStatus[] = {
 };
 
 // ---- cheques ----
+
+constexpr char kFimLeituraCheque = '\0';
+
+// The CMC-7 reply: a header ("_" + status byte, "7*" + status byte, or a line starting with "="),
+// then the line up to its NUL. The status byte may itself be 00, so the header is read by count and
+// only the line by its end. Every read shares the one time allowed for the reply.
+ByteString LerRespostaCheque(TPerifPosPrinter& pp, Millis espera) {
+    const auto fim = SteadyClock::now() + espera;
+    const auto restante = [&fim] {
+        const auto ms = std::chrono::duration_cast<Millis>(fim - SteadyClock::now()).count();
+        return static_cast<int>(std::max<long long>(ms, 1));
+    };
+    const auto umByte = [&] { return pp.Device().LeString(restante(), 1); };
+    const auto resto = [&] { return pp.Device().LeString(restante(), 0, std::string_view(&kFimLeituraCheque, 1)); };
+
+    ByteString r = pp.TxRx("\x1C\x62"s, 1, static_cast<int>(espera.count()), false);
+    if (r.empty() || r.front() == kFimLeituraCheque) return {};
+    if (r == "_") {
+        r += umByte();
+    } else if (r == "7") {
+        r += umByte();
+        if (r.ends_with(kFimLeituraCheque)) return r.substr(0, 1);  // "7" alone: the reply has ended
+        if (r.ends_with('*')) r += umByte();
+    }
+    return r + resto();
+}
 
 // The CMC-7 line after its header: "_" + status byte, "7*" + status byte, or "=" starting the line.
 ByteString InterpretarLeituraCheque(const ByteString& r) {
@@ -319,19 +340,26 @@ ByteString TPerifEscPosEpson::ComandoConfiguraModoPagina() {
     case dirDireitaParaEsquerda: d = 2; break;
     case dirTopoParaBaixo: d = 3; break;
     }
-    return "\x1B\x54"s + Byte(d) + ComandoEspacoEntreLinhas(mp.EspacoEntreLinhas) + "\x1B\x57"s + Baixo16(mp.Esquerda) +
-           Baixo16(mp.Topo) + Baixo16(mp.Largura) + Baixo16(mp.Altura);
+    // One statement a value, so that the first value out of range is the one named.
+    ByteString r = "\x1B\x54"s + Byte(d) + ComandoEspacoEntreLinhas(mp.EspacoEntreLinhas) + "\x1B\x57"s;
+    r += Numero16(mp.Esquerda, "Esquerda do modo página");
+    r += Numero16(mp.Topo, "Topo do modo página");
+    r += Numero16(mp.Largura, "Largura do modo página");
+    r += Numero16(mp.Altura, "Altura do modo página");
+    return r;
 }
 
 ByteString TPerifEscPosEpson::ComandoPosicionaModoPagina(TPoint APoint) {
-    return "\x1B\x24"s + Baixo16(APoint.X) + "\x1D\x24"s + Baixo16(APoint.Y);
+    ByteString r = "\x1B\x24"s + Numero16(APoint.X, "Posição X do modo página");
+    r += "\x1D\x24"s + Numero16(APoint.Y, "Posição Y do modo página");
+    return r;
 }
 
 // ---- cheque station ----
 
 ByteString TPerifEscPosEpson::ComandoEsperarCheque(uint8_t SegundosEspera) {
-    // Tenths of a second in one byte: 26 seconds and more wrap around.
-    return "\x1B\x3D\x01"s + "\x1B\x66\x00"s + Byte(10 * SegundosEspera) + "\x1B\x4A\x00"s;
+    // Tenths of a second in one byte: from 25.5 seconds on, the longest wait the byte can hold.
+    return "\x1B\x3D\x01"s + "\x1B\x66\x00"s + Byte(std::min(10 * SegundosEspera, 0xFF)) + "\x1B\x4A\x00"s;
 }
 
 ByteString TPerifEscPosEpson::ComandoLerCMC7(uint8_t SegundosEspera) {
@@ -351,7 +379,7 @@ ByteString TPerifEscPosEpson::ComandoEjetarCheque() {
 ByteString TPerifEscPosEpson::LeituraCheque() {
     TPerifPosPrinter& pp = PosPrinter();
     const int espera = std::max(pp.Device().TimeOutMilissegundos(), 2000);
-    return InterpretarLeituraCheque(pp.TxRx("\x1C\x62"s, 0, espera, true));
+    return InterpretarLeituraCheque(LerRespostaCheque(pp, Millis(espera)));
 }
 
 // ---- status and identity ----

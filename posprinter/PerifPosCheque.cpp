@@ -174,7 +174,24 @@ TPoint LerPonto(std::string_view texto) {
     return {StrToIntDef(Trim(texto.substr(0, virgula)), 0), StrToIntDef(Trim(texto.substr(virgula + 1)), 0)};
 }
 
+// The pair of `chave` in `secao`, refused when it lies outside the bounds.
+TPoint LerCoordenada(const IniMemoria& ini, std::string_view secao, std::string_view chave) {
+    const std::string texto = ini.Ler(secao, chave);
+    const TPoint ponto = LerPonto(texto);
+    VerificarCoordenadaCheque(ponto, "[" + std::string(secao) + "] " + std::string(chave) + "=" + texto);
+    return ponto;
+}
+
 }  // namespace
+
+void VerificarCoordenadaCheque(TPoint ponto, std::string_view onde) {
+    const auto dentro = [](int v) { return v >= -kCoordenadaMaximaCheque && v <= kCoordenadaMaximaCheque; };
+    if (!dentro(ponto.X) || !dentro(ponto.Y)) {
+        const std::string limite = std::to_string(kCoordenadaMaximaCheque);
+        throw EPosPrinterException("Coordenada do cheque fora do limite de -" + limite + " a " + limite + ": " +
+                                   std::string(onde));
+    }
+}
 
 TPerifPosCheques::TPerifPosCheques(std::string APosChequeIni, std::string AResourceName)
     : FFileName(APosChequeIni.empty() ? PastaDoPrograma() + std::string(kNomeArquivo) : std::move(APosChequeIni)),
@@ -250,7 +267,7 @@ bool TPerifPosCheques::CarregarDoRecurso() {
 
 void TPerifPosCheques::LerPosCheques(const std::vector<std::string>& ALinhas) {
     const IniMemoria ini(ALinhas);
-    FDimensao = LerPonto(ini.Ler("Cheque", "Dimensao"));
+    FDimensao = LerCoordenada(ini, "Cheque", "Dimensao");
     FBancoPadrao = StrToIntDef(ini.Ler("Cheque", "BancoPadrao"), 0);
     for (const std::string& secao : ini.Secoes()) {
         const int banco = StrToIntDef(secao, 0);
@@ -258,14 +275,14 @@ void TPerifPosCheques::LerPosCheques(const std::vector<std::string>& ALinhas) {
         auto layout = std::make_unique<TPerifPosCheque>();
         layout->CodBanco = banco;
         layout->Nome = ini.Ler(secao, "Nome");
-        layout->Valor = LerPonto(ini.Ler(secao, "Valor"));
-        layout->Extenso = LerPonto(ini.Ler(secao, "Extenso"));
-        layout->Favorecido = LerPonto(ini.Ler(secao, "Favorecido"));
-        layout->Cidade = LerPonto(ini.Ler(secao, "Cidade"));
-        layout->Dia = LerPonto(ini.Ler(secao, "Dia"));
-        layout->Mes = LerPonto(ini.Ler(secao, "Mes"));
-        layout->Ano = LerPonto(ini.Ler(secao, "Ano"));
-        layout->Complemento = LerPonto(ini.Ler(secao, "Complemento"));
+        layout->Valor = LerCoordenada(ini, secao, "Valor");
+        layout->Extenso = LerCoordenada(ini, secao, "Extenso");
+        layout->Favorecido = LerCoordenada(ini, secao, "Favorecido");
+        layout->Cidade = LerCoordenada(ini, secao, "Cidade");
+        layout->Dia = LerCoordenada(ini, secao, "Dia");
+        layout->Mes = LerCoordenada(ini, secao, "Mes");
+        layout->Ano = LerCoordenada(ini, secao, "Ano");
+        layout->Complemento = LerCoordenada(ini, secao, "Complemento");
         Add(std::move(layout));
     }
 }

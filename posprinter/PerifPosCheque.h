@@ -24,6 +24,14 @@
 
 namespace perif {
 
+// Layout coordinates and the cheque's size, in layout units (a cheque is about 175 by 80): within
+// these bounds a position's distance from the size, in printer dots, fits a page-mode position.
+constexpr int kCoordenadaMaximaCheque = 5000;
+
+// Raises EPosPrinterException "Coordenada do cheque fora do limite de -5000 a 5000: " + `onde` when a
+// part of `ponto` lies outside the bounds.
+void VerificarCoordenadaCheque(TPoint ponto, std::string_view onde);
+
 // A resource the program does not carry.
 class EPerifRecursoNaoEncontrado : public std::runtime_error {
 public:

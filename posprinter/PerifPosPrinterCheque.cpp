@@ -22,6 +22,16 @@ constexpr std::array<const char*, 12> kMeses = {
     "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro",
 };
 
+// The wait for a cheque ends, as if cancelled, when the printer's status cannot be read this many
+// rounds in a row, or when the whole wait has lasted this long (the printer itself stops waiting
+// after at most 25.5 seconds, the longest wait its load command can carry).
+constexpr int kRodadasSemStatusCheque = 3;
+constexpr Millis kEsperaMaximaCheque{60'000};
+
+// The wait of the load command, in whole seconds as one byte: a negative wait is none, and a longer
+// one than the byte holds is the longest.
+uint8_t SegundosDoComando(int segundos) { return static_cast<uint8_t>(std::clamp(segundos, 0, 0xFF)); }
+
 // Layout units to printer dots: 5.65 dots a unit across and 6.2 down, counted in whole numbers so
 // that a product such as 20 x 5.65 is exactly 113.
 int PontosX(int dimensao, int posicao) { return std::max(dimensao - posicao, 1) * 565 / 100; }
@@ -118,6 +128,9 @@ bool TPerifPosPrinter::AguardarCheque(TPerifPosOperacaoCheque Operacao) {
             return false;
         }
         FCancelarEsperaCheque = false;
+        const Deadline limite(kEsperaMaximaCheque);
+        int rodadasSemStatus = 0;
+        bool desistiu = false;
         while (!FCancelarEsperaCheque && !status.Contem(stTOF)) {
             const Deadline rodada = Deadline::Em(500);
             avisar(status, Operacao);
@@ -130,8 +143,14 @@ bool TPerifPosPrinter::AguardarCheque(TPerifPosOperacaoCheque Operacao) {
             status.Limpar();
             AtivarPorta();
             FPosPrinterClass->LerStatus(status);
+            // A printer that stopped answering never reports the cheque: nobody would end the wait.
+            rodadasSemStatus = status.Contem(stErroLeitura) ? rodadasSemStatus + 1 : 0;
+            if (rodadasSemStatus >= kRodadasSemStatusCheque || limite.Passou()) {
+                desistiu = true;
+                break;
+            }
         }
-        const bool concluido = !FCancelarEsperaCheque;
+        const bool concluido = !FCancelarEsperaCheque && !desistiu;
         if (concluido) {
             avisar(status, agcConcluido);
         } else {
@@ -160,14 +179,15 @@ void TPerifPosPrinter::ImprimirCheque(int CodBanco, double AValor, std::chrono::
     const bool ler = LerCMC7 && PodeLerDaPorta() && TemMICR() == 1;
 
     FBuffer.Clear();  // lines waiting there do not belong on the cheque
-    ImprimirCmd(FPosPrinterClass->ComandoCarregaCheque(ler, static_cast<uint8_t>(SegundosEspera)));
+    ImprimirCmd(FPosPrinterClass->ComandoCarregaCheque(ler, SegundosDoComando(SegundosEspera)));
     if (ler) {
         if (!AguardarCheque(agcImpressao)) return;
         try {
             TPerifCMC7 cmc7;
             cmc7.SetCMC7(LeituraCheque());
             const int banco = StrToIntDef(cmc7.Banco(), 0);
-            if (banco != CodBanco) {
+            // A line whose bank field is 000 names no bank: the caller's stays.
+            if (banco > 0 && banco != CodBanco) {
                 GravarLog("   Usando CodBanco " + std::to_string(banco) + ", lido do CMC7");
                 CodBanco = banco;
             }
@@ -197,11 +217,12 @@ void TPerifPosPrinter::ImprimirCheque(int CodBanco, double AValor, std::chrono::
 void TPerifPosPrinter::ImprimirTextoCheque(int X, int Y, const ByteString& AString, bool AguardaCheque,
                                            int SegundosEspera) {
     GravarLog("ImprimirTextoCheque( " + std::to_string(X) + ", " + std::to_string(Y) + ", " + AString + " )");
+    VerificarCoordenadaCheque(TPoint{X, Y}, std::to_string(X) + "," + std::to_string(Y));
     if (TemCheque() == 0) throw EPosPrinterException("Sem Impressora de Cheques");
     const bool esperar = AguardaCheque && PodeLerDaPorta();
 
     FBuffer.Clear();
-    ImprimirCmd(FPosPrinterClass->ComandoCarregaCheque(false, static_cast<uint8_t>(SegundosEspera)));
+    ImprimirCmd(FPosPrinterClass->ComandoCarregaCheque(false, SegundosDoComando(SegundosEspera)));
     if (esperar && !AguardarCheque(agcImpressao)) return;
 
     ByteString cmd = IniciarModoPaginaCheque();

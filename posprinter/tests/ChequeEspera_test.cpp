@@ -103,11 +103,12 @@ TEST_F(ChequeEspera, WaitsRoundByRoundUntilTheChequeIsIn) {
     EXPECT_EQ(impressora.Consultas().back(), kFsB);
 }
 
-TEST_F(ChequeEspera, UnreadableLineKeepsTheCallersBank) {
+TEST_F(ChequeEspera, LineWithoutABankKeepsTheCallersBank) {
     const std::vector<std::optional<std::string>> respostas = {
         "_\x20 <23700010<0180000015>870000012345:\0"s,  // the reader's status: no line read
         "_\x40 <237000?0<0180000015>870000012345:\0"s,  // a digit it could not make out
         std::nullopt,                                   // no answer at all
+        "_\x40 <00000010<0180000015>870000012345:\0"s,  // a bank field of 000 names no bank
     };
     for (const auto& resposta : respostas) {
         impressora.Responder(kFsB, std::vector<std::optional<std::string>>{resposta});
@@ -123,6 +124,31 @@ TEST_F(ChequeEspera, UnreadableLineKeepsTheCallersBank) {
     }
     EXPECT_FALSE(std::any_of(log_.begin(), log_.end(),
                              [](const std::string& l) { return l.find("Usando") != std::string::npos; }));
+}
+
+// A printer that stops answering, or never reports the cheque, ends the wait as a cancelled one: the
+// caller's thread is never held for ever.
+TEST_F(ChequeEspera, WaitEndsWhenThePrinterFallsSilent) {
+    const std::vector<std::optional<std::string>> primeiraVez = {"\x16"s, std::nullopt};
+    impressora.Responder(B("10 04 01"), primeiraVez);
+    impressora.Responder(kEot5, std::vector<std::optional<std::string>>{std::string(1, kAguardando), std::nullopt});
+    pp.Ativar();
+    pp.ImprimirTextoCheque(10, 10, "x", true, 5);
+    // Three rounds without a status, then the eject; no page.
+    EXPECT_EQ(eventos, "I" + Dormindo() + "I" + Dormindo() + "I" + Dormindo() + "X");
+    const std::string carrega = B("1B 3D 01 1B 66 00 32 1B 4A 00 1D 28 47 02 00 30 04 1D 28 47 02 00 54 01");
+    EXPECT_EQ(H(enviado), H(kInicializa + carrega + kEjeta));
+}
+
+TEST_F(ChequeEspera, WaitForAChequeThatNeverComesHasALimit) {
+    Estacao({kAguardando});
+    pp.Ativar();
+    pp.ImprimirTextoCheque(10, 10, "x", true, 5);
+    // Rounds of half a second and their queries, for a minute; then the eject.
+    EXPECT_EQ(eventos.back(), 'X');
+    EXPECT_GE(clock_.TotalDormido(), std::chrono::seconds(60));
+    EXPECT_LT(clock_.TotalDormido(), std::chrono::seconds(61));
+    EXPECT_TRUE(enviado.ends_with(kEjeta));
 }
 
 TEST_F(ChequeEspera, CancelledWaitEjectsAndPrintsNothing) {

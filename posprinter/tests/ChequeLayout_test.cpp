@@ -146,6 +146,33 @@ TEST_F(LayoutsCheque, CoordinatePairs) {
     EXPECT_EQ(Posicoes(Lista("[1]\nNome=X\n")[0]), "0,0 0,0 0,0 0,0 0,0 0,0 0,0 0,0");
 }
 
+// A coordinate whose distance from the size would not fit a page-mode position is refused when the
+// text is read, naming where it stands; the bounds themselves are read.
+TEST_F(LayoutsCheque, CoordinatesOutsideTheBoundsAreRefused) {
+    struct Caso {
+        std::string Texto;
+        std::string Erro;  // empty: read
+    };
+    const std::vector<Caso> casos = {
+        {"[Cheque]\nDimensao=5000000,93\n", "[Cheque] Dimensao=5000000,93"},
+        {"[Cheque]\nDimensao=154,-5001\n", "[Cheque] Dimensao=154,-5001"},
+        {"[001]\nValor=43,63\nAno=2147483647,38\n", "[001] Ano=2147483647,38"},
+        {"[7]\nComplemento=-5001\n", "[7] Complemento=-5001"},
+        {"[Cheque]\nDimensao=5000,-5000\n[1]\nValor=-5000,5000\n", ""},
+    };
+    for (const Caso& c : casos) {
+        testsupport::WriteFile(dir_ / "limites.ini", c.Texto);
+        TPerifPosCheques lista((dir_ / "limites.ini").string());
+        try {
+            lista.Load();
+            EXPECT_EQ(c.Erro, "") << c.Texto;
+        } catch (const perif::EPosPrinterException& e) {
+            EXPECT_EQ(std::string(e.what()), "Coordenada do cheque fora do limite de -5000 a 5000: " + c.Erro)
+                << c.Texto;
+        }
+    }
+}
+
 TEST_F(LayoutsCheque, Encodings) {
     struct Caso {
         const char* Nome;

@@ -94,15 +94,36 @@ TEST_F(ChequeArquivo, LayoutWithoutSizePrintsEveryFieldAtTheCorner) {
 TEST_F(ChequeArquivo, WaitTimeInTheLoadCommand) {
     struct Caso {
         int Segundos;
-        std::string Byte;  // tenths of a second, low byte
+        std::string Byte;  // tenths of a second
     };
-    const std::vector<Caso> casos = {{0, "00"}, {5, "32"}, {25, "FA"}, {26, "04"}, {261, "32"}};
+    // A wait longer than the byte holds is the longest it holds, never a short one.
+    const std::vector<Caso> casos = {
+        {0, "00"}, {5, "32"}, {25, "FA"}, {26, "FF"}, {256, "FF"}, {261, "FF"}, {-1, "00"},
+    };
     for (const Caso& c : casos) {
         pp.Ativar();
         pp.ImprimirTextoCheque(0, 0, "x", false, c.Segundos);
         pp.Desativar();
         EXPECT_EQ(H(Conteudo().substr(0, kInicializa.size() + 24)), H(kInicializa + CarregaCheque(c.Byte))) << c.Segundos;
     }
+}
+
+TEST_F(ChequeArquivo, FreeTextOutsideTheBoundsIsRefusedBeforeSending) {
+    const std::vector<std::pair<int, int>> pontos = {{-2147483647, 10}, {10, 5001}, {-5001, 0}};
+    for (auto [x, y] : pontos) {
+        pp.Ativar();
+        escposteste::EsperarErro([&] { pp.ImprimirTextoCheque(x, y, "x", false, 0); },
+                                 "Coordenada do cheque fora do limite de -5000 a 5000: " + std::to_string(x) + "," +
+                                     std::to_string(y));
+        pp.Desativar();
+        EXPECT_EQ(Conteudo(), "") << x << "," << y;
+    }
+    // The bounds themselves print: 5000 units from the size is 28250 dots across.
+    pp.Ativar();
+    pp.ImprimirTextoCheque(-4846, 93, "x", false, 0);
+    pp.Desativar();
+    EXPECT_EQ(H(Conteudo()), H(kInicializa + CarregaCheque("00") + kPagina + B("1B 24 5A 6E 1D 24 06 00") + "x\n" +
+                               kFimPagina));
 }
 
 TEST_F(ChequeArquivo, FreeTextAtAPosition) {

@@ -327,6 +327,35 @@ TEST(EscPosEpsonErrors, RefusedInput) {
          "Largura do logo 524281 fora do limite de 0 a 524280"},
         {"legacy logo of negative height", [](auto&, auto&) { perif::ComandoGravarLogoColumnStr("", 8, -8, 1); },
          "Altura do logo -8 fora do limite de 0 a 524280"},
+        // Page-mode positions and region.
+        {"page-mode position beyond 16 bits",
+         [](TPerifPosPrinter& pp, auto&) { pp.DecodificarTexto("<mp_pos>70000,-5</mp_pos>"); },
+         "Posição X do modo página 70000 fora do limite de 0 a 65535"},
+        {"negative page-mode position", [](auto&, auto& g) { g.ComandoPosicionaModoPagina(perif::TPoint{1, -5}); },
+         "Posição Y do modo página -5 fora do limite de 0 a 65535"},
+        {"page-mode region wider than 16 bits",
+         [](TPerifPosPrinter& pp, auto&) {
+             pp.DecodificarTexto("<mp_largura>65536</mp_largura></mp_configurar>");
+         },
+         "Largura do modo página 65536 fora do limite de 0 a 65535"},
+        {"page-mode region left of 0",
+         [](TPerifPosPrinter& pp, auto& g) {
+             pp.ConfigModoPagina().Esquerda = -1;
+             g.ComandoConfiguraModoPagina();
+         },
+         "Esquerda do modo página -1 fora do limite de 0 a 65535"},
+        {"page-mode region top beyond 16 bits",
+         [](TPerifPosPrinter& pp, auto& g) {
+             pp.ConfigModoPagina().Topo = 65536;
+             g.ComandoConfiguraModoPagina();
+         },
+         "Topo do modo página 65536 fora do limite de 0 a 65535"},
+        {"page-mode region height beyond 16 bits",
+         [](TPerifPosPrinter& pp, auto& g) {
+             pp.ConfigModoPagina().Altura = 2147483647;
+             g.ComandoConfiguraModoPagina();
+         },
+         "Altura do modo página 2147483647 fora do limite de 0 a 65535"},
         // Key codes.
         {"KeyCode1 below the range",
          [](TPerifPosPrinter& pp, auto& g) {
@@ -373,6 +402,7 @@ TEST(EscPosEpsonErrors, LimitsThemselvesPass) {
     EXPECT_EQ(H(qr.substr(25, 8)), "1D 28 6B FF FF 31 50 30");
     EXPECT_NO_THROW(e.g().ComandoImprimirImagemRasterStr(ByteString(8192, '\xFF'), 65535, 1));
     EXPECT_NO_THROW(e.g().ComandoImprimirImagemRasterStr(ByteString(65535, '\xFF'), 8, 65535));
+    EXPECT_EQ(H(e.g().ComandoPosicionaModoPagina(perif::TPoint{65535, 0})), "1B 24 FF FF 1D 24 00 00");
 }
 
 TEST(EscPosEpsonErrors, ColumnImageNeedsAWidth) {

@@ -288,13 +288,17 @@ TEST_F(LeituraEscPos, ChequeLineRead) {
     };
     const std::vector<Caso> casos = {
         {B("3D 20 31 32 20 3D 20 33 34 20"), "=12=34"},
+        {B("5F 00 20 41 42 3D 43 44 20"), "=CD"},  // a status byte of 00 is a status, not the end
         {B("5F 40 20 41 42 3D 43 44 20"), "=CD"},  // status byte without bit 5
         {B("5F 20 41 42"), ""},                    // bit 5: no document read
         {B("37 2A 01 20 31 32 20 33 34"), "1234"},
+        {B("37 2A 00 31 32"), "12"},
         {B("37 2A 21 31"), ""},
-        {B("5F"), ""},  // shorter than its header
+        {B("5F 00"), ""},  // a header and no line
         {B("3D"), "="},
+        {B("37"), ""},           // "7" without its "*"
         {B("41 42 3D 31"), ""},  // no known header
+        {B(""), ""},
     };
     Modelo(perif::ppEscPosEpson);
     pp.Ativar();
