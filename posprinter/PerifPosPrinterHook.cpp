@@ -54,9 +54,7 @@ void TPerifPosPrinter::ConfigurarHook() {
     }
 
     if (FHook) {
-        // Only a wired hook is kept: one whose Init failed is made anew, so that the next activation
-        // tries its library again instead of opening a port nobody serves.
-        if (BrandDoHook(*FHook) == marca && FDevice->HookAtivar) return;
+        if (BrandDoHook(*FHook) == marca) return;
         LiberarHook();
     }
 
@@ -65,7 +63,13 @@ void TPerifPosPrinter::ConfigurarHook() {
     if (classe == classes.end()) throw EPosPrinterException("Marca " + marca + ", não tem suporte em modo USB");
     FHook = classe->Create();
     SetModelo(static_cast<TPerifPosPrinterModelo>(FHook->fpPosPrinterModel));
-    FHook->Init();
+    try {
+        FHook->Init();
+    } catch (...) {
+        // A hook that could not load its library serves nobody: the next activation makes a new one.
+        LiberarHook();
+        throw;
+    }
 
     FDevice->HookAtivar = [this](const std::string& APort, const std::string& Params) { DoHookAtivar(APort, Params); };
     FDevice->HookDesativar = [this](const std::string& APort) { DoHookDesativar(APort); };

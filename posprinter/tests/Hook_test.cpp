@@ -162,7 +162,7 @@ struct CasoEscolha {
     const char* Porta;
     std::vector<const char*> Bibliotecas;  // files put in the program's folder
     bool TesteDisponivel;
-    std::string Marca;                     // brand of the hook afterwards, "none" for none
+    std::string Marca;                     // brand of the hook chosen, "none" for none
     std::string Erro;                      // start of the activation's error, "" for none
 };
 
@@ -204,8 +204,9 @@ TEST(HookEscolha, ByBrandOrFirstAvailable) {
             EXPECT_TRUE(erro->starts_with(c.Erro)) << *erro;
         }
         EXPECT_EQ(pp.Ativo(), c.Erro.empty());
-        EXPECT_EQ(Marca(pp), c.Marca);
-        // Any hook sets the model its printers speak.
+        // A hook whose Init failed is released before the error leaves.
+        EXPECT_EQ(Marca(pp), c.Erro.empty() ? c.Marca : "none");
+        // Any hook chosen sets the model its printers speak.
         EXPECT_EQ(pp.Modelo(), c.Marca == "none" ? perif::ppEscBematech : perif::ppEscPosEpson);
         EXPECT_EQ(EventosLigados(pp), c.Erro.empty());
         pasta.Limpar();
@@ -231,8 +232,8 @@ TEST(HookBiblioteca, LibraryWithoutTheExpectedFunctions) {
     ASSERT_TRUE(erro);
     EXPECT_EQ(*erro, "A biblioteca " + pasta.Caminho(PastaDoPrograma::kElgin) +
                          " não oferece a função PerifHookAbrir, necessária para impressoras ELGIN");
-    // The hook stays with its model set, unwired; the component stays inactive.
-    EXPECT_EQ(Marca(pp), "ELGIN");
+    // The hook is released, unwired; the model it set stays; the component stays inactive.
+    EXPECT_EQ(Marca(pp), "none");
     EXPECT_EQ(pp.Modelo(), perif::ppEscPosEpson);
     EXPECT_FALSE(EventosLigados(pp));
     EXPECT_FALSE(pp.Ativo());
@@ -391,7 +392,7 @@ TEST_F(HookLigacao, FailedInitIsTriedAgainOnTheNextActivation) {
     pp.SetPorta("DLL:TESTE");
     Ctl().FalharInit = true;
     EXPECT_EQ(Ativar(pp), "Init falhou");
-    EXPECT_EQ(Marca(pp), "TESTE");
+    EXPECT_EQ(Marca(pp), "none");  // released before the error left
     EXPECT_FALSE(EventosLigados(pp));
     EXPECT_FALSE(pp.Ativo());
 
