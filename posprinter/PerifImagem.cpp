@@ -1,8 +1,14 @@
 #include "posprinter/PerifImagem.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <istream>
 #include <iterator>
+#include <limits>
 
 namespace perif {
 
@@ -24,9 +30,32 @@ ByteString LerTudo(std::istream& stream) {
     return ByteString(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
+[[noreturn]] void Incompleto() { throw EPerifImage("Bitmap incompleto: dados terminam antes do esperado"); }
+
 void ExigirTamanho(std::string_view bmp, size_t necessario) {
-    if (bmp.size() < necessario) throw EPerifImage("Bitmap incompleto: dados terminam antes do esperado");
+    if (bmp.size() < necessario) Incompleto();
 }
+
+// `linhas` rows of `porLinha` bytes from `inicio` on, without a product that could overflow.
+void ExigirLinhas(std::string_view bmp, uint64_t inicio, uint64_t porLinha, uint64_t linhas) {
+    if (inicio > bmp.size()) Incompleto();
+    if (porLinha != 0 && linhas > (bmp.size() - inicio) / porLinha) Incompleto();
+}
+
+// Closes the descriptor on every way out.
+class Descritor {
+public:
+    explicit Descritor(int fd) : fd_(fd) {}
+    ~Descritor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descritor(const Descritor&) = delete;
+    Descritor& operator=(const Descritor&) = delete;
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+};
 
 size_t BytesPorLinhaRaster(int largura) { return (static_cast<size_t>(largura) + 7) / 8; }
 
@@ -64,7 +93,7 @@ RasterImagem BMPMonoParaRasterStr(std::string_view bmp, bool inverter) {
     const size_t porLinha = BytesPorLinhaRaster(largura);
     const size_t porLinhaBmp = BytesPorLinhaBmp(largura, 1);
     const size_t dados = U32(bmp, 10);
-    ExigirTamanho(bmp, dados + porLinhaBmp * static_cast<size_t>(altura));
+    ExigirLinhas(bmp, dados, porLinhaBmp, static_cast<uint64_t>(altura));
 
     // Dots added to reach a multiple of 8 stay blank, whichever way the bits are turned.
     const int sobra = static_cast<int>(porLinha * 8) - largura;
@@ -98,7 +127,9 @@ Bitmap DecodificarBitmap(std::string_view bytes) {
     const int32_t alturaBruta = I32(bytes, 22);
     const uint32_t bits = U16(bytes, 28);
     const uint32_t compressao = U32(bytes, 30);
-    if (tamanhoInfo < kCabecalhoInfo || largura <= 0 || alturaBruta == 0 || U16(bytes, 26) != 1) {
+    // A negative height means rows from the top; the most negative one has no positive counterpart.
+    if (tamanhoInfo < kCabecalhoInfo || largura <= 0 || alturaBruta == 0 ||
+        alturaBruta == std::numeric_limits<int32_t>::min() || U16(bytes, 26) != 1) {
         throw EPerifImage("Cabeçalho de bitmap inválido");
     }
     // Uncompressed only (bit fields on 32 bits are read as plain BGRX).
@@ -110,15 +141,20 @@ Bitmap DecodificarBitmap(std::string_view bytes) {
     }
     const bool deCimaParaBaixo = alturaBruta < 0;
     const int32_t altura = deCimaParaBaixo ? -alturaBruta : alturaBruta;
+    const uint64_t pontos = static_cast<uint64_t>(largura) * static_cast<uint64_t>(altura);
+    if (pontos > kPontosMaximosImagem) {
+        throw EPerifImage("Imagem de " + std::to_string(largura) + "x" + std::to_string(altura) +
+                          " pontos excede o limite de " + std::to_string(kPontosMaximosImagem) + " pontos");
+    }
 
     std::vector<uint32_t> paleta;
     if (bits <= 8) {
         uint32_t cores = U32(bytes, 46);
         if (cores == 0 || cores > (1u << bits)) cores = 1u << bits;
-        const size_t inicioPaleta = kCabecalhoArquivo + tamanhoInfo;
-        ExigirTamanho(bytes, inicioPaleta + 4 * cores);
+        const uint64_t inicioPaleta = uint64_t{kCabecalhoArquivo} + tamanhoInfo;
+        ExigirLinhas(bytes, inicioPaleta, 4, cores);
         for (uint32_t i = 0; i < cores; ++i) {
-            const size_t p = inicioPaleta + 4 * i;
+            const size_t p = static_cast<size_t>(inicioPaleta) + 4 * i;
             const auto azul = static_cast<unsigned char>(bytes[p]);
             const auto verde = static_cast<unsigned char>(bytes[p + 1]);
             const auto vermelho = static_cast<unsigned char>(bytes[p + 2]);
@@ -128,13 +164,18 @@ Bitmap DecodificarBitmap(std::string_view bytes) {
 
     const size_t porLinha = BytesPorLinhaBmp(largura, static_cast<int>(bits));
     const size_t dados = U32(bytes, 10);
-    ExigirTamanho(bytes, dados + porLinha * static_cast<size_t>(altura));
+    ExigirLinhas(bytes, dados, porLinha, static_cast<uint64_t>(altura));
 
     Bitmap bmp;
     bmp.Largura = largura;
     bmp.Altura = altura;
     bmp.BitsPorPixel = static_cast<int>(bits);
-    bmp.Pixels.resize(static_cast<size_t>(largura) * static_cast<size_t>(altura));
+    if (bits == 1) {
+        // Converted from its file bytes, a bit a dot: no pixel of four bytes is ever made.
+        bmp.ArquivoBmp = ByteString(bytes);
+        return bmp;
+    }
+    bmp.Pixels.resize(static_cast<size_t>(pontos));
     for (int32_t y = 0; y < altura; ++y) {
         const int32_t linhaArquivo = deCimaParaBaixo ? y : altura - 1 - y;
         const std::string_view linha = bytes.substr(dados + porLinha * static_cast<size_t>(linhaArquivo), porLinha);
@@ -155,18 +196,48 @@ Bitmap DecodificarBitmap(std::string_view bytes) {
             bmp.Pixels[static_cast<size_t>(y) * static_cast<size_t>(largura) + ux] = cor;
         }
     }
-    if (bits == 1) bmp.ArquivoBmp = ByteString(bytes);
     return bmp;
 }
 
 Bitmap CarregarBitmap(const std::string& arquivo) {
-    std::ifstream f(arquivo, std::ios::binary);
-    if (!f) throw EPerifImage("Não foi possível abrir o arquivo de imagem: " + arquivo);
-    return DecodificarBitmap(LerTudo(f));
+    // Opened without waiting, so that a FIFO or a device named as an image cannot hold the caller;
+    // only a regular file of bounded size is read.
+    const Descritor fd(::open(arquivo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.Fd() < 0) {
+        throw EPerifImage("Não foi possível abrir o arquivo de imagem: " + arquivo + ": " + std::strerror(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd.Fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw EPerifImage("Arquivo de imagem não é um arquivo comum: " + arquivo);
+    }
+    const auto tamanho = static_cast<uint64_t>(info.st_size);
+    if (tamanho > kTamanhoMaximoArquivoImagem) {
+        throw EPerifImage("Arquivo de imagem com " + std::to_string(tamanho) + " bytes excede o limite de " +
+                          std::to_string(kTamanhoMaximoArquivoImagem) + " bytes");
+    }
+    ByteString bytes(static_cast<size_t>(tamanho), '\0');
+    size_t lidos = 0;
+    while (lidos < bytes.size()) {
+        const ssize_t n = ::read(fd.Fd(), bytes.data() + lidos, bytes.size() - lidos);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            throw EPerifImage("Não foi possível ler o arquivo de imagem: " + arquivo + ": " + std::strerror(errno));
+        }
+        if (n == 0) break;  // the file shrank meanwhile: what was read is decoded, and checked
+        lidos += static_cast<size_t>(n);
+    }
+    bytes.resize(lidos);
+    return DecodificarBitmap(bytes);
 }
 
 RasterImagem BitmapParaRasterStr(const Bitmap& bitmap, bool inverter, int limiar) {
     if (bitmap.BitsPorPixel == 1 && !bitmap.ArquivoBmp.empty()) return BMPMonoParaRasterStr(bitmap.ArquivoBmp, inverter);
+    // A 1-bit bitmap carries no pixels of its own; without its file bytes there is nothing to read.
+    if (bitmap.Largura < 0 || bitmap.Altura < 0 ||
+        bitmap.Pixels.size() != static_cast<uint64_t>(bitmap.Largura) * static_cast<uint64_t>(bitmap.Altura)) {
+        throw EPerifImage("Bitmap sem os pixels de " + std::to_string(bitmap.Largura) + "x" +
+                          std::to_string(bitmap.Altura) + " pontos");
+    }
     RasterImagem img;
     img.Largura = bitmap.Largura;
     img.Altura = bitmap.Altura;

@@ -21,14 +21,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Image files read for printing: at most this many bytes, and at most this many dots (width times
+// height) in an image, whatever its header claims, checked before anything is allocated.
+constexpr uint64_t kTamanhoMaximoArquivoImagem = 32ull * 1024 * 1024;
+constexpr uint64_t kPontosMaximosImagem = 16ull * 1024 * 1024;
+
 struct RasterImagem {
     ByteString Raster;
     int Largura = 0;  // dots
     int Altura = 0;   // rows
 };
 
-// A decoded bitmap: pixels as 0xRRGGBB, rows from the top. A 1-bit bitmap also keeps its file bytes,
-// which the monochrome conversion reads directly.
+// A decoded bitmap: pixels as 0xRRGGBB, rows from the top. A 1-bit bitmap keeps its file bytes
+// instead of pixels: the monochrome conversion reads them directly.
 struct Bitmap {
     int Largura = 0;
     int Altura = 0;
@@ -50,7 +55,8 @@ RasterImagem BMPMonoParaRasterStr(std::string_view bmp, bool inverter);
 RasterImagem BMPMonoParaRasterStr(std::istream& stream, bool inverter);
 
 // Loads an uncompressed BMP file of 1, 4, 8, 24 or 32 bits per pixel. Raises EPerifImage for anything
-// else, and for a file that cannot be read.
+// else, for a file that cannot be read, for what is not a regular file (a FIFO, a device) and for a
+// file or an image beyond the limits above.
 Bitmap CarregarBitmap(const std::string& arquivo);
 Bitmap DecodificarBitmap(std::string_view bytes);
 

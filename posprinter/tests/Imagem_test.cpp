@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,6 +97,46 @@ TEST(Bitmap, LuminosityDecidesWhichPixelsPrint) {
     EXPECT_THROW(perif::DecodificarBitmap("BM" + std::string(60, '\0')), EPerifImage);
 }
 
+// Headers that claim what no file of theirs holds are refused before anything is allocated.
+TEST(Bitmap, HeadersBeyondWhatCanBeDecoded) {
+    const auto comTamanho = [](int32_t largura, int32_t altura) {
+        std::string b = Bmp(1, 1, 24, {}, {0});
+        std::string campos;
+        bmpteste::Le32(campos, static_cast<uint32_t>(largura));
+        bmpteste::Le32(campos, static_cast<uint32_t>(altura));
+        return b.replace(18, 8, campos);
+    };
+    struct Caso {
+        const char* Nome;
+        std::string Bytes;
+        std::string Mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {"most negative height", comTamanho(1, INT32_MIN), "Cabeçalho de bitmap inválido"},
+        {"more dots than allowed", comTamanho(5000, 5000),
+         "Imagem de 5000x5000 pontos excede o limite de 16777216 pontos"},
+        {"rows from the top, more dots than allowed", comTamanho(4097, -4096),
+         "Imagem de 4097x4096 pontos excede o limite de 16777216 pontos"},
+        {"largest size, rows missing", comTamanho(4096, 4096), "Bitmap incompleto: dados terminam antes do esperado"},
+    };
+    for (const Caso& c : casos) {
+        try {
+            perif::DecodificarBitmap(c.Bytes);
+            ADD_FAILURE() << c.Nome;
+        } catch (const EPerifImage& e) {
+            EXPECT_EQ(std::string(e.what()), c.Mensagem) << c.Nome;
+        }
+    }
+}
+
+TEST(Bitmap, OneBitImagesKeepTheirBitsNotPixels) {
+    const perif::Bitmap bmp = perif::DecodificarBitmap(Mono10x2());
+    EXPECT_TRUE(bmp.Pixels.empty());  // no four bytes a dot
+    EXPECT_EQ(bmp.ArquivoBmp, Mono10x2());
+    EXPECT_EQ(Hex(perif::BitmapParaRasterStr(bmp, true, 127).Raster),
+              Hex(perif::BMPMonoParaRasterStr(Mono10x2(), true).Raster));
+}
+
 TEST(AsciiArt, RowsOfDigits) {
     const auto img = perif::AsciiParaRasterStr({"1111111100", "1000000001"});
     EXPECT_EQ(img.Largura, 10);
@@ -136,6 +180,38 @@ TEST_F(BlocoBmp, ContentForms) {
             EXPECT_EQ(std::string(e.what()), c.mensagem);
         }
         pp.Desativar();
+    }
+}
+
+// A name in a "<bmp>" block can come from anywhere: a device or a FIFO must never hold the print,
+// nor a huge file fill the memory.
+TEST_F(BlocoBmp, OnlyRegularFilesOfBoundedSizeAreRead) {
+    const auto fifo = dir_ / "fila";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto grande = dir_ / "grande.bmp";
+    testsupport::WriteFile(grande, Cor4x1());
+    std::filesystem::resize_file(grande, perif::kTamanhoMaximoArquivoImagem + 1);  // sparse: costs nothing
+    const auto limite = dir_ / "limite.bmp";
+    testsupport::WriteFile(limite, Cor4x1());
+    std::filesystem::resize_file(limite, perif::kTamanhoMaximoArquivoImagem);
+
+    struct Caso {
+        std::string Caminho;
+        std::string Saida;  // the bytes printed, or the error
+    };
+    const std::vector<Caso> casos = {
+        {"/dev/zero", "Arquivo de imagem não é um arquivo comum: /dev/zero"},
+        {fifo.string(), "Arquivo de imagem não é um arquivo comum: " + fifo.string()},
+        {grande.string(), "Arquivo de imagem com 33554433 bytes excede o limite de 33554432 bytes"},
+        {limite.string(), "[IMG 4x1 C0]\n"},  // read whole; the bytes after the image are not looked at
+    };
+    for (const Caso& c : casos) {
+        try {
+            EXPECT_EQ(Renderizar({"<bmp>" + c.Caminho + "</bmp>"}), c.Saida);
+        } catch (const EPerifImage& e) {
+            EXPECT_EQ(std::string(e.what()), c.Saida);
+            pp.Desativar();
+        }
     }
 }
 
