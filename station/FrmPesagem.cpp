@@ -281,7 +281,13 @@ void Tfrmpesagem::Ativado() {
 }
 
 bool Tfrmpesagem::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate && !std::exchange(depoisDeMensagem_, false)) Ativado();
+    if (e->type() == QEvent::WindowActivate) {
+        // A box closed before the window was first shown gave no activation back to it: the first
+        // showing always activates.
+        const bool devolvida = std::exchange(depoisDeMensagem_, false) && jaAtivada_;
+        jaAtivada_ = true;
+        if (!devolvida) Ativado();
+    }
     return QWidget::event(e);
 }
 

@@ -76,6 +76,7 @@ private:
     bool ativando_ = false;
     bool ativarDeNovo_ = false;
     bool depoisDeMensagem_ = false;
+    bool jaAtivada_ = false;
 };
 
 }  // namespace station

@@ -176,6 +176,8 @@ void MontarVenda(std::vector<std::string>& linhas, int colunas, double peso) {
     if (vendaFixo && !preco.limitado) LocalizarProduto(codProd);
 
     const int codigo = InteiroEstrito(produtos.Campo("codigo_balanca").Texto());
+    // Opened at start-up, unless it failed there: a shop table mended since then is read now.
+    dm->tblsistema.Open();
     const std::string mascara = dm->tblsistema.Campo("balanca_mascara_leitura").Texto();
     const std::string codigoBarras = MontarCodigoBalanca(mascara, codigo, preco.centavos, preco.centesimos);
 

@@ -15,10 +15,13 @@
 #include "station/ConexaoSql.h"
 #include "station/CriarTabelas.h"
 #include "station/Dm.h"
+#include "station/FrmPesagem.h"
 #include "station/Tabelas.h"
 #include "station/tests/Apoio.h"
+#include "station/tests/EstacaoTeste.h"
 
 using namespace station;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -46,6 +49,7 @@ protected:
     void TearDown() override {
         if (!criado) return;
         Super([&](QSqlQuery& q) {
+            Exec(q, "DROP DATABASE IF EXISTS " + nome + "_tarde WITH (FORCE)");
             Exec(q, "DROP DATABASE IF EXISTS " + nome + " WITH (FORCE)");
             Exec(q, "DROP ROLE IF EXISTS " + nome);
         });
@@ -74,9 +78,9 @@ protected:
     }
 
     template <typename F>
-    void ComoDono(F f) {
+    void ComoDono(F f, const std::string& banco = "") {
         TConexaoSql c(QStringLiteral("QPSQL"));
-        Abrir(c, nome, nome, senha);
+        Abrir(c, banco.empty() ? nome : banco, nome, senha);
         f(c.Banco());
     }
 
@@ -201,6 +205,46 @@ TEST_F(Remoto, ServerTablesAreCheckedLikeLocalOnes) {
         }
         EXPECT_EQ(erro, c.erro);
     }
+}
+
+// The database is missing at start-up and made a few seconds later: the station, which reported
+// both failures at start-up, sells at the next weighing.
+TEST_F(Remoto, ADatabaseMadeAfterStartUpSellsAtTheNextWeighing) {
+    estacaoteste::BalancaSimulada balanca;
+    const std::string tarde = nome + "_tarde";
+    TOpcoesDemo o = estacaoteste::Opcoes(balanca.Porta());
+    const TOpcoesDemo remoto = Opcoes("127.0.0.1", senha);
+    o.Dados = remoto.Dados;
+    o.Remoto = true;
+    o.HostServer = remoto.HostServer;
+    o.Usuario = remoto.Usuario;
+    o.Senha = remoto.Senha;
+    o.Banco = tarde;
+    o.Intervalo = 50;
+    CriarDiretorioTrabalho(trabalho.Path(), o);
+
+    apoio::VigiaModais vigia;
+    TObjetosAplicacao objetos;
+    objetos.Criar();
+    ASSERT_NE(frmpesagem, nullptr);
+    ASSERT_EQ(vigia.Vistas().size(), 2u);
+    EXPECT_EQ(vigia.Vistas()[0].Texto, kAlerta);
+    EXPECT_FALSE(vigia.Vistas()[1].Alerta) << "the shop table could not be opened";
+
+    Tfrmpesagem& tela = *frmpesagem;
+    tela.showMaximized();
+    ASSERT_TRUE(apoio::EsperarAte([&] { return tela.balanca.Ativo(); }, 5s)) << "activated when first shown";
+    const int pedidos = balanca.Pedidos();
+    ASSERT_TRUE(apoio::EsperarAte([&] { return balanca.Pedidos() > pedidos; }, 5s)) << "the scale is asked";
+
+    Super([&](QSqlQuery& q) { Exec(q, "CREATE DATABASE " + tarde + " OWNER " + nome); });
+    ComoDono([](const QSqlDatabase& db) { CriarTabelasDados(db, dsPostgres, {}); }, tarde);
+    balanca.Peso(0.535);
+    ASSERT_TRUE(apoio::EsperarAte([&] { return tela.Timerespera.Enabled(); }, 10s)) << "sold";
+    const std::string cupom = testsupport::ReadFile(trabalho / "cupom.txt");
+    EXPECT_NE(cupom.find("Valor Total: R$16 "), std::string::npos) << "0.535 kg at 29.90";
+    EXPECT_NE(cupom.find("2000123016009"), std::string::npos);
+    tela.close();
 }
 
 }  // namespace
