@@ -73,6 +73,17 @@ void AplicarCodigo(const char* campo, const std::array<T, N>& tabela, Aplicar ap
     if (codigo >= 0 && static_cast<size_t>(codigo) < N) aplicar(tabela[static_cast<size_t>(codigo)]);
 }
 
+// Writes the error being handled to the log, for whoever looks there.
+void RegistrarFalha(const char* etapa) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        qWarning("%s: %s", etapa, e.what());
+    } catch (...) {
+        qWarning("%s: unknown error", etapa);
+    }
+}
+
 }  // namespace
 
 Tfrmpesagem::Tfrmpesagem(QWidget* parent)
@@ -223,23 +234,23 @@ void Tfrmpesagem::TimerbalancaTimer() {
     // Pending events run here, the scale's monitoring among them.
     LiberarMemoria();
 
-    // A failure from here on ends the tick without a word: the next tick reads again, and a sale that
-    // failed leaves both timers stopped until the window is activated again.
+    // A failure from here on ends the tick without a word on screen, only in the log: the next tick
+    // reads again, and a sale that failed leaves both timers stopped until the window is activated
+    // again.
     bool estavel = false;
     try {
         balanca.LePeso(1000);
         estavel = ciclo.PesoEstavel();
         MostrarPar();
     } catch (...) {
+        RegistrarFalha("Leitura da balança");
         return;
     }
     if (!estavel) return;
     try {
         Vender(linhas, colunas);
-    } catch (const std::exception& e) {
-        qWarning("Venda: %s", e.what());  // for whoever looks at the log; the screen stays quiet
     } catch (...) {
-        qWarning("Venda: unknown error");
+        RegistrarFalha("Venda");
     }
 }
 

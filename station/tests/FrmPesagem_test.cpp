@@ -331,6 +331,18 @@ TEST_F(Tela, AScaleThatCannotBeActivatedAlertsAtEveryActivation) {
     EXPECT_TRUE(tela->Timerbalanca.Enabled());
 }
 
+TEST_F(Tela, AReadingThatFailsIsLoggedAndTheTickEnds) {
+    estacao.Alterar("path", "NFCE_Balanca_Checkout_porta", QStringLiteral("/dev/estacao-sem-balanca"));
+    tela->FormActivate();
+    ASSERT_EQ(vigia.Alertas(), 1) << "the scale cannot be activated";
+    apoio::CapturaLog log;
+    tela->TimerbalancaTimer();
+    ASSERT_EQ(log.Linhas().size(), 1u);
+    EXPECT_NE(log.Linhas()[0].find("/dev/estacao-sem-balanca"), std::string::npos) << log.Linhas()[0];
+    EXPECT_EQ(vigia.Vistas().size(), 1u) << "no box for it";
+    EXPECT_TRUE(tela->Timerbalanca.Enabled());
+}
+
 TEST_F(Tela, AnActivationErrorIsReportedOnce) {
     estacao.Alterar("path", "NFCE_Balanca_Checkout_porta_Baud", QVariant());
     antesDeFechar = [&] {
