@@ -100,14 +100,16 @@ public:
 
 std::unique_ptr<DevicePort> AbrirSerial(const std::string& caminho, const std::string& nome,
                                         const ConfigSerial& cfg) {
+    // A COM name stands for a device path: the message names the path that was tried.
+    const std::string contexto = "Erro ao abrir a porta " + nome + (caminho == nome ? "" : " (" + caminho + ")");
     int fd = ::open(caminho.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) ErroDoSistema("Erro ao abrir a porta " + nome, errno);
+    if (fd < 0) ErroDoSistema(contexto, errno);
     termios2 t{};
     if (::ioctl(fd, TCGETS2, &t) != 0) {
         int erro = errno;
         if (erro == ENOTTY) return std::make_unique<FdPort>(fd, nome, true, FdPort::Fim::Silencio);  // not a tty
         ::close(fd);
-        ErroDoSistema("Erro ao abrir a porta " + nome, erro);
+        ErroDoSistema(contexto, erro);
     }
     auto porta = std::make_unique<SerialPort>(fd, nome);
     porta->Configurar(cfg);

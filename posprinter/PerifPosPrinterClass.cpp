@@ -37,6 +37,17 @@ std::string NomeModelo(TPerifPosPrinterModelo modelo) {
     return (i >= 0 && i < NumModelos) ? kNomesModelo[static_cast<size_t>(i)] : "";
 }
 
+std::optional<TPerifPosPrinterModelo> ModeloDoTexto(std::string_view texto) {
+    if (const auto n = TextoParaInteiro(texto); n && *n >= 0 && *n < NumModelos)
+        return static_cast<TPerifPosPrinterModelo>(*n);
+    const std::string nome = UpperCase(texto);
+    for (size_t i = 0; i < kNomesModelo.size(); ++i) {
+        const std::string completo = UpperCase(kNomesModelo[i]);
+        if (nome == completo || nome == completo.substr(2)) return static_cast<TPerifPosPrinterModelo>(i);
+    }
+    return std::nullopt;
+}
+
 std::string NomeStatus(TPerifPosTipoStatus status) {
     const int i = static_cast<int>(status);
     return (i >= 0 && i <= stBOF) ? kNomesStatus[static_cast<size_t>(i)] : "";

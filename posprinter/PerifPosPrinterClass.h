@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -56,6 +57,9 @@ enum TPerifPosPrinterModelo : int {
 constexpr int NumModelos = ppExterno + 1;
 // "ppTexto", "ppEscPosEpson", ...; "" for a value outside the enumeration.
 std::string NomeModelo(TPerifPosPrinterModelo modelo);
+// The model a technician names: its ordinal, or its name with or without "pp", in any case ("1",
+// "EscPosEpson", "ppEscPosEpson", "escposepson"); nullopt for anything else.
+std::optional<TPerifPosPrinterModelo> ModeloDoTexto(std::string_view texto);
 
 enum TPerifPosPaginaCodigo : int { pcNone, pc437, pc850, pc852, pc860, pcUTF8, pc1252 };
 constexpr int NumPaginasCodigo = pc1252 + 1;

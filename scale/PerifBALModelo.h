@@ -1,6 +1,9 @@
 // The scale models the component knows, by the ordinal the settings store.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 namespace perif {
 
 enum TPerifBALModelo : int {
@@ -44,5 +47,13 @@ enum TPerifBALModelo : int {
 };
 
 constexpr int kPerifBALModeloMax = balSiciliano;
+
+// A model's name: the enumeration's name without its "bal" ("Nenhum", "Filizola", "Toledo2090",
+// ...), as the station shows it; "" for a number outside the enumeration.
+std::string_view NomeModeloBAL(int modelo);
+
+// The model a technician names: its number, or its name with or without "bal", in any case
+// ("2", "Toledo", "balToledo", "toledo"); nullopt for anything else.
+std::optional<TPerifBALModelo> ModeloBALDoTexto(std::string_view texto);
 
 }  // namespace perif

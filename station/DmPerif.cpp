@@ -12,18 +12,12 @@
 #include "station/Banco.h"
 #include "station/Dm.h"
 #include "station/ImpressaoRaw.h"
+#include "station/ModelosDosAjustes.h"
 #include "station/Uteis.h"
 
 namespace station {
 
 namespace {
-
-// The settings' printer numbers are not the model enumeration's ordinals.
-constexpr std::array<perif::TPerifPosPrinterModelo, 11> kModelos = {
-    perif::ppEscBematech, perif::ppEscDaruma,   perif::ppEscDiebold, perif::ppEscVox,
-    perif::ppEscPosEpson, perif::ppTexto,       perif::ppEscEpsonP2, perif::ppCustomPos,
-    perif::ppEscPosStar,  perif::ppEscZJiang,   perif::ppEscGPrinter,
-};
 
 constexpr std::array<perif::TPerifPosPaginaCodigo, 7> kPaginas = {
     perif::pcNone, perif::pc437, perif::pc850, perif::pc852, perif::pc860, perif::pcUTF8, perif::pc1252,
@@ -74,8 +68,7 @@ void Tdmperif::ConfigurarImpressora(int modelo) {
     if (modelo == 99) modelo = AjusteInteiro("NFCE_modelo_impressora_ESC_POS");
     // Relative: the file is cupom.txt of the working directory.
     impressora_esc_pos.SetPorta("cupom.txt");
-    if (modelo >= 0 && modelo < static_cast<int>(kModelos.size()))
-        impressora_esc_pos.SetModelo(kModelos[static_cast<size_t>(modelo)]);
+    if (const auto m = ModeloImpressoraDoAjuste(modelo)) impressora_esc_pos.SetModelo(*m);
     impressora_esc_pos.ColunasFonteNormal = AjusteInteiro("Nao_Fiscal_Qtde_Colunas");
     impressora_esc_pos.SetLinhasEntreCupons(AjusteInteiro("NFCE_avanco_impressora_ESC_POS"));
     ConfigurarPaginaCodigo();

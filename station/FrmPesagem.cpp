@@ -16,6 +16,7 @@
 #include "station/Aplicacao.h"
 #include "station/Dm.h"
 #include "station/FrmAlerta.h"
+#include "station/ModelosDosAjustes.h"
 #include "station/RelatoErro.h"
 #include "station/Uteis.h"
 #include "station/Venda.h"
@@ -170,11 +171,7 @@ void Tfrmpesagem::FormCreate() {
 }
 
 std::string Tfrmpesagem::NomeModeloBalanca(int modelo) {
-    static const char* const nomes[] = {"Nenhum", "Filizola",  "Toledo", "Toledo2090", "Toledo2180", "Urano",
-                                        "LucasTec", "Magna",   "Digitron", "Magellan",  "UranoPOP",  "Lider",
-                                        "Rinnert",  "Muller",  "Saturno",  "AFTS",      "Generica",  "Libratek"};
-    if (modelo < 0 || modelo >= static_cast<int>(std::size(nomes))) return {};
-    return nomes[modelo];
+    return modelo <= kUltimoModeloBalanca ? std::string(perif::NomeModeloBAL(modelo)) : std::string();
 }
 
 void Tfrmpesagem::FormActivate() {
@@ -188,7 +185,7 @@ void Tfrmpesagem::FormActivate() {
     }
     balanca.SetPorta(dm->tblpath.Campo("NFCE_Balanca_Checkout_porta").Texto());
     // The model first: a new protocol object puts the serial settings back to their defaults.
-    if (modelo <= 17) balanca.SetModelo(static_cast<perif::TPerifBALModelo>(modelo));
+    if (modelo <= kUltimoModeloBalanca) balanca.SetModelo(static_cast<perif::TPerifBALModelo>(modelo));
     perif::TPerifDevice& device = balanca.Device();
     using namespace perif;
     AplicarCodigo("NFCE_Balanca_Checkout_Paridade", std::array{pNone, pOdd, pEven, pMark, pSpace},

@@ -59,20 +59,23 @@ struct Cano {
 
 class Processo {
 public:
-    Processo(const std::string& programa, std::vector<std::string> args) {
+    enum class Erro { DoTeste, NaSaida };  // standard error: the test's own, or into the output pipe
+
+    Processo(const std::string& programa, std::vector<std::string> args, Erro erro = Erro::DoTeste) {
         Cano entrada;
         Cano saida;
         posix_spawn_file_actions_t acoes;
         posix_spawn_file_actions_init(&acoes);
         posix_spawn_file_actions_adddup2(&acoes, entrada.leitura.fd(), STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&acoes, saida.escrita.fd(), STDOUT_FILENO);
+        if (erro == Erro::NaSaida) posix_spawn_file_actions_adddup2(&acoes, saida.escrita.fd(), STDERR_FILENO);
         args.insert(args.begin(), programa);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        const int erro = ::posix_spawn(&pid_, programa.c_str(), &acoes, nullptr, argv.data(), environ);
+        const int falha = ::posix_spawn(&pid_, programa.c_str(), &acoes, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&acoes);
-        if (erro != 0) {
+        if (falha != 0) {
             pid_ = -1;
             throw std::runtime_error("posix_spawn " + programa);
         }
@@ -103,6 +106,19 @@ public:
         std::string linha = lido_.substr(0, fim);
         lido_.erase(0, fim == std::string::npos ? lido_.size() : fim + 1);
         return linha;
+    }
+    // Everything the program writes until it closes its output, or until `espera` has passed.
+    std::string Tudo(std::chrono::milliseconds espera = std::chrono::seconds(10)) {
+        const auto limite = std::chrono::steady_clock::now() + espera;
+        while (std::chrono::steady_clock::now() < limite) {
+            pollfd p{saida_.fd(), POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char c[4096];
+            const ssize_t n = ::read(saida_.fd(), c, sizeof c);
+            if (n <= 0) break;
+            lido_.append(c, static_cast<size_t>(n));
+        }
+        return std::exchange(lido_, {});
     }
     void Escrever(std::string_view s) { [[maybe_unused]] auto n = ::write(entrada_.fd(), s.data(), s.size()); }
     void FecharEntrada() { entrada_.Fechar(); }

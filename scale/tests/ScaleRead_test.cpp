@@ -47,25 +47,4 @@ TEST(ScaleRead, PortThatDoesNotOpenExits1) {
     EXPECT_EQ(linha, "");
 }
 
-TEST(ScaleRead, BadOptionExits2) {
-    const std::vector<std::vector<std::string>> ruins = {
-        {"--model", "1"},
-        {"--port", "/dev/null"},
-        {"--port", "/dev/null", "--model", "37"},
-        {"--port", "/dev/null", "--model", "x"},
-        {"--port", "/dev/null", "--model", "1", "--parity", "weird"},
-        {"--port", "/dev/null", "--model", "1", "--stop", "3"},
-        {"--port", "/dev/null", "--model", "1", "--baud", "10"},
-        {"--port", "/dev/null", "--model", "1", "--data-bits", "9"},
-        {"--port", "/dev/null", "--model", "1", "--handshake", "xon"},
-        {"--port", "/dev/null", "--model", "1", "--timeout"},
-        {"--port", "/dev/null", "--model", "1", "--colour", "red"},
-    };
-    for (const auto& args : ruins) {
-        std::string linha;
-        EXPECT_EQ(Rodar(args, &linha), 2) << args.back();
-        EXPECT_EQ(linha, "");
-    }
-}
-
 }  // namespace

@@ -121,11 +121,16 @@ TEST_F(SimulatorProgram, ToledoWithReadingsFromInput) {
     EXPECT_EQ(PesarAte(-1), -1);
     sim.Escrever("overload\n");
     EXPECT_EQ(PesarAte(-10), -10);
-    sim.Escrever("2,5\n");
-    EXPECT_EQ(PesarAte(2.5), 2.5);
     sim.Escrever("silent\n");
     EXPECT_EQ(PesarAte(-9), -9);
+    sim.Escrever("2,5\n");
+    EXPECT_EQ(PesarAte(2.5), 2.5);
+
+    // The end of its input leaves the scale on the line with its last reading, until it is ended.
     sim.FecharEntrada();
+    EXPECT_EQ(bal.LePeso(1000), 2.5);
+    EXPECT_EQ(bal.LePeso(1000), 2.5);
+    sim.Sinal(SIGTERM);
     EXPECT_EQ(sim.Fim(3s), 0);
 }
 
@@ -158,11 +163,6 @@ TEST_F(SimulatorProgram, LibratekByScriptWithMonitoring) {
     sim.Sinal(SIGTERM);
     EXPECT_EQ(sim.Fim(3s), 0);
     EXPECT_FALSE(std::filesystem::exists(link));
-}
-
-TEST_F(SimulatorProgram, BadOptionExits2) {
-    Simulador sim({"--model", "40"});
-    EXPECT_EQ(sim.Fim(3s), 2);
 }
 
 }  // namespace

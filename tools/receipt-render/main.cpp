@@ -15,12 +15,17 @@
 #include "platform/Bytes.h"
 #include "platform/CodePage.h"
 #include "posprinter/PerifPosPrinter.h"
+#include "station/ModelosDosAjustes.h"
 
 namespace {
 
 constexpr const char* kUso =
     "Usage: receipt-render [options] < receipt.txt > receipt.bin\n"
-    "  --model N           printer model ordinal, 0..12 (0 plain text, 1 ESC/POS Epson, ...; default 0)\n"
+    "  --model MODEL       printer model by name (Texto, EscPosEpson, ...) or its ordinal 0..12\n"
+    "                      (default Texto, 0)\n"
+    "  --station-model N   printer model by the number of the station's setting\n"
+    "                      NFCE_modelo_impressora_ESC_POS, 0..10 (4 EscPosEpson, 5 Texto, ...)\n"
+    "  --list-models       print each model's ordinal, name and station setting number, then end\n"
     "  --code-page N       code page ordinal (0 none, 1 437, 2 850, 3 852, 4 860, 5 UTF-8, 6 1252;\n"
     "                      default 2)\n"
     "  --columns N         columns of the normal font (default 48)\n"
@@ -30,7 +35,11 @@ constexpr const char* kUso =
     "  --barcode-height N  bar height, 0 for the model's default\n"
     "  --barcode-text      print the barcode's text under it\n"
     "  --no-tags           print tags as text instead of translating them\n"
-    "  --port NAME         write to this port instead of standard output\n";
+    "  --port NAME         write to this port instead of standard output\n"
+    "\n"
+    "The ordinals of --model are not the numbers of the station's setting: --list-models shows both.\n"
+    "A setting of 7 also takes the receipt commands from a profile of table iescpos; this tool renders\n"
+    "the model's own tags.\n";
 
 struct Opcoes {
     int Modelo = perif::ppTexto;
@@ -60,6 +69,25 @@ int Numero(std::string_view opcao, const char* valor, int minimo, int maximo) {
     return static_cast<int>(*n);
 }
 
+// The external model needs a generator of the caller's own: not one this tool can make.
+int Modelo(const char* valor) {
+    if (valor == nullptr) throw OpcaoInvalida("--model needs a value");
+    const auto m = perif::ModeloDoTexto(valor);
+    if (!m || *m == perif::ppExterno)
+        throw OpcaoInvalida(std::string("--model ") + valor + ": not a printer model this tool renders (--list-models)");
+    return *m;
+}
+
+void ListarModelos() {
+    std::cout << "ordinal\tname\tstation setting\n";
+    for (int i = 0; i < perif::ppExterno; ++i) {
+        const auto m = static_cast<perif::TPerifPosPrinterModelo>(i);
+        const auto ajuste = station::AjusteDoModeloImpressora(m);
+        std::cout << i << '\t' << perif::NomeModelo(m).substr(2) << '\t' << (ajuste ? std::to_string(*ajuste) : "-")
+                  << '\n';
+    }
+}
+
 Opcoes LerOpcoes(int argc, char** argv) {
     Opcoes o;
     constexpr int kMax = 1000000;
@@ -67,8 +95,12 @@ Opcoes LerOpcoes(int argc, char** argv) {
         const std::string_view a = argv[i];
         const char* valor = i + 1 < argc ? argv[i + 1] : nullptr;
         if (a == "--model") {
-            // The external model needs a generator of the caller's own: not one this tool can make.
-            o.Modelo = Numero(a, valor, 0, perif::ppExterno - 1);
+            o.Modelo = Modelo(valor);
+            ++i;
+        } else if (a == "--station-model") {
+            const auto m = station::ModeloImpressoraDoAjuste(
+                Numero(a, valor, 0, static_cast<int>(station::kModelosImpressora.size()) - 1));
+            o.Modelo = *m;
             ++i;
         } else if (a == "--code-page") {
             o.PaginaCodigo = Numero(a, valor, 0, perif::NumPaginasCodigo - 1);
@@ -150,6 +182,10 @@ private:
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
         std::cout << kUso;
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--list-models") {
+        ListarModelos();
         return 0;
     }
     Opcoes opcoes;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Golden bytes through the command line, and the exit status of bad options.
+# Golden bytes through the command line (the refused options are in tools/tests).
 set -u
 bin=$1
 falhas=0
@@ -24,16 +24,6 @@ printf '\xc3\xa7' | confere cp850 870a --code-page 2
 printf '<e>x</e>\n' | confere no-tags 3c653e783c2f653e0a --no-tags
 # Barcode data printed as text by the plain model.
 printf '<ean13>789-1</ean13>\n' | confere barcode 3030303030303030373839310a
-
-for args in "--model 14" "--model 13" "--model" "--columns x" "--bogus" "--line-spacing 256"; do
-  # shellcheck disable=SC2086
-  "$bin" $args </dev/null >/dev/null 2>&1
-  status=$?
-  if [ "$status" != 2 ]; then
-    echo "FAIL '$args' exited $status, expected 2"
-    falhas=$((falhas + 1))
-  fi
-done
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

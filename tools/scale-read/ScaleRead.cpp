@@ -16,13 +16,15 @@ namespace {
 
 using namespace perif;
 
-const char* const kUso = R"(Usage: scale-read --port PATH --model N [options]
+const char* const kUso = R"(Usage: scale-read --port PORT --model MODEL [options]
 
 Weighs once and prints the value and the raw reply: "1.234<TAB>02 30 31 32 33 34 03".
 A value below zero is a status: -1 unstable, -2 below zero, -9 no reply, -10 overload.
 
-  --port PATH          the scale's port (COMn, a /dev path or a link to one)
-  --model N            the scale model, as the ordinal of TPerifBALModelo (0..36)
+  --port PORT          the scale's port: a /dev path (/dev/ttyUSB0), a link to one, or COMn, which
+                       is /dev/ttyS{n-1} (COM1 is /dev/ttyS0)
+  --model MODEL        the scale model, by number (0..36) or name (Toledo, Filizola, ...)
+  --list-models        print the models' numbers and names, then end
   --baud N             baud rate (default 9600)
   --data-bits N        5 to 8 (default 8)
   --parity P           none, odd, even, mark or space (default none)
@@ -89,6 +91,10 @@ int main(int argc, char** argv) {
             std::cout << kUso;
             return 0;
         }
+        if (a == "--list-models") {
+            for (int m = 0; m <= kPerifBALModeloMax; ++m) std::cout << m << '\t' << NomeModeloBAL(m) << '\n';
+            return 0;
+        }
         static const char* const kConhecidas[] = {"--port",  "--model",     "--baud",    "--data-bits",
                                                   "--parity", "--stop",     "--handshake", "--timeout",
                                                   "--pos-ini", "--pos-fim", "--log"};
@@ -100,14 +106,14 @@ int main(int argc, char** argv) {
     }
     if (!opcoes.count("--port")) Uso("--port is required");
     if (!opcoes.count("--model")) Uso("--model is required");
-    const int modelo = Inteiro("--model", opcoes["--model"]);
-    if (modelo < 0 || modelo > kPerifBALModeloMax) Uso("--model must be 0 to 36");
+    const auto modelo = ModeloBALDoTexto(opcoes["--model"]);
+    if (!modelo) Uso("unknown scale model: " + opcoes["--model"] + " (--list-models lists them)");
     const int tempo = opcoes.count("--timeout") ? Inteiro("--timeout", opcoes["--timeout"]) : 1000;
 
     TPerifBAL bal;
     try {
         bal.SetPorta(opcoes["--port"]);
-        bal.SetModelo(static_cast<TPerifBALModelo>(modelo));
+        bal.SetModelo(*modelo);
         TPerifDevice& d = bal.Device();
         if (opcoes.count("--baud")) d.SetBaud(Inteiro("--baud", opcoes["--baud"]));
         if (opcoes.count("--data-bits")) d.SetData(Inteiro("--data-bits", opcoes["--data-bits"]));

@@ -26,13 +26,14 @@ namespace {
 using namespace scalesim;
 using Relogio = std::chrono::steady_clock;
 
-const char* const kAjuda = R"(Usage: scale-simulator --model N [options]
+const char* const kAjuda = R"(Usage: scale-simulator --model MODEL [options]
 
 A checkout scale on a pseudo-terminal. The first line of output is the terminal's path; open it as
 the scale's port. Requests of the model's driver are answered with the current reading.
 
 Options:
-  --model N        the scale model, as the ordinal of TPerifBALModelo (0..36); required
+  --model MODEL    the scale model, by number (0..36) or name (Toledo, Filizola, ...); required
+  --list-models    print the models' numbers and names, then end
   --weight W       the reading at start (default 0)
   --link PATH      also make a symbolic link PATH to the terminal (removed at exit)
   --script FILE    change the reading from FILE: one "reading [duration-ms]" per line, in order; a
@@ -44,7 +45,8 @@ Options:
 
 A reading is a weight in kilograms ("1.234", "-0.5"; a comma also serves as the separator),
 "unstable", "overload" or "silent" (no reply at all). Without --script each line of standard input
-is a new reading, and the end of standard input ends the program. SIGTERM and SIGINT end it too.
+is a new reading. At the end of standard input (or started with </dev/null) the last reading stays
+and the simulator runs on: only SIGTERM or SIGINT (Ctrl-C) end it.
 
 A status the model has no frame for comes out as the nearest frame it has: Toledo 2090 unstable
 reads -9; Toledo 2180, Urano, UranoPOP, Magna, Lider and LucasTec overload read 0; Magna unstable
@@ -93,10 +95,16 @@ Opcoes LerOpcoes(int argc, char** argv) {
             std::cout << kAjuda;
             std::exit(0);
         }
+        if (a == "--list-models") {
+            for (int m = 0; m <= perif::kPerifBALModeloMax; ++m) std::cout << m << '\t' << perif::NomeModeloBAL(m) << '\n';
+            std::exit(0);
+        }
         if (i + 1 >= argc) Uso("unknown option or missing value: " + a);
         const char* valor = argv[++i];
         if (a == "--model") {
-            o.modelo = Inteiro(a, valor);
+            const auto m = perif::ModeloBALDoTexto(valor);
+            if (!m) Uso(std::string("unknown scale model: ") + valor + " (--list-models lists them)");
+            o.modelo = *m;
         } else if (a == "--weight") {
             auto l = LerLeitura(valor);
             if (!l) Uso(std::string("bad reading: ") + valor);
@@ -111,7 +119,7 @@ Opcoes LerOpcoes(int argc, char** argv) {
             Uso("unknown option: " + a);
         }
     }
-    if (o.modelo < 0 || o.modelo > perif::kPerifBALModeloMax) Uso("--model N (0..36) is required");
+    if (o.modelo < 0) Uso("--model is required");
     return o;
 }
 
@@ -174,13 +182,17 @@ public:
             if (n < 0 && errno != EINTR) return 1;
             if (fds[1].revents) return 0;
             if (fds[0].revents & POLLIN) Pedidos(master);
-            if (lerEntrada_ && (fds[2].revents & (POLLIN | POLLHUP))) {
+            if (lerEntrada_ && (fds[2].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
                 char buf[256];
                 const ssize_t lido = ::read(STDIN_FILENO, buf, sizeof buf);
-                if (lido <= 0) return 0;
-                entrada.append(buf, static_cast<size_t>(lido));
-                for (size_t fim; (fim = entrada.find('\n')) != std::string::npos; entrada.erase(0, fim + 1))
-                    NovaLeitura(entrada.substr(0, fim));
+                if (lido <= 0) {
+                    // The scale stays on the line with its last reading until it is ended.
+                    lerEntrada_ = false;
+                } else {
+                    entrada.append(buf, static_cast<size_t>(lido));
+                    for (size_t fim; (fim = entrada.find('\n')) != std::string::npos; entrada.erase(0, fim + 1))
+                        NovaLeitura(entrada.substr(0, fim));
+                }
             }
             const auto t = Relogio::now();
             if (fimDoPasso_ && t >= *fimDoPasso_) ProximoPasso(t);

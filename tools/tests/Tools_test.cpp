@@ -1,0 +1,215 @@
+// The technician's tools as a technician runs them: the values they refuse, with their message and
+// exit status; the models they take by name; and what station-tables writes.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/tests/support/TestSupport.h"
+#include "scale/tests/Processo.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using scaletest::Processo;
+
+struct Saida {
+    int status;
+    std::string texto;  // standard output and standard error together
+};
+
+// Runs a tool; "{tmp}" in an argument stands for `pasta`.
+Saida Rodar(const std::string& programa, std::vector<std::string> args, const std::filesystem::path& pasta,
+            const std::string& entrada = "") {
+    for (std::string& a : args)
+        if (const auto p = a.find("{tmp}"); p != std::string::npos) a.replace(p, 5, pasta.string());
+    Processo p(programa, std::move(args), Processo::Erro::NaSaida);
+    p.Escrever(entrada);
+    p.FecharEntrada();
+    std::string texto = p.Tudo(20s);
+    return {p.Fim(20s), std::move(texto)};
+}
+
+struct Recusa {
+    const char* nome;
+    const char* programa;
+    std::vector<std::string> args;
+    int status;
+    std::string mensagem;  // a piece of what the tool says
+};
+void PrintTo(const Recusa& r, std::ostream* os) { *os << r.nome; }
+
+const Recusa kRecusas[] = {
+    {"read_without_port", SCALE_READ, {"--model", "1"}, 2, "--port is required"},
+    {"read_without_model", SCALE_READ, {"--port", "/dev/null"}, 2, "--model is required"},
+    {"read_model_37", SCALE_READ, {"--port", "/dev/null", "--model", "37"}, 2, "unknown scale model: 37"},
+    {"read_model_x", SCALE_READ, {"--port", "/dev/null", "--model", "x"}, 2, "unknown scale model: x"},
+    {"read_parity", SCALE_READ, {"--port", "/dev/null", "--model", "1", "--parity", "weird"}, 2,
+     "bad value for --parity: weird"},
+    {"read_stop_bits", SCALE_READ, {"--port", "/dev/null", "--model", "1", "--stop", "3"}, 2,
+     "bad value for --stop: 3"},
+    {"read_baud", SCALE_READ, {"--port", "/dev/null", "--model", "1", "--baud", "10"}, 2,
+     "Valor deve estar na faixa de 50 a 4000000."},
+    {"read_data_bits", SCALE_READ, {"--port", "/dev/null", "--model", "1", "--data-bits", "9"}, 2,
+     "Valor deve estar na faixa de 5 a 8."},
+    {"read_handshake", SCALE_READ, {"--port", "/dev/null", "--model", "1", "--handshake", "xon"}, 2,
+     "bad value for --handshake: xon"},
+    {"read_missing_value", SCALE_READ, {"--port", "/dev/null", "--model", "1", "--timeout"}, 2,
+     "missing value for --timeout"},
+    {"read_unknown_option", SCALE_READ, {"--port", "/dev/null", "--model", "1", "--colour", "red"}, 2,
+     "unknown option: --colour"},
+    {"read_com_port_names_its_device", SCALE_READ, {"--port", "COM99", "--model", "Toledo"}, 1,
+     "Erro ao abrir a porta COM99 (/dev/ttyS98)"},
+
+    {"simulator_model_40", SCALE_SIMULATOR, {"--model", "40"}, 2, "unknown scale model: 40"},
+    {"simulator_without_model", SCALE_SIMULATOR, {"--weight", "1"}, 2, "--model is required"},
+    {"simulator_reading", SCALE_SIMULATOR, {"--model", "Toledo", "--weight", "heavy"}, 2, "bad reading: heavy"},
+
+    {"render_model_14", RECEIPT_RENDER, {"--model", "14"}, 2, "--model 14: not a printer model"},
+    {"render_external_model", RECEIPT_RENDER, {"--model", "13"}, 2, "--model 13: not a printer model"},
+    {"render_model_by_a_wrong_name", RECEIPT_RENDER, {"--model", "banana"}, 2, "--model banana: not a printer"},
+    {"render_model_without_value", RECEIPT_RENDER, {"--model"}, 2, "--model needs a value"},
+    {"render_station_model_11", RECEIPT_RENDER, {"--station-model", "11"}, 2, "--station-model: 11 is not"},
+    {"render_columns", RECEIPT_RENDER, {"--columns", "x"}, 2, "--columns: x is not a number"},
+    {"render_unknown_option", RECEIPT_RENDER, {"--bogus"}, 2, "unknown option --bogus"},
+    {"render_line_spacing", RECEIPT_RENDER, {"--line-spacing", "256"}, 2, "--line-spacing: 256 is not"},
+
+    {"tables_without_folder", STATION_TABLES, {}, 2, "the working directory DIR comes first"},
+    {"tables_scale_model_99", STATION_TABLES, {"{tmp}/w", "--scale-model", "99"}, 2,
+     "--scale-model 99: not a scale model"},
+    {"tables_scale_model_the_station_ignores", STATION_TABLES, {"{tmp}/w", "--scale-model", "Siciliano"}, 2,
+     "the station takes scale models 0 to 17 only"},
+    {"tables_printer_model_banana", STATION_TABLES, {"{tmp}/w", "--printer-model", "banana"}, 2,
+     "--printer-model banana: not a printer model the station takes"},
+    {"tables_printer_model_11", STATION_TABLES, {"{tmp}/w", "--printer-model", "11"}, 2,
+     "--printer-model 11: not a printer model"},
+    {"tables_printer_model_not_in_the_setting", STATION_TABLES, {"{tmp}/w", "--printer-model", "EscSunmi"}, 2,
+     "--printer-model EscSunmi: not a printer model"},
+    {"tables_baud_not_a_number", STATION_TABLES, {"{tmp}/w", "--scale-baud", "fast"}, 2,
+     "--scale-baud fast: not a whole number"},
+    {"tables_baud_with_blank", STATION_TABLES, {"{tmp}/w", "--scale-baud", " 9600"}, 2, "not a whole number"},
+    {"tables_interval_below_1", STATION_TABLES, {"{tmp}/w", "--scale-interval", "-5"}, 2,
+     "--scale-interval -5: must be from 1 to 60000"},
+    {"tables_parity_code", STATION_TABLES, {"{tmp}/w", "--scale-parity", "2"}, 2,
+     "--scale-parity 2: must be one of none, odd, even, mark, space"},
+    {"tables_stop_bits", STATION_TABLES, {"{tmp}/w", "--scale-stop-bits", "3"}, 2, "must be one of 1, 1.5, 2"},
+    {"tables_data_bits", STATION_TABLES, {"{tmp}/w", "--scale-data-bits", "9"}, 2, "must be one of 5, 6, 7, 8"},
+    {"tables_handshake", STATION_TABLES, {"{tmp}/w", "--scale-handshake", "xon"}, 2,
+     "must be one of none, xonxoff, rtscts, dtrdsr"},
+    {"tables_columns_0", STATION_TABLES, {"{tmp}/w", "--columns", "0"}, 2, "--columns 0: must be from 1 to 255"},
+    {"tables_code_page", STATION_TABLES, {"{tmp}/w", "--code-page", "7"}, 2,
+     "must be one of none, 437, 850, 852, 860, utf8, 1252"},
+    {"tables_unknown_option", STATION_TABLES, {"{tmp}/w", "--bogus"}, 2, "unknown option --bogus"},
+    {"tables_missing_value", STATION_TABLES, {"{tmp}/w", "--queue"}, 2, "--queue needs a value"},
+    {"tables_missing_parent_folder", STATION_TABLES, {"{tmp}/no/w"}, 2, "/no does not exist; create it first"},
+    {"tables_missing_data_parent", STATION_TABLES, {"{tmp}/w", "--data", "{tmp}/no/dados"}, 2,
+     "/no does not exist; create it first"},
+};
+
+class Refusals : public ::testing::TestWithParam<Recusa> {};
+
+TEST_P(Refusals, MessageAndExitStatusAndNothingWritten) {
+    const Recusa& r = GetParam();
+    testsupport::TempDir dir;
+    const Saida s = Rodar(r.programa, r.args, dir.Path());
+    EXPECT_EQ(s.status, r.status) << s.texto;
+    EXPECT_NE(s.texto.find(r.mensagem), std::string::npos) << s.texto;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "a refused run wrote something";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, Refusals, ::testing::ValuesIn(kRecusas),
+                         [](const auto& caso) { return std::string(caso.param.nome); });
+
+// Each tool explains itself and its models, and ends well doing it.
+TEST(Tools, HelpAndModelListsEndWithStatus0) {
+    struct Caso {
+        const char* programa;
+        std::vector<std::string> args;
+        std::vector<std::string> linhas;
+    };
+    const Caso casos[] = {
+        {SCALE_READ, {"--help"}, {"--list-models", "COM1 is /dev/ttyS0"}},
+        {SCALE_READ, {"--list-models"}, {"\n2\tToledo\n", "\n36\tSiciliano\n"}},
+        {SCALE_SIMULATOR, {"--help"}, {"--list-models", "only SIGTERM or SIGINT (Ctrl-C) end it"}},
+        {SCALE_SIMULATOR, {"--list-models"}, {"0\tNenhum\n", "\n17\tLibratek\n"}},
+        {RECEIPT_RENDER, {"--help"}, {"--station-model N", "--list-models"}},
+        {RECEIPT_RENDER, {"--list-models"}, {"\n0\tTexto\t5\n", "\n1\tEscPosEpson\t4\n", "\n12\tEscSunmi\t-\n"}},
+        {STATION_TABLES, {"--help"}, {"none, odd, even, mark or space", "\n  17\tLibratek\n", "\n  4\tEscPosEpson\n"}},
+        {STATION_TABLES, {"--list-models"}, {"\n  2\tToledo\n", "\n  7\tCustomPos, commands from a profile"}},
+    };
+    testsupport::TempDir dir;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.programa) + " " + c.args[0]);
+        const Saida s = Rodar(c.programa, c.args, dir.Path());
+        EXPECT_EQ(s.status, 0);
+        for (const std::string& l : c.linhas) EXPECT_NE(s.texto.find(l), std::string::npos) << l << "\n" << s.texto;
+    }
+    EXPECT_EQ(Rodar(STATION_TABLES, {"--list-models"}, dir.Path()).texto.find("18\t"), std::string::npos)
+        << "the station takes no scale model above 17";
+}
+
+// A model by its name, by its ordinal and by the station's setting number renders the same bytes.
+TEST(Tools, ReceiptRenderTakesAModelByEachOfItsNumbersAndItsName) {
+    testsupport::TempDir dir;
+    const std::string epson("\x1b" "2" "\x1b" "t" "\x02" "\x1b! x" "\x1b!" "\0\n", 13);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--model", "1"}, {"--model", "EscPosEpson"}, {"--model", "ppescposepson"}, {"--station-model", "4"}}) {
+        SCOPED_TRACE(args[1]);
+        const Saida s = Rodar(RECEIPT_RENDER, args, dir.Path(), "<e>x</e>\n");
+        EXPECT_EQ(s.status, 0);
+        EXPECT_EQ(s.texto, epson);
+    }
+    EXPECT_EQ(Rodar(RECEIPT_RENDER, {"--station-model", "5"}, dir.Path(), "<e>x</e>\n").texto, "x\n")
+        << "setting 5 is plain text";
+}
+
+// The settings row of path.db, each field as text.
+std::map<std::string, std::string> LinhaPath(const std::filesystem::path& arquivo) {
+    sqlite3* db = nullptr;
+    std::map<std::string, std::string> campos;
+    if (sqlite3_open_v2(arquivo.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT * FROM path", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const auto* v = sqlite3_column_text(st, i);
+                campos[sqlite3_column_name(st, i)] = v ? reinterpret_cast<const char*>(v) : "";
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return campos;
+}
+
+TEST(Tools, StationTablesStoresTheTechniciansWordsAsTheSettingsCodesAndSaysWhatItWrote) {
+    testsupport::TempDir dir;
+    const Saida s = Rodar(STATION_TABLES,
+                          {"{tmp}/w", "--scale-model", "filizola", "--scale-port", "/dev/ttyUSB0", "--scale-parity",
+                           "even", "--scale-data-bits", "7", "--scale-stop-bits", "2", "--scale-handshake", "rtscts",
+                           "--printer-model", "Texto", "--code-page", "1252", "--columns", "32"},
+                          dir.Path());
+    ASSERT_EQ(s.status, 0) << s.texto;
+    const std::string w = (dir / "w").string();
+    for (const std::string& linha : {"Wrote " + w + "/path.db (settings) and " + w + "/iescpos.db",
+                                     "Wrote " + w + "/dados/sistema.db and " + w + "/dados/produtos.db",
+                                     std::string("Scale: Filizola (1) on /dev/ttyUSB0, 9600 baud, 7 data bits, parity "
+                                                 "even, stop bits 2, handshake rtscts, every 1000 ms"),
+                                     std::string("Printer: Texto (5), 32 columns, code page 1252")})
+        EXPECT_NE(s.texto.find(linha), std::string::npos) << linha << "\n" << s.texto;
+
+    auto path = LinhaPath(dir / "w" / "path.db");
+    EXPECT_EQ(path["NFCE_Balanca_Checkout_modelo"], "1");
+    EXPECT_EQ(path["NFCE_Balanca_Checkout_Paridade"], "2");
+    EXPECT_EQ(path["NFCE_Balanca_Checkout_Data_bits"], "2");
+    EXPECT_EQ(path["NFCE_Balanca_Checkout_Stop_bits"], "2");
+    EXPECT_EQ(path["NFCE_Balanca_Checkout_Handshack"], "2");
+    EXPECT_EQ(path["NFCE_modelo_impressora_ESC_POS"], "5");
+    EXPECT_EQ(path["IMPRESSORA_Nao_Fiscal_codigo"], "6");
+    EXPECT_EQ(path["Nao_Fiscal_Qtde_Colunas"], "32");
+}
+
+}  // namespace
