@@ -26,6 +26,7 @@ constexpr const char* kUso =
     "  --station-model N   printer model by the number of the station's setting\n"
     "                      NFCE_modelo_impressora_ESC_POS, 0..10 (4 EscPosEpson, 5 Texto, ...)\n"
     "  --list-models       print each model's ordinal, name and station setting number, then end\n"
+    "  --list-tags         print the tags of the receipt text, each with what it does, then end\n"
     "  --code-page N       code page ordinal (0 none, 1 437, 2 850, 3 852, 4 860, 5 UTF-8, 6 1252;\n"
     "                      default 2)\n"
     "  --columns N         columns of the normal font (default 48)\n"
@@ -86,6 +87,14 @@ void ListarModelos() {
         std::cout << i << '\t' << perif::NomeModelo(m).substr(2) << '\t' << (ajuste ? std::to_string(*ajuste) : "-")
                   << '\n';
     }
+}
+
+// The component's own tag table: "<e> - Liga Expandido", "<ean13> - Bloco - Cod.Barras EAN13 ...".
+void ListarTags() {
+    perif::TPerifPosPrinter pp;
+    perif::TPerifStringList tags;
+    pp.RetornarTags(tags, true);
+    for (const std::string& linha : tags.Linhas()) std::cout << linha << '\n';
 }
 
 Opcoes LerOpcoes(int argc, char** argv) {
@@ -186,6 +195,10 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::string_view(argv[1]) == "--list-models") {
         ListarModelos();
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--list-tags") {
+        ListarTags();
         return 0;
     }
     Opcoes opcoes;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,31 @@ TEST(Tools, StationTablesStoresTheTechniciansWordsAsTheSettingsCodesAndSaysWhatI
     EXPECT_EQ(path["NFCE_modelo_impressora_ESC_POS"], "5");
     EXPECT_EQ(path["IMPRESSORA_Nao_Fiscal_codigo"], "6");
     EXPECT_EQ(path["Nao_Fiscal_Qtde_Colunas"], "32");
+}
+
+// What the README and docs/tags.md tell the technician comes from the tools' own tables.
+TEST(Tools, ReadmeModelTablesAndTagReferenceMatchTheTools) {
+    testsupport::TempDir dir;
+    const std::string readme = testsupport::ReadFile(std::filesystem::path(SOURCE_DIR) / "README.md");
+    std::istringstream modelos(Rodar(STATION_TABLES, {"--list-models"}, dir.Path()).texto);
+    int linhas = 0;
+    for (std::string linha; std::getline(modelos, linha);) {
+        const auto tab = linha.find('\t');
+        if (!linha.starts_with("  ") || tab == std::string::npos || linha.starts_with("  0\t")) continue;
+        const std::string nome = linha.substr(tab + 1, linha.find(',') == std::string::npos ? std::string::npos
+                                                                                            : linha.find(',') - tab - 1);
+        const std::string celula = "| " + linha.substr(2, tab - 2) + " | " + nome;
+        EXPECT_NE(readme.find(celula), std::string::npos) << celula;
+        ++linhas;
+    }
+    EXPECT_EQ(linhas, 17 + 11 - 1) << "scale models 1 to 17, printer models 0 to 10";
+
+    const std::string tags = testsupport::ReadFile(std::filesystem::path(SOURCE_DIR) / "docs" / "tags.md");
+    const auto inicio = tags.find("```text\n");
+    ASSERT_NE(inicio, std::string::npos);
+    const auto fim = tags.find("```", inicio + 8);
+    EXPECT_EQ(tags.substr(inicio + 8, fim - inicio - 8), Rodar(RECEIPT_RENDER, {"--list-tags"}, dir.Path()).texto)
+        << "regenerate the list in docs/tags.md with receipt-render --list-tags";
 }
 
 }  // namespace
