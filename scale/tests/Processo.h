@@ -94,13 +94,7 @@ public:
     // The first line of output, without its line end ("" when none comes within `espera`).
     std::string Linha(std::chrono::milliseconds espera = std::chrono::seconds(5)) {
         const auto limite = std::chrono::steady_clock::now() + espera;
-        while (lido_.find('\n') == std::string::npos && std::chrono::steady_clock::now() < limite) {
-            pollfd p{saida_.fd(), POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            char c[256];
-            const ssize_t n = ::read(saida_.fd(), c, sizeof c);
-            if (n <= 0) break;
-            lido_.append(c, static_cast<size_t>(n));
+        while (lido_.find('\n') == std::string::npos && LerMais(limite)) {
         }
         const auto fim = lido_.find('\n');
         std::string linha = lido_.substr(0, fim);
@@ -110,13 +104,7 @@ public:
     // Everything the program writes until it closes its output, or until `espera` has passed.
     std::string Tudo(std::chrono::milliseconds espera = std::chrono::seconds(10)) {
         const auto limite = std::chrono::steady_clock::now() + espera;
-        while (std::chrono::steady_clock::now() < limite) {
-            pollfd p{saida_.fd(), POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            char c[4096];
-            const ssize_t n = ::read(saida_.fd(), c, sizeof c);
-            if (n <= 0) break;
-            lido_.append(c, static_cast<size_t>(n));
+        while (LerMais(limite)) {
         }
         return std::exchange(lido_, {});
     }
@@ -141,6 +129,21 @@ public:
     }
 
 private:
+    // Waits for output until `limite` and adds what came to `lido_`; false when the output has
+    // ended or the time is up.
+    bool LerMais(std::chrono::steady_clock::time_point limite) {
+        while (std::chrono::steady_clock::now() < limite) {
+            pollfd p{saida_.fd(), POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char c[4096];
+            const ssize_t n = ::read(saida_.fd(), c, sizeof c);
+            if (n <= 0) return false;
+            lido_.append(c, static_cast<size_t>(n));
+            return true;
+        }
+        return false;
+    }
+
     pid_t pid_ = -1;
     Descritor entrada_;
     Descritor saida_;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/Bytes.h"
 #include "platform/PerifDevice.h"
 #include "scale/PerifBAL.h"
+#include "tools/common/PalavrasSerial.h"
 
 namespace {
 
@@ -51,11 +53,11 @@ int Inteiro(const std::string& opcao, const std::string& texto) {
     return static_cast<int>(*v);
 }
 
-template <class T>
-T Escolha(const std::string& opcao, const std::string& texto, const std::map<std::string, T>& valores) {
-    const auto it = valores.find(texto);
-    if (it == valores.end()) Uso("bad value for " + opcao + ": " + texto);
-    return it->second;
+template <class T, size_t N>
+T Escolha(const std::string& opcao, const std::string& texto, const std::array<std::string_view, N>& palavras) {
+    const auto i = ferramentas::Posicao(palavras, texto);
+    if (!i) Uso("bad value for " + opcao + ": " + texto);
+    return static_cast<T>(*i);
 }
 
 std::string Hex(std::string_view bytes) {
@@ -118,15 +120,10 @@ int main(int argc, char** argv) {
         if (opcoes.count("--baud")) d.SetBaud(Inteiro("--baud", opcoes["--baud"]));
         if (opcoes.count("--data-bits")) d.SetData(Inteiro("--data-bits", opcoes["--data-bits"]));
         if (opcoes.count("--parity"))
-            d.SetParity(Escolha<TPerifSerialParity>(
-                "--parity", opcoes["--parity"],
-                {{"none", pNone}, {"odd", pOdd}, {"even", pEven}, {"mark", pMark}, {"space", pSpace}}));
-        if (opcoes.count("--stop"))
-            d.SetStop(Escolha<TPerifSerialStop>("--stop", opcoes["--stop"], {{"1", s1}, {"1.5", s1eMeio}, {"2", s2}}));
+            d.SetParity(Escolha<TPerifSerialParity>("--parity", opcoes["--parity"], ferramentas::kParidades));
+        if (opcoes.count("--stop")) d.SetStop(Escolha<TPerifSerialStop>("--stop", opcoes["--stop"], ferramentas::kStopBits));
         if (opcoes.count("--handshake"))
-            d.SetHandShake(Escolha<TPerifHandShake>(
-                "--handshake", opcoes["--handshake"],
-                {{"none", hsNenhum}, {"xonxoff", hsXON_XOFF}, {"rtscts", hsRTS_CTS}, {"dtrdsr", hsDTR_DSR}}));
+            d.SetHandShake(Escolha<TPerifHandShake>("--handshake", opcoes["--handshake"], ferramentas::kHandshakes));
         if (opcoes.count("--pos-ini")) bal.SetPosIni(Inteiro("--pos-ini", opcoes["--pos-ini"]));
         if (opcoes.count("--pos-fim")) bal.SetPosFim(Inteiro("--pos-fim", opcoes["--pos-fim"]));
         if (opcoes.count("--log")) bal.SetArqLOG(opcoes["--log"]);

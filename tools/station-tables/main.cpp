@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "platform/Bytes.h"
 #include "station/CriarTabelas.h"
 #include "station/ModelosDosAjustes.h"
+#include "tools/common/PalavrasSerial.h"
 
 namespace {
 
@@ -32,19 +34,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The words a technician uses for each serial setting, in the order of the codes the settings store.
-const std::vector<std::string> kParidades = {"none", "odd", "even", "mark", "space"};
-const std::vector<std::string> kStopBits = {"1", "1.5", "2"};
-const std::vector<std::string> kDataBits = {"5", "6", "7", "8"};
-const std::vector<std::string> kHandshakes = {"none", "xonxoff", "rtscts", "dtrdsr"};
+using ferramentas::kDataBits;
+using ferramentas::kHandshakes;
+using ferramentas::kParidades;
+using ferramentas::kStopBits;
 // IMPRESSORA_Nao_Fiscal_codigo 0 to 6.
-const std::vector<std::string> kPaginas = {"none", "437", "850", "852", "860", "utf8", "1252"};
-
-std::string Juntar(const std::vector<std::string>& palavras) {
-    std::string r;
-    for (const auto& p : palavras) r += (r.empty() ? "" : ", ") + p;
-    return r;
-}
+constexpr std::array<std::string_view, 7> kPaginas = {"none", "437", "850", "852", "860", "utf8", "1252"};
 
 // Digits, with a minus sign in front at most: no blanks, no plus sign, nothing after them.
 std::optional<long long> Inteiro(const std::string& texto) {
@@ -62,10 +57,10 @@ long long Numero(const std::string& opcao, const std::string& texto, long long m
     return *v;
 }
 
-int Escolha(const std::string& opcao, const std::string& texto, const std::vector<std::string>& palavras) {
-    for (size_t i = 0; i < palavras.size(); ++i)
-        if (perif::LowerCase(texto) == palavras[i]) return static_cast<int>(i);
-    throw ValorRecusado(opcao + " " + texto + ": must be one of " + Juntar(palavras));
+template <size_t N>
+int Escolha(const std::string& opcao, const std::string& texto, const std::array<std::string_view, N>& palavras) {
+    if (const auto i = ferramentas::Posicao(palavras, texto)) return *i;
+    throw ValorRecusado(opcao + " " + texto + ": must be one of " + ferramentas::Juntar(palavras));
 }
 
 int ModeloBalanca(const std::string& texto) {
@@ -92,9 +87,7 @@ std::string ModeloImpressora(const std::string& texto) {
 // A code page by its number or name, or by the setting's own code 0 to 6.
 int PaginaCodigo(const std::string& texto) {
     if (texto.size() == 1 && texto[0] >= '0' && texto[0] <= '6') return texto[0] - '0';
-    std::string nome = perif::LowerCase(texto);
-    if (nome == "utf-8") nome = "utf8";
-    return Escolha("--code-page", nome, kPaginas);
+    return Escolha("--code-page", perif::LowerCase(texto) == "utf-8" ? std::string("utf8") : texto, kPaginas);
 }
 
 struct Opcao {
@@ -137,7 +130,7 @@ const std::vector<Opcao>& Opcoes() {
          [](TOpcoesDemo& o, const std::string& v) { o.Colunas = static_cast<int>(Numero("--columns", v, 1, 255)); }},
         {"--feed", "N", "lines fed before the paper is cut, 0 to 255 (default 5)",
          [](TOpcoesDemo& o, const std::string& v) { o.Avanco = static_cast<int>(Numero("--feed", v, 0, 255)); }},
-        {"--code-page", "CP", "printer code page: none, 437, 850, 852, 860, utf8 or 1252 (default 850)",
+        {"--code-page", "CP", "code page: none, 437, 850, 852, 860, utf8, 1252, or the code 0 to 6 (default 850)",
          [](TOpcoesDemo& o, const std::string& v) { o.PaginaCodigo = PaginaCodigo(v); }},
         {"--queue", "NAME", "CUPS queue that prints the receipts (nfce_porta_40; default none)",
          [](TOpcoesDemo& o, const std::string& v) { o.Fila = v; }},
