@@ -10,6 +10,7 @@
 
 #include <array>
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "station/Aparencia.h"
@@ -74,15 +75,17 @@ void AplicarCodigo(const char* campo, const std::array<T, N>& tabela, Aplicar ap
     if (codigo >= 0 && static_cast<size_t>(codigo) < N) aplicar(tabela[static_cast<size_t>(codigo)]);
 }
 
-// Writes the error being handled to the log, for whoever looks there.
-void RegistrarFalha(const char* etapa) {
+// Writes the error being handled to the log, for whoever looks there, and returns its text.
+std::string RegistrarFalha(const char* etapa) {
+    std::string texto = "Unknown error";
     try {
         throw;
     } catch (const std::exception& e) {
-        qWarning("%s: %s", etapa, e.what());
+        texto = e.what();
     } catch (...) {
-        qWarning("%s: unknown error", etapa);
     }
+    qWarning("%s: %s", etapa, texto.c_str());
+    return texto;
 }
 
 }  // namespace
@@ -231,8 +234,7 @@ void Tfrmpesagem::TimerbalancaTimer() {
     // Pending events run here, the scale's monitoring among them.
     LiberarMemoria();
 
-    // A failure from here on ends the tick without a word on screen, only in the log: the next tick
-    // reads again, and a sale that failed leaves both timers stopped until the window is activated
+    // A failed reading ends the tick without a word on screen, only in the log: the next tick reads
     // again.
     bool estavel = false;
     try {
@@ -247,7 +249,11 @@ void Tfrmpesagem::TimerbalancaTimer() {
     try {
         Vender(linhas, colunas);
     } catch (...) {
-        RegistrarFalha("Venda");
+        // Nobody at the counter would ever activate the window again: the failure is shown once and
+        // the weighing goes on as after a receipt, so the same goods are not tried again and again.
+        const std::string erro = RegistrarFalha("Venda");
+        EsperarMudanca();
+        RelatarErro(erro);
     }
 }
 
@@ -255,6 +261,11 @@ void Tfrmpesagem::Vender(std::vector<std::string>& linhas, int colunas) {
     balanca.Desativar();
     Timerbalanca.SetEnabled(false);
     ExecutarVenda(linhas, colunas, ciclo.peso_lido_da_balanca);
+    EsperarMudanca();
+}
+
+void Tfrmpesagem::EsperarMudanca() {
+    Timerbalanca.SetEnabled(false);
     ciclo.VendaConcluida();
     MostrarPar();
     Timerespera.SetEnabled(true);

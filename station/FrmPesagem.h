@@ -72,6 +72,8 @@ private:
     // Stops the scale and the weighing, prices `ciclo`'s reading and prints the receipt `linhas`
     // started, then waits for the scale to change.
     void Vender(std::vector<std::string>& linhas, int colunas);
+    // The wait after a sale, printed or failed: the weighing resumes once the reading changes.
+    void EsperarMudanca();
 
     bool ativando_ = false;
     bool ativarDeNovo_ = false;

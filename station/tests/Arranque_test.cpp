@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,42 +31,86 @@ void SistemaSemCampo(const TOpcoesDemo& o, const std::string& nome) {
     CriarArquivoTabela(o.Dados, "sistema", campos, linhas);
 }
 
-TEST(StartUp, AReportBeforeTheWindowIsShownLeavesItsFirstActivation) {
-    apoio::App();
+class StartUp : public ::testing::Test {
+protected:
+    StartUp() {
+        apoio::App();
+        o.Intervalo = 50;
+        o.Dados = trabalho / "dados";
+        CriarDiretorioTrabalho(trabalho.Path(), o);
+    }
+
+    void MendarSistema() { CriarArquivoTabela(o.Dados, "sistema", CamposSistema, LinhasSistemaDemo(o)); }
+
+    // Creates the application objects, shows the weighing screen and waits until it asks the scale.
+    Tfrmpesagem& Iniciar() {
+        objetos.Criar();
+        EXPECT_NE(frmpesagem, nullptr);
+        Tfrmpesagem& tela = *frmpesagem;
+        tela.showMaximized();
+        EXPECT_TRUE(apoio::EsperarAte([&] { return tela.balanca.Ativo(); }, 5s)) << "activated when first shown";
+        EXPECT_EQ(tela.aviso.text().toStdString(), "Aguardando pesagem da balança de checkout...Toledo");
+        const int pedidos = balanca.Pedidos();
+        EXPECT_TRUE(apoio::EsperarAte([&] { return balanca.Pedidos() > pedidos; }, 5s)) << "the scale is asked";
+        return tela;
+    }
+
+    // Goods of 0.535 kg on the scale until the screen waits; then they are lifted.
+    void Pesar(Tfrmpesagem& tela) {
+        balanca.Peso(0.535);
+        ASSERT_TRUE(apoio::EsperarAte([&] { return tela.Timerespera.Enabled(); }, 10s)) << "weighed";
+        balanca.Peso(0);
+        ASSERT_TRUE(apoio::EsperarAte([&] { return tela.Timerbalanca.Enabled(); }, 10s)) << "the wait ends";
+    }
+
+    // 0.535 kg at 29.90 per kilogram, with the barcode of the shop's mask.
+    void ConferirCupom() const {
+        const std::string cupom = testsupport::ReadFile(trabalho / "cupom.txt");
+        EXPECT_NE(cupom.find("Valor Total: R$16 "), std::string::npos);
+        EXPECT_NE(cupom.find("2000123016009"), std::string::npos) << "the barcode from the mended shop's mask";
+    }
+
     estacaoteste::BalancaSimulada balanca;
     apoio::DiretorioTrabalho trabalho;
     TOpcoesDemo o = estacaoteste::Opcoes(balanca.Porta());
-    o.Intervalo = 50;
-    o.Dados = trabalho / "dados";
-    CriarDiretorioTrabalho(trabalho.Path(), o);
-    SistemaSemCampo(o, "uf");
+    TObjetosAplicacao objetos;
+};
 
+TEST_F(StartUp, AReportBeforeTheWindowIsShownLeavesItsFirstActivation) {
+    SistemaSemCampo(o, "uf");
     // The report of the missing field is answered once the table has been mended.
     apoio::VigiaModais vigia([&](QWidget* janela) {
-        if (vigia.Vistas().size() == 1) CriarArquivoTabela(o.Dados, "sistema", CamposSistema, LinhasSistemaDemo(o));
+        if (vigia.Vistas().size() == 1) MendarSistema();
         apoio::VigiaModais::Tecla(janela, Qt::Key_Escape);
     });
-    TObjetosAplicacao objetos;
     objetos.Criar();
-    ASSERT_NE(frmpesagem, nullptr);
     ASSERT_EQ(vigia.Vistas().size(), 1u) << "the report comes before the window is shown";
     EXPECT_EQ(vigia.Vistas()[0].Texto, "Field 'uf' not found");
 
-    Tfrmpesagem& tela = *frmpesagem;
-    tela.showMaximized();
-    ASSERT_TRUE(apoio::EsperarAte([&] { return tela.balanca.Ativo(); }, 5s)) << "activated when first shown";
-    EXPECT_EQ(tela.aviso.text().toStdString(), "Aguardando pesagem da balança de checkout...Toledo");
-    const int pedidos = balanca.Pedidos();
-    ASSERT_TRUE(apoio::EsperarAte([&] { return balanca.Pedidos() > pedidos; }, 5s)) << "the scale is asked";
-
-    balanca.Peso(0.535);
-    ASSERT_TRUE(apoio::EsperarAte([&] { return tela.Timerespera.Enabled(); }, 10s)) << "sold";
-    // 0.535 kg at 29.90 per kilogram
-    const std::string cupom = testsupport::ReadFile(trabalho / "cupom.txt");
-    EXPECT_NE(cupom.find("Valor Total: R$16 "), std::string::npos);
-    EXPECT_NE(cupom.find("2000123016009"), std::string::npos) << "the barcode from the mended shop's mask";
+    Tfrmpesagem& tela = Iniciar();
+    Pesar(tela);
+    ConferirCupom();
     ASSERT_EQ(vigia.Vistas().size(), 2u);
     EXPECT_EQ(vigia.Vistas()[1].Texto, kNaoEncontrada) << "the receipt went to the missing print queue";
+    tela.close();
+}
+
+// Without the shop table the screen is still shown and weighs; the sale fails once, with the
+// standard report, and the next goods after the table is back sell.
+TEST_F(StartUp, WithoutTheShopTableTheScreenWeighsAndSellsOnceItIsBack) {
+    std::filesystem::remove(o.Dados / "sistema.db");
+    apoio::VigiaModais vigia;
+    Tfrmpesagem& tela = Iniciar();
+    EXPECT_TRUE(tela.isVisible());
+    Pesar(tela);
+    ASSERT_EQ(vigia.Vistas().size(), 2u);
+    for (const auto& v : vigia.Vistas()) EXPECT_EQ(v.Texto, "Table 'sistema' does not exist");
+
+    MendarSistema();
+    Pesar(tela);
+    ConferirCupom();
+    ASSERT_EQ(vigia.Vistas().size(), 3u);
+    EXPECT_EQ(vigia.Vistas()[2].Texto, kNaoEncontrada);
     tela.close();
 }
 

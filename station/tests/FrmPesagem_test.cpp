@@ -9,11 +9,13 @@
 #include <QKeyEvent>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "station/Tabelas.h"
 #include "station/tests/EstacaoTeste.h"
 
 namespace {
@@ -294,22 +296,61 @@ TEST_F(Tela, AnActivationDuringTheWaitWeighsTheGoodsAgain) {
     EXPECT_EQ(Recibos(), 2);
 }
 
-TEST_F(Tela, AFailedSaleHaltsBothTimersUntilTheNextActivation) {
-    estacao.Alterar("produtos", "codigo_balanca", QString());
+// A sale that cannot be made is shown once, with the text the log got, and the screen waits as after
+// a receipt: the same goods are not tried again, and once the cause is mended and the goods lifted
+// and put back, they sell.
+TEST_F(Tela, AFailedSaleIsShownOnceAndTheWeighingGoesOnOnceTheGoodsAreLifted) {
+    const auto produtos = estacao.trabalho / "dados" / "produtos.db";
+    const auto refazerProdutos = [&] {
+        station::CriarArquivoTabela(estacao.trabalho / "dados", "produtos", station::CamposProdutos,
+                                    station::LinhasProdutosDemo());
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void()> estragar;
+        std::function<void()> consertar;
+    } casos[] = {
+        {"an unknown product code", [&] { estacao.Alterar("path", "Balanca_auto_codProd", 9); },
+         [&] { estacao.Alterar("path", "Balanca_auto_codProd", 1); }},
+        {"no scale code", [&] { estacao.Alterar("produtos", "codigo_balanca", QString()); },
+         [&] { estacao.Alterar("produtos", "codigo_balanca", QStringLiteral("123")); }},
+        {"no catalogue", [&] { std::filesystem::remove(produtos); }, refazerProdutos},
+        {"a corrupt catalogue", [&] { testsupport::WriteFile(produtos, std::string(4096, 'x')); }, refazerProdutos},
+    };
     tela->FormActivate();
-    Vender(0.7);
-    EXPECT_EQ(Recibos(), 0);
-    EXPECT_EQ(estacao.Cupom(), "");
-    EXPECT_FALSE(tela->Timerbalanca.Enabled());
-    EXPECT_FALSE(tela->Timerespera.Enabled());
-    EXPECT_FALSE(tela->balanca.Ativo());
-    EXPECT_TRUE(vigia.Vistas().empty()) << "silent";
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const size_t vistas = vigia.Vistas().size();
+        std::filesystem::remove(estacao.trabalho / "cupom.txt");
+        c.estragar();
+        apoio::CapturaLog log;
+        Vender(0.7);
+        ASSERT_EQ(vigia.Vistas().size(), vistas + 1);
+        const apoio::JanelaVista relato = vigia.Vistas().back();
+        EXPECT_FALSE(relato.Alerta);
+        std::vector<std::string> vendas;
+        for (const std::string& l : log.Linhas())
+            if (l.starts_with("Venda: ")) vendas.push_back(l);
+        EXPECT_EQ(vendas, std::vector<std::string>{"Venda: " + relato.Texto});
+        EXPECT_EQ(estacao.Cupom(), "");
+        EXPECT_TRUE(Esperando());
+        EXPECT_EQ(Texto(tela->lbpeso1), "0,00000");
 
-    estacao.Alterar("produtos", "codigo_balanca", QStringLiteral("123"));
-    tela->FormActivate();
-    EXPECT_TRUE(tela->Timerbalanca.Enabled());
-    Vender(0.7);
-    EXPECT_EQ(Recibos(), 1);
+        // The goods stay: nothing is tried again.
+        tela->TimeresperaTimer();
+        EXPECT_TRUE(Esperando());
+        c.consertar();
+        balanca.Peso(0);
+        tela->TimeresperaTimer();
+        ASSERT_TRUE(tela->Timerbalanca.Enabled());
+        Vender(0.7);
+        EXPECT_EQ(vigia.Vistas().size(), vistas + 2);
+        EXPECT_EQ(vigia.Vistas().back().Texto, kNaoEncontrada) << "sold";
+        EXPECT_NE(estacao.Cupom().find("Valor Total: R$20,93 "), std::string::npos) << "0.7 kg at 29.90";
+        balanca.Peso(0);
+        tela->TimeresperaTimer();
+        ASSERT_TRUE(tela->Timerbalanca.Enabled());
+    }
 }
 
 TEST_F(Tela, AScaleThatCannotBeActivatedAlertsAtEveryActivation) {
