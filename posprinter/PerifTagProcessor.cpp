@@ -1,6 +1,9 @@
 #include "posprinter/PerifTagProcessor.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "platform/CodePage.h"
 
@@ -19,6 +22,29 @@ public:
 private:
     int& contador_;
 };
+
+// A tag of the text: from its "<" to one past its ">".
+struct TagNaCadeia {
+    size_t Inicio;
+    size_t Fim;
+};
+
+// The next tag at or after the 0-based `de`.
+std::optional<TagNaCadeia> LocalizarTag(std::string_view texto, size_t de) {
+    const size_t abre = texto.find('<', de);
+    if (abre == std::string_view::npos) return std::nullopt;
+    const size_t fecha = texto.find('>', abre + 1);
+    if (fecha == std::string_view::npos) return std::nullopt;
+    // Of "<" ... "<" ... ">" only the last "<" opens the tag.
+    return TagNaCadeia{texto.rfind('<', fecha), fecha + 1};
+}
+
+// The tags found by scanning from the start and again right after each tag found.
+std::vector<TagNaCadeia> CadeiaDeTags(std::string_view texto) {
+    std::vector<TagNaCadeia> cadeia;
+    for (auto t = LocalizarTag(texto, 0); t; t = LocalizarTag(texto, t->Fim)) cadeia.push_back(*t);
+    return cadeia;
+}
 
 }  // namespace
 
@@ -59,14 +85,9 @@ TPerifTag* TPerifTags::AcharTag(std::string_view NomeTag) const {
 }
 
 TagEncontrada BuscarProximaTag(std::string_view texto, int inicio) {
-    const size_t de = inicio < 1 ? 0 : static_cast<size_t>(inicio - 1);
-    size_t abre = texto.find('<', de);
-    if (abre == std::string_view::npos) return {};
-    const size_t fecha = texto.find('>', abre + 1);
-    if (fecha == std::string_view::npos) return {};
-    // Of "<" ... "<" ... ">" only the last "<" opens the tag.
-    abre = texto.rfind('<', fecha);
-    return {LowerCase(texto.substr(abre, fecha - abre + 1)), static_cast<int>(abre) + 1};
+    const auto t = LocalizarTag(texto, inicio < 1 ? 0 : static_cast<size_t>(inicio - 1));
+    if (!t) return {};
+    return {LowerCase(texto.substr(t->Inicio, t->Fim - t->Inicio)), static_cast<int>(t->Inicio) + 1};
 }
 
 void TPerifTagProcessor::AddTags(const std::vector<std::string>& nomes, const std::vector<std::string>& ajudas,
@@ -83,45 +104,54 @@ ByteString TPerifTagProcessor::DecodificarTagsFormatacao(std::string_view ABinar
     if (!FTraduzirTags) return ByteString(ABinaryString);
     Profundidade profundidade(FChamada);
 
+    // The decoding resumes right after every tag or block it handles, so the tags it meets are those
+    // of one scan of the whole text, and a block's closing tag is the next of that name in the same
+    // scan. Both are found once, so the work stays linear in the text even when blocks never close.
+    const ByteString minusculo = LowerCase(ABinaryString);
+    const std::vector<TagNaCadeia> cadeia = CadeiaDeTags(minusculo);
+    const auto tag = [&minusculo](const TagNaCadeia& t) {
+        return std::string_view(minusculo).substr(t.Inicio, t.Fim - t.Inicio);
+    };
+    // Positions in `cadeia` of each tag text, in order; made when the first block needs them.
+    std::unordered_map<std::string_view, std::vector<size_t>> ocorrencias;
+    const auto fechamentoApos = [&](std::string_view fechamento, size_t i) -> std::optional<size_t> {
+        if (ocorrencias.empty()) {
+            for (size_t k = 0; k < cadeia.size(); ++k) ocorrencias[tag(cadeia[k])].push_back(k);
+        }
+        const auto achado = ocorrencias.find(fechamento);
+        if (achado == ocorrencias.end()) return std::nullopt;
+        const auto j = std::upper_bound(achado->second.begin(), achado->second.end(), i);
+        if (j == achado->second.end()) return std::nullopt;
+        return *j;
+    };
+
     ByteString resultado;
     size_t consumido = 0;  // bytes of the text already handled
-    TagEncontrada achada = BuscarProximaTag(ABinaryString, 1);
-    while (achada.Posicao > 0) {
-        const size_t inicioTag = static_cast<size_t>(achada.Posicao - 1);
-        AnexarBloco(resultado, ByteString(ABinaryString.substr(consumido, inicioTag - consumido)));
+    size_t i = 0;
+    while (i < cadeia.size()) {
+        const TagNaCadeia& achada = cadeia[i];
+        const ByteString texto(tag(achada));
+        AnexarBloco(resultado, ByteString(ABinaryString.substr(consumido, achada.Inicio - consumido)));
 
         ByteString pedaco;
-        size_t fimConsumo = inicioTag + achada.Tag.size();
-        const TPerifTag* registrada = FTags.AcharTag(AnsiParaUtf8(achada.Tag));
+        size_t fimConsumo = achada.Fim;
+        size_t proxima = i + 1;
+        const TPerifTag* registrada = FTags.AcharTag(AnsiParaUtf8(texto));
         if (registrada == nullptr) {
-            pedaco = achada.Tag;
+            pedaco = texto;
         } else if (!registrada->EhBloco()) {
-            pedaco = TraduzirTag(achada.Tag);
-        } else {
-            const ByteString fechamento = "</" + achada.Tag.substr(1);
-            TagEncontrada candidata = achada;
-            bool fechou = false;
-            for (;;) {
-                candidata = BuscarProximaTag(ABinaryString,
-                                             candidata.Posicao + static_cast<int>(candidata.Tag.size()));
-                if (candidata.Posicao == 0) break;
-                if (candidata.Tag == fechamento) {
-                    fechou = true;
-                    break;
-                }
-            }
-            if (fechou) {
-                const size_t inicioConteudo = inicioTag + achada.Tag.size();
-                const size_t inicioFechamento = static_cast<size_t>(candidata.Posicao - 1);
-                const ByteString conteudo(ABinaryString.substr(inicioConteudo, inicioFechamento - inicioConteudo));
-                pedaco = TraduzirTagBloco(achada.Tag, conteudo);
-                fimConsumo = inicioFechamento + fechamento.size();
-            }
-            // A block without its closing tag vanishes; the text after it is decoded as usual.
+            pedaco = TraduzirTag(texto);
+        } else if (const auto j = fechamentoApos("</" + texto.substr(1), i)) {
+            const size_t inicioFechamento = cadeia[*j].Inicio;
+            const std::string_view conteudo = ABinaryString.substr(achada.Fim, inicioFechamento - achada.Fim);
+            pedaco = TraduzirTagBloco(texto, ByteString(conteudo));
+            fimConsumo = cadeia[*j].Fim;
+            proxima = *j + 1;
         }
+        // A block without its closing tag vanishes; the text after it is decoded as usual.
         AnexarBloco(resultado, pedaco);
         consumido = fimConsumo;
-        achada = BuscarProximaTag(ABinaryString, static_cast<int>(consumido) + 1);
+        i = proxima;
     }
     AnexarBloco(resultado, ByteString(ABinaryString.substr(consumido)));
     return resultado;
