@@ -85,7 +85,7 @@ void TPerifPosPrinter::SetPorta(std::string_view AValue) { FDevice->SetPorta(AVa
 void TPerifPosPrinter::SetModelo(TPerifPosPrinterModelo AValue) {
     if (AValue == FModelo) return;
     if (FAtivo) Desativar();
-    GravarLog("SetModelo(" + NomeModelo(AValue) + ")");
+    if (LogAtivo()) GravarLog("SetModelo(" + NomeModelo(AValue) + ")");
     if (AValue == ppExterno && FModeloExterno == nullptr) {
         throw EPosPrinterException("Nenhum Modelo Externo atribuído");
     }
@@ -139,16 +139,18 @@ void TPerifPosPrinter::SetAtivo(bool AValue) {
 void TPerifPosPrinter::Ativar() {
     if (FAtivo) return;
 
-    const TPerifDeviceType tipo = FDevice->DeviceType();
-    std::string bloco = "\r\n" + kLinhaTracos + "\r\n";
-    bloco += "ATIVAR - " + FormatarAgora("dd/mm/yy hh:nn:ss:zzz") + "\r\n";
-    bloco += "  - Modelo.: " + FPosPrinterClass->ModeloStr() + "\r\n";
-    bloco += "  - TimeOut: " + std::to_string(FDevice->TimeOutMilissegundos()) + " milissegundos\r\n";
-    bloco += "  - Porta..: " + Utf8ParaAnsi(Porta()) + "\r\n";
-    bloco += "  - Tipo...: " + NomeDeviceType(tipo).substr(2) + "\r\n";
-    if (tipo == dtSerial) bloco += "  - Params.: " + FDevice->DeviceToString(false) + "\r\n";
-    bloco += kLinhaTracos + "\r\n";
-    GravarLog(bloco, false, false);
+    if (LogAtivo()) {
+        const TPerifDeviceType tipo = FDevice->DeviceType();
+        std::string bloco = "\r\n" + kLinhaTracos + "\r\n";
+        bloco += "ATIVAR - " + FormatarAgora("dd/mm/yy hh:nn:ss:zzz") + "\r\n";
+        bloco += "  - Modelo.: " + FPosPrinterClass->ModeloStr() + "\r\n";
+        bloco += "  - TimeOut: " + std::to_string(FDevice->TimeOutMilissegundos()) + " milissegundos\r\n";
+        bloco += "  - Porta..: " + Utf8ParaAnsi(Porta()) + "\r\n";
+        bloco += "  - Tipo...: " + NomeDeviceType(tipo).substr(2) + "\r\n";
+        if (tipo == dtSerial) bloco += "  - Params.: " + FDevice->DeviceToString(false) + "\r\n";
+        bloco += kLinhaTracos + "\r\n";
+        GravarLog(bloco, false, false);
+    }
 
     ConfigurarHook();
     TPerifUSBHardwareType hardware = htPOSPrinter;
@@ -182,10 +184,12 @@ void TPerifPosPrinter::Desativar() {
         DesativarPorta();
         return;
     }
-    std::string bloco = "\r\n" + kLinhaTracos + "\r\n";
-    bloco += "DESATIVAR - " + FormatarAgora("dd/mm/yy hh:nn:ss:zzz") + "\r\n";
-    bloco += kLinhaTracos + "\r\n";
-    GravarLog(bloco, false, false);
+    if (LogAtivo()) {
+        std::string bloco = "\r\n" + kLinhaTracos + "\r\n";
+        bloco += "DESATIVAR - " + FormatarAgora("dd/mm/yy hh:nn:ss:zzz") + "\r\n";
+        bloco += kLinhaTracos + "\r\n";
+        GravarLog(bloco, false, false);
+    }
     FDevice->Desativar();
     FAtivo = false;
     FInicializada = false;
@@ -293,7 +297,7 @@ void TPerifPosPrinter::EnviarComPrefixo(const ByteString& AString, bool iniciali
         }
         inicializada = ini.empty() || AString.find(ini, inicio) != ByteString::npos;
         if (!inicializada && AString != zera) {
-            GravarLog("EnviarStringDevice - Inicializando: " + ini, true, true);
+            if (LogAtivo()) GravarLog("EnviarStringDevice - Inicializando: " + ini, true, true);
             envio.insert(inicio, ini);
             inicializada = true;
         }
@@ -303,9 +307,9 @@ void TPerifPosPrinter::EnviarComPrefixo(const ByteString& AString, bool iniciali
     if (OnEnviarStringDevice) OnEnviarStringDevice(AnsiParaUtf8(envio), tratado);
     try {
         if (tratado) {
-            GravarLog("OnEnviarStringDevice(" + envio + ")", true, true);
+            if (LogAtivo()) GravarLog("OnEnviarStringDevice(" + envio + ")", true, true);
         } else {
-            GravarLog("EnviarStringDevice(" + envio + ")", true, true);
+            if (LogAtivo()) GravarLog("EnviarStringDevice(" + envio + ")", true, true);
             FDevice->EnviaString(envio);
         }
     } catch (...) {
@@ -325,7 +329,7 @@ void TPerifPosPrinter::EnviarComPrefixo(const ByteString& AString, bool iniciali
 
 void TPerifPosPrinter::AtivarPorta() {
     if (FDevice->Ativo()) return;
-    GravarLog("Ativando a porta: " + Utf8ParaAnsi(Porta()));
+    if (LogAtivo()) GravarLog("Ativando a porta: " + Utf8ParaAnsi(Porta()));
     // Only the component's Ativar starts a file port empty. Here the port was closed by
     // ControlePorta, or the component is not active at all: a file port keeps what earlier sends
     // wrote.
@@ -334,7 +338,7 @@ void TPerifPosPrinter::AtivarPorta() {
 
 void TPerifPosPrinter::DesativarPorta() {
     if (!FDevice->Ativo()) return;
-    GravarLog("Desativando a porta: " + Utf8ParaAnsi(Porta()));
+    if (LogAtivo()) GravarLog("Desativando a porta: " + Utf8ParaAnsi(Porta()));
     FDevice->Desativar();
     // A serial printer keeps its state while the port is closed.
     if (!FDevice->IsSerialPort()) FInicializada = false;
@@ -376,7 +380,7 @@ void TPerifPosPrinter::GravarLog(std::string_view AString, bool Traduz, bool Adi
 
 void TPerifPosPrinter::VerificarBuffer() {
     if (FLinhasBuffer > 0 && FBuffer.Count() > FLinhasBuffer) {
-        GravarLog("Esvaziando Buffer: " + std::to_string(FBuffer.Count()) + " linhas");
+        if (LogAtivo()) GravarLog("Esvaziando Buffer: " + std::to_string(FBuffer.Count()) + " linhas");
         Imprimir(ByteString(), false, true, true, 1);
     }
 }
@@ -403,13 +407,13 @@ void TPerifPosPrinter::Reset() {
 }
 
 void TPerifPosPrinter::PularLinhas(int NumLinhas) {
-    GravarLog("PularLinhas(" + std::to_string(NumLinhas) + ")");
+    if (LogAtivo()) GravarLog("PularLinhas(" + std::to_string(NumLinhas) + ")");
     if (NumLinhas == 0) NumLinhas = FLinhasEntreCupons;
     ImprimirCmd(FPosPrinterClass->ComandoPuloLinhas(NumLinhas));
 }
 
 void TPerifPosPrinter::CortarPapel(bool Parcial) {
-    GravarLog(std::string("CortarPapel(") + (Parcial ? "Parcial" : "Total") + ")");
+    GravarLog(Parcial ? "CortarPapel(Parcial)" : "CortarPapel(Total)");
     const TPerifPosComandos& cmd = FPosPrinterClass->Cmd();
     ImprimirCmd(Parcial ? cmd.CorteParcial : cmd.CorteTotal);
     Pausa(500);

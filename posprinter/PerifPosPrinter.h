@@ -216,6 +216,7 @@ private:
     void EnviarComPrefixo(const ByteString& AString, bool inicializarAposReset);
     void ZerarCapacidades();
     void DeixarGeradorAtual();
+    // Whether a log entry goes anywhere: without it, no entry's text is built.
     bool LogAtivo() const;
 
     std::unique_ptr<TPerifDevice> FDevice;

@@ -307,7 +307,7 @@ void TPerifPosPrinter::DoTraduzirTag(const ByteString& ATag, ByteString& TagTrad
     if (TagsNaoSuportadas().IndexOf(ATag) >= 0) return;
     if (!FPosPrinterClass->TraduzirTag(ATag, TagTraduzida)) TagTraduzida = TraducaoTagSimples(ATag);
     AtualizarEstadoFonte(ATag);
-    GravarLog("TraduzirTag(" + ATag + ") -> " + TagTraduzida, true, true);
+    if (LogAtivo()) GravarLog("TraduzirTag(" + ATag + ") -> " + TagTraduzida, true, true);
 }
 
 // Computed with the state from before the tag.
@@ -378,7 +378,9 @@ void TPerifPosPrinter::DoTraduzirTagBloco(const ByteString& ATag, const ByteStri
     if (TagsNaoSuportadas().IndexOf(ATag) >= 0) return;
     if (FPosPrinterClass->TraduzirTagBloco(ATag, ConteudoBloco, BlocoTraduzido)) return;
     BlocoTraduzido = TraducaoBloco(ATag, ConteudoBloco);
-    GravarLog("TraduzirTagBloco(" + ATag + ", " + ConteudoBloco + ") -> " + BlocoTraduzido, true, true);
+    if (LogAtivo()) {
+        GravarLog("TraduzirTagBloco(" + ATag + ", " + ConteudoBloco + ") -> " + BlocoTraduzido, true, true);
+    }
 }
 
 ByteString TPerifPosPrinter::TraducaoBloco(const ByteString& ATag, const ByteString& c) {
