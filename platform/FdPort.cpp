@@ -25,8 +25,8 @@ int RestanteMs(Instante limite) {
 
 }  // namespace
 
-void ErroDoSistema(const std::string& contexto, int erro) {
-    throw EPerifDevice(contexto + ": " + std::system_category().message(erro));
+void ErroDoSistema(TPerifDeviceErro tipo, const std::string& contexto, int erro) {
+    throw EPerifDevice(tipo, contexto + ": " + std::system_category().message(erro));
 }
 
 FdPort::FdPort(int fd, std::string nome, bool legivel, Fim fim)
@@ -55,12 +55,13 @@ void FdPort::EscreverTudo(std::string_view bytes, int esperaMs) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            ErroDoSistema("Erro ao escrever na porta " + nome_, errno);
+            ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao escrever na porta " + nome_, errno);
         // The device is not taking bytes (full buffer, flow control): wait, but not forever.
         pollfd p{fd_, POLLOUT, 0};
         int r = ::poll(&p, 1, esperaMs);
-        if (r < 0 && errno != EINTR) ErroDoSistema("Erro ao escrever na porta " + nome_, errno);
-        if (r == 0) throw EPerifDevice("Tempo esgotado na escrita da porta " + nome_);
+        if (r < 0 && errno != EINTR)
+            ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao escrever na porta " + nome_, errno);
+        if (r == 0) throw EPerifDevice(TPerifDeviceErro::TempoEsgotado, "Tempo esgotado na escrita da porta " + nome_);
     }
 }
 
@@ -74,7 +75,7 @@ bool FdPort::Ler(ByteString& destino, Instante limite) {
         int r = ::poll(&p, 1, recebeu ? 0 : RestanteMs(limite));
         if (r < 0) {
             if (errno == EINTR) continue;
-            ErroDoSistema("Erro ao ler a porta " + nome_, errno);
+            ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao ler a porta " + nome_, errno);
         }
         if (r == 0) return recebeu;
         char buf[4096];
@@ -87,11 +88,12 @@ bool FdPort::Ler(ByteString& destino, Instante limite) {
         if (n == 0) {
             // What came before the end is delivered; the next read reports a closed peer.
             if (fim_ == Fim::Erro && !recebeu)
-                throw EPerifDevice("Conexão encerrada pelo equipamento na porta " + nome_);
+                throw EPerifDevice(TPerifDeviceErro::ConexaoEncerrada,
+                                   "Conexão encerrada pelo equipamento na porta " + nome_);
             return recebeu;  // a device at its end: nothing more will come
         }
         if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-        ErroDoSistema("Erro ao ler a porta " + nome_, errno);
+        ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao ler a porta " + nome_, errno);
     }
 }
 
@@ -100,7 +102,7 @@ int FdPort::Pendentes() {
     int n = 0;
     if (::ioctl(fd_, FIONREAD, &n) == 0) return n;
     if (errno == ENOTTY || errno == EINVAL) return 0;  // a device that cannot tell
-    ErroDoSistema("Erro ao consultar a porta " + nome_, errno);
+    ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao consultar a porta " + nome_, errno);
 }
 
 void FdPort::Descartar() {

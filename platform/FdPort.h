@@ -11,8 +11,8 @@
 
 namespace perif::portas {
 
-// Raises EPerifDevice with `contexto` + ": " + the system's message for `erro`.
-[[noreturn]] void ErroDoSistema(const std::string& contexto, int erro);
+// Raises EPerifDevice of kind `tipo` with `contexto` + ": " + the system's message for `erro`.
+[[noreturn]] void ErroDoSistema(TPerifDeviceErro tipo, const std::string& contexto, int erro);
 
 class FdPort : public DevicePort {
 public:

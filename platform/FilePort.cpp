@@ -25,19 +25,21 @@ public:
             if (n <= 0) {
                 int erro = n < 0 ? errno : EIO;
                 ::close(fd);
-                ErroDoSistema("Erro ao gravar o arquivo " + caminho_, erro);
+                ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao gravar o arquivo " + caminho_, erro);
             }
             feito += static_cast<size_t>(n);
         }
-        if (::close(fd) != 0) ErroDoSistema("Erro ao gravar o arquivo " + caminho_, errno);
+        if (::close(fd) != 0)
+            ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao gravar o arquivo " + caminho_, errno);
     }
 
     static int Abrir(const std::string& caminho, int modo) {
         int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | modo, 0666);
         if (fd >= 0) return fd;
         if (errno == ELOOP)
-            throw EPerifDevice("O arquivo " + caminho + " é um link simbólico e não será usado como porta");
-        ErroDoSistema("Erro ao abrir o arquivo " + caminho, errno);
+            throw EPerifDevice(TPerifDeviceErro::Abertura,
+                               "O arquivo " + caminho + " é um link simbólico e não será usado como porta");
+        ErroDoSistema(TPerifDeviceErro::Abertura, "Erro ao abrir o arquivo " + caminho, errno);
     }
 
 private:

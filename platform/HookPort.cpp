@@ -10,7 +10,7 @@ public:
     explicit HookPort(const TPerifDevice& device) : device_(device) {}
 
     void Escrever(std::string_view bytes, int /*intervaloMs*/, int /*esperaMs*/) override {
-        if (!device_.HookEnviaString) throw EPerifDevice("Porta não definida");
+        if (!device_.HookEnviaString) throw EPerifDevice(TPerifDeviceErro::Configuracao, "Porta não definida");
         device_.HookEnviaString(ByteString(bytes));
     }
 
@@ -25,7 +25,7 @@ private:
 }  // namespace
 
 std::unique_ptr<DevicePort> AbrirHook(const TPerifDevice& device) {
-    if (!device.HookAtivar) throw EPerifDevice("Porta não definida");
+    if (!device.HookAtivar) throw EPerifDevice(TPerifDeviceErro::Configuracao, "Porta não definida");
     device.HookAtivar(device.Porta(), device.DeviceToString());
     return std::make_unique<HookPort>(device);
 }

@@ -54,7 +54,7 @@ std::string CaminhoNumerado(const std::string& nome, const char* dispositivo) {
     int n = 0;
     auto [fim, ec] = std::from_chars(numero.data(), numero.data() + numero.size(), n);
     if (numero.empty() || ec != std::errc{} || fim != numero.data() + numero.size() || n < 1)
-        throw EPerifDevice("Porta inválida: " + nome);
+        throw EPerifDevice(TPerifDeviceErro::Configuracao, "Porta inválida: " + nome);
     return dispositivo + std::to_string(n - 1);
 }
 
@@ -148,7 +148,8 @@ void TPerifDevice::SetPorta(std::string_view nome) {
     std::string u = UpperCase(novo);
     if (ComecaCom(u, "COM") || ComecaCom(u, "LPT")) novo = u;
     if (novo == d_->porta) return;
-    if (Ativo()) throw EPerifDevice("Não é possível mudar a Porta com o Dispositivo Ativo");
+    if (Ativo())
+        throw EPerifDevice(TPerifDeviceErro::Configuracao, "Não é possível mudar a Porta com o Dispositivo Ativo");
     d_->porta = std::move(novo);
     d_->retidos.clear();
 }
@@ -162,7 +163,8 @@ int TPerifDevice::Baud() const { return d_->serial.Baud; }
 void TPerifDevice::SetBaud(int baud) {
     if (baud == d_->serial.Baud) return;
     if (baud < 50 || baud > 4000000)
-        throw EPerifDevice("Valor deve estar na faixa de 50 a 4000000.\n"
+        throw EPerifDevice(TPerifDeviceErro::Configuracao,
+                           "Valor deve estar na faixa de 50 a 4000000.\n"
                            "Normalmente os equipamentos Seriais utilizam: 9600");
     auto cfg = d_->serial;
     cfg.Baud = baud;
@@ -174,7 +176,8 @@ int TPerifDevice::Data() const { return d_->serial.Data; }
 void TPerifDevice::SetData(int bits) {
     if (bits == d_->serial.Data) return;
     if (bits < 5 || bits > 8)
-        throw EPerifDevice("Valor deve estar na faixa de 5 a 8.\n"
+        throw EPerifDevice(TPerifDeviceErro::Configuracao,
+                           "Valor deve estar na faixa de 5 a 8.\n"
                            "Normalmente os equipamentos Seriais utilizam: 7 ou 8");
     auto cfg = d_->serial;
     cfg.Data = bits;
@@ -229,7 +232,8 @@ void TPerifDevice::Ativar(bool esvaziarArquivo) {
     std::unique_ptr<portas::DevicePort> porta;
     switch (tipo) {
         case dtNenhum:
-            if (!ComecaCom(UpperCase(nome), "NULL")) throw EPerifDevice(kPortaNaoDefinida);
+            if (!ComecaCom(UpperCase(nome), "NULL"))
+                throw EPerifDevice(TPerifDeviceErro::Configuracao, kPortaNaoDefinida);
             porta = std::make_unique<portas::PortaNula>();
             break;
         case dtSerial: porta = portas::AbrirSerial(CaminhoSerial(nome), nome, d_->serial); break;
@@ -238,8 +242,11 @@ void TPerifDevice::Ativar(bool esvaziarArquivo) {
         case dtTCP: porta = portas::AbrirTCP(nome, d_->timeOutMs); break;
         case dtRawPrinter: porta = portas::AbrirFilaImpressao(nome); break;
         case dtHook: porta = portas::AbrirHook(*this); break;
-        case dtUSB: throw EPerifDevice("Portas USB não são suportadas neste sistema: " + nome);
-        case dtBlueTooth: throw EPerifDevice("Portas Bluetooth não são suportadas neste sistema: " + nome);
+        case dtUSB:
+            throw EPerifDevice(TPerifDeviceErro::Configuracao, "Portas USB não são suportadas neste sistema: " + nome);
+        case dtBlueTooth:
+            throw EPerifDevice(TPerifDeviceErro::Configuracao,
+                               "Portas Bluetooth não são suportadas neste sistema: " + nome);
     }
     d_->aberta = std::move(porta);
     d_->tipoAberto = tipo;
@@ -267,7 +274,7 @@ void TPerifDevice::Limpar() {
 
 void TPerifDevice::EnviaString(std::string_view bytes) {
     if (Classificar(d_->porta) == dtNenhum && !d_->aberta) return;  // no port: the bytes go nowhere
-    if (!d_->aberta) throw EPerifDevice("A porta " + d_->porta + " não está aberta");
+    if (!d_->aberta) throw EPerifDevice(TPerifDeviceErro::PortaFechada, "A porta " + d_->porta + " não está aberta");
     d_->aberta->Escrever(bytes, d_->sendBytesInterval, std::max(d_->timeOutMs, kEsperaMinimaEscritaMs));
 }
 
@@ -285,7 +292,9 @@ ByteString TPerifDevice::LeString(int timeoutMs, int numBytes, std::string_view 
 
     ByteString& retidos = d_->retidos;
     const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
-    auto esgotado = [&] { return EPerifDevice("Tempo esgotado na leitura da porta " + d_->porta); };
+    auto esgotado = [&] {
+        return EPerifDevice(TPerifDeviceErro::TempoEsgotado, "Tempo esgotado na leitura da porta " + d_->porta);
+    };
     ByteString resposta;
     if (numBytes > 0) {
         auto n = static_cast<size_t>(numBytes);

@@ -23,10 +23,25 @@
 
 namespace perif {
 
-// Raised by the device: the Parts' messages, or the operating system's message for the port.
+// What made the device fail, for callers that act on it; the message is for people.
+enum class TPerifDeviceErro {
+    TempoEsgotado,     // nothing (or not enough) arrived in time, or the line took no bytes in time
+    ConexaoEncerrada,  // the equipment closed the connection
+    Abertura,          // the port could not be opened: missing, refused, a file where a line was expected ...
+    Configuracao,      // a setting or port name the device does not take
+    PortaFechada,      // a send to a named port that is not open
+    EntradaSaida,      // the system failed a read, write or control of an open port; a print job refused
+};
+
+// Raised by the device: the fixed Portuguese messages, or the operating system's message for the
+// port, with the kind of failure beside it.
 class EPerifDevice : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    EPerifDevice(TPerifDeviceErro tipo, const std::string& mensagem) : std::runtime_error(mensagem), tipo_(tipo) {}
+    TPerifDeviceErro Tipo() const noexcept { return tipo_; }
+
+private:
+    TPerifDeviceErro tipo_;
 };
 
 enum TPerifDeviceType : int {
@@ -69,7 +84,8 @@ public:
     bool IsDLLPort() const { return DeviceType() == dtHook; }
 
     // Serial settings: stored, applied at once to an open serial port, otherwise when it opens.
-    // Baud outside 50..4000000 and data bits outside 5..8 raise the Parts' messages and are not stored.
+    // Baud outside 50..4000000 and data bits outside 5..8 raise the fixed Portuguese messages and are
+    // not stored.
     int Baud() const;
     void SetBaud(int baud);
     int Data() const;

@@ -22,7 +22,7 @@ public:
         try {
             ImprimirRaw(fila_, kTituloDoTrabalho, dados);
         } catch (const PrintQueueError& e) {
-            throw EPerifDevice("Erro ao imprimir na fila " + fila_ + ": " + e.what());
+            throw EPerifDevice(TPerifDeviceErro::EntradaSaida, "Erro ao imprimir na fila " + fila_ + ": " + e.what());
         }
     }
 
@@ -34,7 +34,7 @@ private:
 std::string NomeDaFila(const std::string& nome) {
     if (nome == "*") {
         std::string padrao = FilaPadrao();
-        if (padrao.empty()) throw EPerifDevice("Nenhuma fila de impressão padrão definida");
+        if (padrao.empty()) throw EPerifDevice(TPerifDeviceErro::Abertura, "Nenhuma fila de impressão padrão definida");
         return padrao;
     }
     if (UpperCase(Copy(nome, 1, 4)) == "RAW:") return Trim(Copy(nome, 5, static_cast<int>(nome.size())));
@@ -45,7 +45,8 @@ std::string NomeDaFila(const std::string& nome) {
 
 std::unique_ptr<DevicePort> AbrirFilaImpressao(const std::string& nome) {
     std::string fila = NomeDaFila(nome);
-    if (fila.empty() || !FilaExiste(fila)) throw EPerifDevice("Fila de impressão não encontrada: " + fila);
+    if (fila.empty() || !FilaExiste(fila))
+        throw EPerifDevice(TPerifDeviceErro::Abertura, "Fila de impressão não encontrada: " + fila);
     return std::make_unique<RawPrinterPort>(std::move(fila));
 }
 

@@ -82,17 +82,22 @@ class SerialPort final : public FdPort {
 public:
     SerialPort(int fd, std::string nome) : FdPort(fd, std::move(nome), true, Fim::Silencio) {}
 
-    void Configurar(const ConfigSerial& cfg) override {
+    void Configurar(const ConfigSerial& cfg) override { Aplicar(cfg, TPerifDeviceErro::EntradaSaida); }
+
+    // `tipo`: the kind of failure to report; a line that cannot take its settings while it opens
+    // is a port that could not be opened.
+    void Aplicar(const ConfigSerial& cfg, TPerifDeviceErro tipo) {
         termios2 t{};
-        if (::ioctl(Fd(), TCGETS2, &t) != 0) ErroDoSistema("Erro ao configurar a porta " + Nome(), errno);
+        if (::ioctl(Fd(), TCGETS2, &t) != 0) ErroDoSistema(tipo, "Erro ao configurar a porta " + Nome(), errno);
         AplicarConfig(t, cfg);
-        if (::ioctl(Fd(), TCSETS2, &t) != 0) ErroDoSistema("Erro ao configurar a porta " + Nome(), errno);
+        if (::ioctl(Fd(), TCSETS2, &t) != 0) ErroDoSistema(tipo, "Erro ao configurar a porta " + Nome(), errno);
     }
 
     // Only what was received is stale. A write returns before the line has sent its bytes, so
     // flushing the output too would throw away the command sent just before a query.
     void Descartar() override {
-        if (::ioctl(Fd(), TCFLSH, TCIFLUSH) != 0) ErroDoSistema("Erro ao limpar a porta " + Nome(), errno);
+        if (::ioctl(Fd(), TCFLSH, TCIFLUSH) != 0)
+            ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao limpar a porta " + Nome(), errno);
     }
 };
 
@@ -103,16 +108,16 @@ std::unique_ptr<DevicePort> AbrirSerial(const std::string& caminho, const std::s
     // A COM name stands for a device path: the message names the path that was tried.
     const std::string contexto = "Erro ao abrir a porta " + nome + (caminho == nome ? "" : " (" + caminho + ")");
     int fd = ::open(caminho.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) ErroDoSistema(contexto, errno);
+    if (fd < 0) ErroDoSistema(TPerifDeviceErro::Abertura, contexto, errno);
     termios2 t{};
     if (::ioctl(fd, TCGETS2, &t) != 0) {
         int erro = errno;
         if (erro == ENOTTY) return std::make_unique<FdPort>(fd, nome, true, FdPort::Fim::Silencio);  // not a tty
         ::close(fd);
-        ErroDoSistema(contexto, erro);
+        ErroDoSistema(TPerifDeviceErro::Abertura, contexto, erro);
     }
     auto porta = std::make_unique<SerialPort>(fd, nome);
-    porta->Configurar(cfg);
+    porta->Aplicar(cfg, TPerifDeviceErro::Abertura);
     return porta;
 }
 

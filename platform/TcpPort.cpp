@@ -43,7 +43,7 @@ Endereco SepararEndereco(const std::string& nome) {
     auto [fim, ec] = std::from_chars(e.servico.data(), e.servico.data() + e.servico.size(), numero);
     if (e.host.empty() || ec != std::errc{} || fim != e.servico.data() + e.servico.size() || numero < 1 ||
         numero > 65535)
-        throw EPerifDevice("Porta TCP inválida: " + nome + " (use TCP:endereço:porta)");
+        throw EPerifDevice(TPerifDeviceErro::Configuracao, "Porta TCP inválida: " + nome + " (use TCP:endereço:porta)");
     return e;
 }
 
@@ -82,7 +82,9 @@ std::unique_ptr<DevicePort> AbrirTCP(const std::string& nome, int timeoutMs) {
     dica.ai_socktype = SOCK_STREAM;
     addrinfo* lista = nullptr;
     int r = ::getaddrinfo(e.host.c_str(), e.servico.c_str(), &dica, &lista);
-    if (r != 0) throw EPerifDevice("Endereço não encontrado: " + e.host + " (" + ::gai_strerror(r) + ")");
+    if (r != 0)
+        throw EPerifDevice(TPerifDeviceErro::Abertura,
+                           "Endereço não encontrado: " + e.host + " (" + ::gai_strerror(r) + ")");
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> guarda(lista, &::freeaddrinfo);
 
     auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -94,8 +96,10 @@ std::unique_ptr<DevicePort> AbrirTCP(const std::string& nome, int timeoutMs) {
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);  // printers answer short queries
         return std::make_unique<TcpPort>(fd, nome);
     }
-    if (erro == ETIMEDOUT) throw EPerifDevice("Tempo esgotado ao conectar em " + e.host + ":" + e.servico);
-    ErroDoSistema("Erro ao conectar em " + e.host + ":" + e.servico, erro);
+    if (erro == ETIMEDOUT)
+        throw EPerifDevice(TPerifDeviceErro::TempoEsgotado,
+                           "Tempo esgotado ao conectar em " + e.host + ":" + e.servico);
+    ErroDoSistema(TPerifDeviceErro::Abertura, "Erro ao conectar em " + e.host + ":" + e.servico, erro);
 }
 
 }  // namespace perif::portas

@@ -402,9 +402,13 @@ void TPerifEscPosEpson::LerStatus(TPerifPosPrinterStatus& AStatus) {
                 if (regra.Ligados ? bits == regra.Mascara : bits == 0) AStatus.Incluir(regra.Status);
             }
         }
-    } catch (...) {
-        // A status read never raises: whatever went wrong is reported as an unreadable status,
-        // keeping what was gathered before.
+    } catch (const EPerifDevice&) {
+        // A printer that cannot be opened, does not answer in time or fails the line: an unreadable
+        // status, keeping what was gathered before. Anything else (a log handler's exception, a
+        // fault of the program) is not the printer's and passes on.
+        AStatus.Incluir(stErroLeitura);
+    } catch (const EPosPrinterException&) {
+        // The component refused to activate the port (not a printer behind it, a hook without support).
         AStatus.Incluir(stErroLeitura);
     }
 }

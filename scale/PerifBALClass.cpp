@@ -1,5 +1,6 @@
 #include "scale/PerifBALClass.h"
 
+#include <typeinfo>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -80,15 +81,33 @@ void TPerifBALClass::SolicitarPeso() { Pedir(std::string_view(&ENQ, 1)); }
 void TPerifBALClass::LerEInterpretar(int MillisecTimeOut) {
     fpUltimoPesoLido = 0;
     fpUltimaResposta.clear();
-    try {
+    const auto falha = FalhaDeLeitura([&] {
         const ByteString resposta = fpDevice->LeString(MillisecTimeOut, 0, {});
         fpUltimaResposta = resposta;
         GravarLog(LinhaHora(" RX <- ", resposta));
         // Parse the local copy: a parser may replace `fpUltimaResposta` while it works.
         fpUltimoPesoLido = InterpretarRepostaPeso(resposta);
-    } catch (const std::exception&) {
-        fpUltimoPesoLido = -9;
+    });
+    if (falha) fpUltimoPesoLido = -9;
+}
+
+std::optional<std::string> TPerifBALClass::FalhaDeLeitura(const std::function<void()>& leitura) {
+    try {
+        leitura();
+    } catch (const EPerifDevice& e) {
+        switch (e.Tipo()) {
+            case TPerifDeviceErro::TempoEsgotado:
+            case TPerifDeviceErro::ConexaoEncerrada:
+            case TPerifDeviceErro::EntradaSaida: return e.what();
+            case TPerifDeviceErro::Abertura:
+            case TPerifDeviceErro::Configuracao:
+            case TPerifDeviceErro::PortaFechada: break;  // not a failure of the scale's answer
+        }
+        throw;
+    } catch (const EPerifBAL& e) {
+        return e.what();  // a reply the model cannot read
     }
+    return std::nullopt;
 }
 
 double TPerifBALClass::LerLinhasConcordantes(int linhas, int MillisecTimeOut) {
@@ -109,7 +128,9 @@ void TPerifBALClass::LeSerial(int MillisecTimeOut) {
 }
 
 double TPerifBALClass::LePeso(int MillisecTimeOut) {
-    if (fpModeloStr == "Generica") return EsperarPesoEstavel(MillisecTimeOut, true);
+    // This class used as it is, the generic model, waits for a stable weight; a model that keeps
+    // this operation asks once and reads once. Its display name has no say.
+    if (typeid(*this) == typeid(TPerifBALClass)) return EsperarPesoEstavel(MillisecTimeOut, true);
     SolicitarPeso();
     Pausa(200);
     LeSerial(MillisecTimeOut);

@@ -8,6 +8,8 @@
 // status codes. A scale failure never raises out of a read.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +71,11 @@ protected:
 
     // The request of most models: logs it, discards what waits at the port, and sends `comando`.
     void Pedir(std::string_view comando);
+
+    // Runs one read of the scale. A scale failure (the line silent, closed by the peer or failing, or
+    // a reply the model cannot read) stops there and its message is returned; anything else (an
+    // exception of the application's log handler, a fault of the program) passes on.
+    static std::optional<std::string> FalhaDeLeitura(const std::function<void()>& leitura);
 
     // Every caller in the drivers writes raw bytes with the time prefix.
     void GravarLog(std::string_view AString, bool Traduz = false, bool AdicionaTempo = true);

@@ -26,7 +26,7 @@ void TPerifBALLibratek::LeSerial(int MillisecTimeOut) {
     fpUltimoPesoLido = 0;
     fpUltimaResposta.clear();
     ByteString valor;
-    try {
+    const auto falha = FalhaDeLeitura([&] {
         fpUltimaResposta = fpDevice->LeString(MillisecTimeOut, 0, {});
         GravarLog("- " + FormatarAgora("hh:nn:ss:zzz") + " RX <- " + fpUltimaResposta);
         valor = SeparadorCompleto(Trim(Copy(fpUltimaResposta, PosIni(), PosFim())));
@@ -38,9 +38,8 @@ void TPerifBALLibratek::LeSerial(int MillisecTimeOut) {
             fpUltimoPesoLido = CaractereEm(fpUltimaResposta, 7, '-') ? -2 : -10;
         else if (status == "US")
             fpUltimoPesoLido = -1;
-    } catch (const std::exception&) {
-        fpUltimoPesoLido = -9;
-    }
+    });
+    if (falha) fpUltimoPesoLido = -9;
     GravarLog(LinhaFinal(fpUltimoPesoLido, " , Resposta: ", valor));
 }
 

@@ -12,11 +12,9 @@ TPerifBALLucasTec::TPerifBALLucasTec(TPerifBAL* AOwner) : TPerifBALClass(AOwner)
 void TPerifBALLucasTec::LeSerial(int MillisecTimeOut) {
     fpUltimoPesoLido = 0;
     fpUltimaResposta.clear();
-    try {
-        fpUltimoPesoLido = LerLinhasConcordantes(4, MillisecTimeOut);
-    } catch (const std::exception& e) {
+    if (auto falha = FalhaDeLeitura([&] { fpUltimoPesoLido = LerLinhasConcordantes(4, MillisecTimeOut); })) {
         fpUltimoPesoLido = -9;
-        fpUltimaResposta = Utf8ParaAnsi(e.what());
+        fpUltimaResposta = Utf8ParaAnsi(*falha);
     }
     GravarLog(LinhaFinal(fpUltimoPesoLido, " , Resposta: ", fpUltimaResposta));
 }

@@ -13,11 +13,7 @@ TPerifBALToledo2180::TPerifBALToledo2180(TPerifBAL* AOwner) : TPerifBALClass(AOw
 void TPerifBALToledo2180::LeSerial(int MillisecTimeOut) {
     fpUltimoPesoLido = 0;
     fpUltimaResposta.clear();
-    try {
-        fpUltimoPesoLido = LerLinhasConcordantes(5, MillisecTimeOut);
-    } catch (const std::exception&) {
-        fpUltimoPesoLido = -9;
-    }
+    if (FalhaDeLeitura([&] { fpUltimoPesoLido = LerLinhasConcordantes(5, MillisecTimeOut); })) fpUltimoPesoLido = -9;
     GravarLog(LinhaFinal(fpUltimoPesoLido, " - Resposta: ", fpUltimaResposta));
 }
 

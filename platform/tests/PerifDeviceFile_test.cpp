@@ -69,12 +69,9 @@ TEST_F(PerifDeviceFile, LinkSimbolicoEhRecusado) {
     std::filesystem::create_symlink(alvo, cupom);
     dev.SetPorta(cupom.string());
     for (bool esvaziar : {true, false}) {
-        try {
-            dev.Ativar(esvaziar);
-            ADD_FAILURE() << "opened through a link";
-        } catch (const EPerifDevice& e) {
-            EXPECT_THAT(e.what(), HasSubstr("link simbólico"));
-        }
+        auto e = testsupport::Raised<EPerifDevice>([&] { dev.Ativar(esvaziar); });
+        ASSERT_TRUE(e) << "opened through a link";
+        EXPECT_EQ(e->Tipo(), TPerifDeviceErro::Abertura);
         EXPECT_FALSE(dev.Ativo());
     }
 
@@ -88,12 +85,10 @@ TEST_F(PerifDeviceFile, LinkSimbolicoEhRecusado) {
 
 TEST_F(PerifDeviceFile, PastaQueNaoExiste) {
     dev.SetPorta((dir / "falta" / "cupom.txt").string());
-    try {
-        dev.Ativar();
-        ADD_FAILURE() << "opened a file in a missing folder";
-    } catch (const EPerifDevice& e) {
-        EXPECT_THAT(e.what(), HasSubstr("No such file or directory"));
-    }
+    auto e = testsupport::Raised<EPerifDevice>([&] { dev.Ativar(); });
+    ASSERT_TRUE(e) << "opened a file in a missing folder";
+    EXPECT_EQ(e->Tipo(), TPerifDeviceErro::Abertura);
+    EXPECT_THAT(e->what(), HasSubstr("No such file or directory"));  // the system's detail is kept
     EXPECT_FALSE(dev.Ativo());
 }
 

@@ -16,6 +16,7 @@ namespace {
 using namespace perif;
 using std::chrono::milliseconds;
 using testing::HasSubstr;
+using testsupport::Raised;
 
 std::string Nome(int porta) { return "TCP:127.0.0.1:" + std::to_string(porta); }
 
@@ -57,7 +58,9 @@ TEST(PerifDeviceTcp, SemRespostaEsgotaOTempo) {
     TPerifDevice d;
     d.SetPorta(Nome(mudo.Port()));
     d.Ativar();
-    EXPECT_THROW(d.LeString(100, 0, "\r"), EPerifDevice);
+    auto e = Raised<EPerifDevice>([&] { d.LeString(100, 0, "\r"); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Tipo(), TPerifDeviceErro::TempoEsgotado);
 }
 
 TEST(PerifDeviceTcp, EquipamentoQueFechaAConexao) {
@@ -67,12 +70,9 @@ TEST(PerifDeviceTcp, EquipamentoQueFechaAConexao) {
     d.Ativar();
     ::close(::accept(servidor.fd, nullptr, nullptr));
     auto inicio = std::chrono::steady_clock::now();
-    try {
-        d.LeString(5000, 0, "\r");
-        ADD_FAILURE() << "read from a closed connection";
-    } catch (const EPerifDevice& e) {
-        EXPECT_THAT(e.what(), HasSubstr("Conexão encerrada"));
-    }
+    auto e = Raised<EPerifDevice>([&] { d.LeString(5000, 0, "\r"); });
+    ASSERT_TRUE(e) << "read from a closed connection";
+    EXPECT_EQ(e->Tipo(), TPerifDeviceErro::ConexaoEncerrada);
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, milliseconds(4000));  // told at once, not at the time-out
 }
 
@@ -88,24 +88,19 @@ TEST(PerifDeviceTcp, RespostaAntesDeFecharNaoSePerde) {
     ::close(par);
     EXPECT_EQ(d.LeString(2000, 0, "\r"), "A");
     EXPECT_EQ(d.LeString(2000), "B");
-    try {
-        d.LeString(2000);
-        ADD_FAILURE() << "read past the end of a closed connection";
-    } catch (const EPerifDevice& e) {
-        EXPECT_THAT(e.what(), HasSubstr("Conexão encerrada"));
-    }
+    auto e = Raised<EPerifDevice>([&] { d.LeString(2000); });
+    ASSERT_TRUE(e) << "read past the end of a closed connection";
+    EXPECT_EQ(e->Tipo(), TPerifDeviceErro::ConexaoEncerrada);
 }
 
 TEST(PerifDeviceTcp, ConexaoRecusada) {
     int livre = Soquete(false).porta;  // bound and closed again: nobody listens there
     TPerifDevice d;
     d.SetPorta(Nome(livre));
-    try {
-        d.Ativar();
-        ADD_FAILURE() << "connected where nobody listens";
-    } catch (const EPerifDevice& e) {
-        EXPECT_THAT(e.what(), HasSubstr("Connection refused"));
-    }
+    auto e = Raised<EPerifDevice>([&] { d.Ativar(); });
+    ASSERT_TRUE(e) << "connected where nobody listens";
+    EXPECT_EQ(e->Tipo(), TPerifDeviceErro::Abertura);
+    EXPECT_THAT(e->what(), HasSubstr("Connection refused"));  // the system's detail is kept
     EXPECT_FALSE(d.Ativo());
 }
 

@@ -34,13 +34,16 @@ private:
     std::thread t_;
 };
 
-std::string MensagemDe(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EPerifDevice& e) {
-        return e.what();
+using testsupport::Raised;
+
+// The device error that `f` raises, for tests that expect one.
+EPerifDevice ErroDe(const std::function<void()>& f) {
+    auto e = Raised<EPerifDevice>(f);
+    if (!e) {
+        ADD_FAILURE() << "no device error was raised";
+        return EPerifDevice(TPerifDeviceErro::EntradaSaida, "(nothing raised)");
     }
-    return "(nada foi lançado)";
+    return *e;
 }
 
 // ---- port names -------------------------------------------------------------------------------
@@ -98,7 +101,9 @@ TEST(PerifDevicePorta, TrocarComAPortaAbertaEhRecusado) {
     TPerifDevice d;
     d.SetPorta(pty.SlavePath());
     d.Ativar();
-    EXPECT_EQ(MensagemDe([&] { d.SetPorta("COM2"); }), "Não é possível mudar a Porta com o Dispositivo Ativo");
+    auto e = ErroDe([&] { d.SetPorta("COM2"); });
+    EXPECT_EQ(e.Tipo(), TPerifDeviceErro::Configuracao);
+    EXPECT_STREQ(e.what(), "Não é possível mudar a Porta com o Dispositivo Ativo");
     EXPECT_EQ(d.Porta(), pty.SlavePath());
     d.SetPorta(" " + pty.SlavePath() + " ");  // the same name: nothing happens
     EXPECT_TRUE(d.Ativo());
@@ -110,24 +115,29 @@ TEST(PerifDevicePorta, TrocarComAPortaAbertaEhRecusado) {
 TEST(PerifDevicePorta, PortasQueNaoAbrem) {
     struct Caso {
         const char* porta;
-        const char* mensagem;  // part of the message
+        TPerifDeviceErro tipo;
+        const char* mensagem;  // part of the message: the fixed text, the name or the system's detail
     };
     const Caso casos[] = {
-        {"", "Porta não definida"},
-        {"DLL:ELGIN", "Porta não definida"},  // a hook port nobody serves
-        {"USB001", "USB"},
-        {"BTH:00:11:22:33", "Bluetooth"},
-        {"COMX", "COMX"},
-        {"/dev/nao-existe-ws", "No such file or directory"},
-        {"TCP:127.0.0.1", "TCP:127.0.0.1"},
-        {"TCP:127.0.0.1:porta", "TCP:127.0.0.1:porta"},
+        {"", TPerifDeviceErro::Configuracao, "Porta não definida"},
+        {"DLL:ELGIN", TPerifDeviceErro::Configuracao, "Porta não definida"},  // a hook port nobody serves
+        {"USB001", TPerifDeviceErro::Configuracao, "USB"},
+        {"BTH:00:11:22:33", TPerifDeviceErro::Configuracao, "Bluetooth"},
+        {"COMX", TPerifDeviceErro::Configuracao, "COMX"},
+        {"/dev/nao-existe-ws", TPerifDeviceErro::Abertura, "No such file or directory"},
+        {"TCP:127.0.0.1", TPerifDeviceErro::Configuracao, "TCP:127.0.0.1"},
+        {"TCP:127.0.0.1:porta", TPerifDeviceErro::Configuracao, "TCP:127.0.0.1:porta"},
     };
     for (const auto& c : casos) {
         TPerifDevice d;
         d.SetPorta(c.porta);
-        EXPECT_THAT(MensagemDe([&] { d.Ativar(); }), HasSubstr(c.mensagem)) << c.porta;
+        auto e = ErroDe([&] { d.Ativar(); });
+        EXPECT_EQ(e.Tipo(), c.tipo) << c.porta;
+        EXPECT_THAT(e.what(), HasSubstr(c.mensagem)) << c.porta;
         EXPECT_FALSE(d.Ativo()) << c.porta;
     }
+    TPerifDevice semPorta;
+    EXPECT_STREQ(ErroDe([&] { semPorta.Ativar(); }).what(), "Porta não definida");
 }
 
 TEST(PerifDevicePorta, SemPortaNadaSaiENadaChega) {
@@ -152,7 +162,9 @@ TEST(PerifDevicePorta, PortaFechadaNaoLeENaoAceitaEscrita) {
     EXPECT_EQ(d.LeString(5000), "");
     EXPECT_LT(Relogio::now() - inicio, milliseconds(1000));
     EXPECT_EQ(d.BytesParaLer(), 0);
-    EXPECT_THAT(MensagemDe([&] { d.EnviaString("x"); }), HasSubstr(pty.SlavePath()));
+    auto e = ErroDe([&] { d.EnviaString("x"); });
+    EXPECT_EQ(e.Tipo(), TPerifDeviceErro::PortaFechada);
+    EXPECT_THAT(e.what(), HasSubstr(pty.SlavePath()));
 }
 
 TEST(PerifDevicePorta, DispositivoQueNaoEhTerminal) {
@@ -189,11 +201,15 @@ TEST(PerifDeviceAjustes, ForaDaFaixaEhRecusadoENaoGuardado) {
     const std::string msgData = "Valor deve estar na faixa de 5 a 8.\nNormalmente os equipamentos Seriais utilizam: 7 ou 8";
     TPerifDevice d;
     for (int baud : {49, 0, -9600, 4000001}) {
-        EXPECT_EQ(MensagemDe([&] { d.SetBaud(baud); }), msgBaud) << baud;
+        auto e = ErroDe([&] { d.SetBaud(baud); });
+        EXPECT_EQ(e.Tipo(), TPerifDeviceErro::Configuracao) << baud;
+        EXPECT_EQ(e.what(), msgBaud) << baud;
         EXPECT_EQ(d.Baud(), 9600);
     }
     for (int bits : {4, 9, 0}) {
-        EXPECT_EQ(MensagemDe([&] { d.SetData(bits); }), msgData) << bits;
+        auto e = ErroDe([&] { d.SetData(bits); });
+        EXPECT_EQ(e.Tipo(), TPerifDeviceErro::Configuracao) << bits;
+        EXPECT_EQ(e.what(), msgData) << bits;
         EXPECT_EQ(d.Data(), 8);
     }
     for (int baud : {50, 4000000}) {
@@ -371,13 +387,14 @@ TEST_F(PerifDeviceSerial, TempoEsgotadoEmCadaModo) {
         int numBytes;
         const char* terminador;
     };
-    const std::string mensagem = "Tempo esgotado na leitura da porta " + pty.SlavePath();
     for (auto c : {Caso{"first bytes", 0, ""}, Caso{"count", 4, ""}, Caso{"terminator", 0, "\r"}}) {
         SCOPED_TRACE(c.modo);
         const bool algunsBytes = c.numBytes > 0 || *c.terminador;
         if (algunsBytes) pty.Write("AB");  // some bytes, never enough
         auto inicio = Relogio::now();
-        EXPECT_EQ(MensagemDe([&] { dev.LeString(150, c.numBytes, c.terminador); }), mensagem);
+        auto e = ErroDe([&] { dev.LeString(150, c.numBytes, c.terminador); });
+        EXPECT_EQ(e.Tipo(), TPerifDeviceErro::TempoEsgotado);
+        EXPECT_THAT(e.what(), HasSubstr(pty.SlavePath()));
         auto passou = Relogio::now() - inicio;
         EXPECT_GE(passou, milliseconds(150));
         EXPECT_LT(passou, milliseconds(3000));
@@ -390,7 +407,7 @@ TEST_F(PerifDeviceSerial, TempoEsgotadoEmCadaModo) {
 TEST_F(PerifDeviceSerial, TempoZeroUsaODoDispositivo) {
     dev.SetTimeOutMilissegundos(200);
     auto inicio = Relogio::now();
-    EXPECT_THROW(dev.LeString(0), EPerifDevice);
+    EXPECT_EQ(ErroDe([&] { dev.LeString(0); }).Tipo(), TPerifDeviceErro::TempoEsgotado);
     EXPECT_GE(Relogio::now() - inicio, milliseconds(200));
 }
 

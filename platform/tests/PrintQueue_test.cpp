@@ -80,6 +80,7 @@ TEST_F(PrintQueue, FilaQueNaoExiste) {
         d.Ativar();
         ADD_FAILURE() << "opened a missing queue";
     } catch (const EPerifDevice& e) {
+        EXPECT_EQ(e.Tipo(), TPerifDeviceErro::Abertura);
         EXPECT_THAT(e.what(), HasSubstr(falta));
     }
     EXPECT_FALSE(d.Ativo());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,18 @@ TEST_F(LeituraEscPos, PrinterThatStopsAnsweringGivesAReadError) {
 TEST_F(LeituraEscPos, SilentPrinterNeverRaisesFromAStatusRead) {
     Modelo(perif::ppEscPosEpson);
     EXPECT_EQ(Nomes(pp.LerStatusImpressora(1)), Nomes(S{perif::stErroLeitura}));
+    EXPECT_FALSE(pp.Ativo());
+}
+
+// Only the printer's failures become an unreadable status: an exception of the application's own
+// log handler, thrown while a query is logged, reaches the caller.
+TEST_F(LeituraEscPos, LogHandlerExceptionDuringAStatusReadReachesTheCaller) {
+    Modelo(perif::ppEscPosEpson);
+    StatusEscPos(0x12, 0x00, 0x00);
+    pp.OnGravarLog = [](const std::string& linha, bool&) {
+        if (linha.find("TX -> ") != std::string::npos) throw std::runtime_error("log handler");
+    };
+    EXPECT_THROW(pp.LerStatusImpressora(1), std::runtime_error);
     EXPECT_FALSE(pp.Ativo());
 }
 

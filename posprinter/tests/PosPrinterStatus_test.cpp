@@ -44,7 +44,7 @@ public:
     }
     std::string LerInfo() override {
         ++ChamadasInfo;
-        if (FalharInfo) throw perif::EPerifDevice("Tempo esgotado");
+        if (FalharInfo) throw perif::EPerifDevice(perif::TPerifDeviceErro::TempoEsgotado, "Tempo esgotado");
         return Info;
     }
 };

@@ -332,6 +332,47 @@ TEST_F(ComponentOnPty, GenericWaitRepeatsRequestsUntilTheDeadline) {
     EXPECT_EQ(balanca.Pedidos(), 5);
 }
 
+// The wait for a stable weight belongs to the generic model itself, not to its display name: a model
+// class that keeps the name "Generica" still asks once and reads once.
+TEST_F(ComponentOnPty, ModelKeepingTheGenericNameAsksOnce) {
+    class ModeloSemNomeProprio : public TPerifBALClass {
+    public:
+        using TPerifBALClass::TPerifBALClass;
+    };
+    BalancaNaPty balanca(pty, '\x05', [](int) { return std::string("IIIII"); });
+    ModeloSemNomeProprio modelo(&bal);
+    ASSERT_EQ(modelo.ModeloStr(), "Generica");
+    modelo.SetPosIni(1);
+    modelo.SetPosFim(5);
+    modelo.Ativar();
+    EXPECT_EQ(modelo.LePeso(1000), -1);
+    modelo.Desativar();
+    EXPECT_EQ(balanca.Pedidos(), 1);
+}
+
+// Only the scale's own failures become -9: an exception of the application's log handler, thrown
+// while a reply is logged, reaches the caller of every kind of read.
+TEST_F(ComponentOnPty, LogHandlerExceptionDuringAReadReachesTheCaller) {
+    struct Linha {
+        TPerifBALModelo modelo;
+        const char* resposta;
+    };
+    for (const Linha& l : {Linha{balGenerica, "12345"}, Linha{balToledo2180, "`01.234\r"},
+                           Linha{balLucasTec, "kg B \r"}, Linha{balLibratek, "ST,GS,+0001.234kg"}}) {
+        SCOPED_TRACE(l.modelo);
+        bal.SetModelo(l.modelo);
+        bal.SetPosIni(1);
+        bal.SetPosFim(5);
+        bal.SetOnGravarLog([](const std::string& linha, bool&) {
+            if (linha.find("RX <- ") != std::string::npos) throw std::runtime_error("log handler");
+        });
+        BalancaNaPty balanca(pty, '\x05', [&](int) { return std::string(l.resposta); });
+        if (l.modelo == balLibratek) pty.Write(l.resposta);  // it sends no request: the scale streams
+        EXPECT_THROW(bal.LePeso(1000), std::runtime_error);
+        EXPECT_FALSE(bal.Ativo());
+    }
+}
+
 TEST_F(ComponentOnPty, GenericWaitEndsAtTheFirstReplyThatIsNotUnstable) {
     BalancaNaPty balanca(pty, '\x05', [](int n) { return std::string(n == 1 ? "IIIII" : "XXXXX"); });
     bal.SetPosIni(1);

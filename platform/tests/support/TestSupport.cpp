@@ -212,3 +212,19 @@ std::string Env(const char* name) {
 }
 
 }  // namespace testsupport
+
+namespace perif {
+
+void PrintTo(TPerifDeviceErro tipo, std::ostream* os) {
+    switch (tipo) {
+        case TPerifDeviceErro::TempoEsgotado: *os << "TempoEsgotado"; return;
+        case TPerifDeviceErro::ConexaoEncerrada: *os << "ConexaoEncerrada"; return;
+        case TPerifDeviceErro::Abertura: *os << "Abertura"; return;
+        case TPerifDeviceErro::Configuracao: *os << "Configuracao"; return;
+        case TPerifDeviceErro::PortaFechada: *os << "PortaFechada"; return;
+        case TPerifDeviceErro::EntradaSaida: *os << "EntradaSaida"; return;
+    }
+    *os << static_cast<int>(tipo);
+}
+
+}  // namespace perif

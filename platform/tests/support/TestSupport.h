@@ -6,11 +6,26 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "platform/PerifDevice.h"
+
 namespace testsupport {
+
+// The exception of type E that `f` raises, or nothing when it raises none.
+template <class E, class F>
+std::optional<E> Raised(F&& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e;
+    }
+    return std::nullopt;
+}
 
 // A pseudo-terminal pair. The slave side is what a device opens (`SlavePath`); the test plays the
 // other end on the master. The slave is put in raw mode at once (no echo, no CR/LF translation) and
@@ -97,3 +112,9 @@ private:
 std::string Env(const char* name);
 
 }  // namespace testsupport
+
+namespace perif {
+// Test reports name a device failure's kind instead of showing its bytes.
+void PrintTo(TPerifDeviceErro tipo, std::ostream* os);
+}  // namespace perif
+
