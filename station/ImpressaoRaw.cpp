@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <QtGlobal>
+
 #include "platform/PrintQueue.h"
 #include "station/Aplicacao.h"
 #include "station/Dm.h"
@@ -25,6 +27,13 @@ struct FecharArquivo {
 
 [[noreturn]] void ErroArquivo(const std::string& arquivo) {
     throw std::system_error(errno, std::generic_category(), arquivo);
+}
+
+// The operator is told that the printer cannot be reached; the log keeps why (a missing queue, a
+// print service that did not answer, ...).
+void NaoImpresso(const perif::PrintQueueError& e) {
+    qWarning("Impressão: %s", e.what());
+    MostrarMensagem(kNaoEncontrada);
 }
 
 }  // namespace
@@ -54,8 +63,8 @@ void ImprimirArquivoRaw(const std::string& arquivo, const std::string& impressor
     std::optional<perif::RawPrintJob> job;
     try {
         job.emplace(fila, kDocumento);
-    } catch (const perif::PrintQueueError&) {
-        MostrarMensagem(kNaoEncontrada);
+    } catch (const perif::PrintQueueError& e) {
+        NaoImpresso(e);
         return;
     }
     // A file that cannot be read leaves through here; the job is then cancelled, so nothing prints.
@@ -66,9 +75,9 @@ void ImprimirArquivoRaw(const std::string& arquivo, const std::string& impressor
     try {
         job->Escrever(dados);
         job->Finalizar();
-    } catch (const perif::PrintQueueError&) {
+    } catch (const perif::PrintQueueError& e) {
         // The receipt did not reach the printer: the operator hears of it as of a missing printer.
-        MostrarMensagem(kNaoEncontrada);
+        NaoImpresso(e);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <cstdlib>
 
 #include "platform/PerifDevice.h"
+#include "platform/WaitLimits.h"
+#include "platform/tests/support/PrintServer.h"
 #include "platform/tests/support/TestSupport.h"
 
 namespace {
@@ -17,6 +19,7 @@ namespace {
 using namespace perif;
 using std::chrono::milliseconds;
 using testing::HasSubstr;
+using testing::Not;
 
 // Jobs go through the scheduler and its backend: allow them time, but not forever.
 constexpr milliseconds kEntrega{30000};
@@ -104,6 +107,31 @@ TEST_F(PrintQueue, PortaDeFilaEnviaUmTrabalhoAoFechar) {
     ASSERT_TRUE(impressora.WaitForBytes(2 * umTrabalho.size(), kEntrega));
     EXPECT_EQ(impressora.Received(), umTrabalho + umTrabalho);
     EXPECT_EQ(impressora.Connections(), 2);
+}
+
+// A scheduler that accepts the connection and never answers: each call gives up within its limits
+// and says so, instead of waiting minutes or blaming the queue.
+TEST(PrintQueueSemResposta, EachCallGivesUpWithinItsLimits) {
+    testsupport::LoopbackListener mudo;
+    const testsupport::PrintServerOverride servico("127.0.0.1:" + std::to_string(mudo.Port()));
+    // One exchange per call, given its limit, and a little for the machine.
+    const auto limite = espera::kConexaoImpressao + espera::kRespostaImpressao + milliseconds(2000);
+
+    auto inicio = std::chrono::steady_clock::now();
+    try {
+        ImprimirRaw("recibos", "PerifDevice", "x");
+        ADD_FAILURE() << "printed on a scheduler that does not answer";
+    } catch (const PrintQueueError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("O serviço de impressão não respondeu"));
+        EXPECT_THAT(e.what(), Not(HasSubstr("não encontrada")));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, limite);
+
+    inicio = std::chrono::steady_clock::now();
+    EXPECT_FALSE(FilaExiste("recibos"));
+    EXPECT_EQ(FilaPadrao(), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 2 * limite);
+    EXPECT_GE(mudo.Connections(), 1) << "the scheduler was never asked";
 }
 
 }  // namespace

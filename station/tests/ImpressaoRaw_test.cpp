@@ -13,12 +13,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
+
+#include <QtGlobal>
 
 #include "station/CriarTabelas.h"
 #include "station/Dm.h"
+#include "platform/tests/support/PrintServer.h"
 #include "station/tests/Apoio.h"
 
 using namespace std::chrono_literals;
@@ -159,54 +164,110 @@ TEST_F(ImprimirArquivoRawCups, TheFileReachesThePrinterUnchangedUnderTheReceipts
     EXPECT_TRUE(vigia.Vistas().empty());
 }
 
-TEST_F(ImprimirArquivoRawCups, TheCallersPrinterComesBeforeTheSetting) {
-    Estacao estacao(NomeUnico() + "_falta");
-    apoio::VigiaModais vigia;
-    station::ImprimirArquivoRaw(estacao.Cupom("explicita\n"), fila);
-    ASSERT_TRUE(impressora.WaitForBytes(10, kEntrega));
-    EXPECT_EQ(impressora.Received(), "explicita\n");
-    EXPECT_TRUE(vigia.Vistas().empty());
+// What stands in the way of one receipt; it is lifted before the next one.
+enum class Obstaculo { Nenhum, FilaRecusa, ServicoMudo };
 
-    station::ImprimirArquivoRaw(estacao.Cupom("ajuste\n"), "");  // the setting names a missing queue
-    ASSERT_EQ(vigia.Vistas().size(), 1u);
-    EXPECT_EQ(vigia.Vistas()[0].Texto, kNaoEncontrada);
+struct CasoRecibo {
+    const char* nome;
+    bool ajusteNomeiaFila;    // nfce_porta_40 names the test's queue, else a missing one
+    bool chamadorNomeiaFila;  // the caller passes the test's queue
+    Obstaculo obstaculo;
+    std::optional<std::string> cupom;  // the receipt file; none when it is missing
+    bool levanta;                      // the call raises std::system_error
+    const char* registro;              // the log's reason for "Impressora não encontrada"; none: no box
+    std::string impresso;              // what reaches the printer from this receipt
+};
+
+const CasoRecibo kCasosRecibo[] = {
+    {"TheCallersQueueComesBeforeTheSetting", false, true, Obstaculo::Nenhum, "explicita\n", false, nullptr,
+     "explicita\n"},
+    {"ASettingThatNamesAMissingQueue", false, false, Obstaculo::Nenhum, "ajuste\n", false,
+     "Fila de impressão não encontrada", ""},
+    {"AQueueThatRefusesJobs", true, false, Obstaculo::FilaRecusa, "recusado\n", false,
+     "Não foi possível criar o trabalho de impressão", ""},
+    {"AFileThatCannotBeRead", true, false, Obstaculo::Nenhum, std::nullopt, true, nullptr, ""},
+    {"AnEmptyFileIsNoMissingPrinter", true, false, Obstaculo::Nenhum, "", false, nullptr, ""},
+    // Accepts the connection and never answers: given up within the limits, not after minutes.
+    {"APrintServiceThatDoesNotAnswer", true, false, Obstaculo::ServicoMudo, "mudo\n", false,
+     "O serviço de impressão não respondeu", ""},
+};
+
+// The warnings the station logs while this lives.
+class RegistroAvisos {
+public:
+    RegistroAvisos() {
+        Linhas().clear();
+        anterior_ = qInstallMessageHandler(&Guardar);
+    }
+    ~RegistroAvisos() { qInstallMessageHandler(anterior_); }
+    RegistroAvisos(const RegistroAvisos&) = delete;
+    RegistroAvisos& operator=(const RegistroAvisos&) = delete;
+
+    std::string Texto() const {
+        std::string t;
+        for (const auto& l : Linhas()) t += l + "\n";
+        return t;
+    }
+
+private:
+    static std::vector<std::string>& Linhas() {
+        static std::vector<std::string> linhas;
+        return linhas;
+    }
+    static void Guardar(QtMsgType, const QMessageLogContext&, const QString& m) { Linhas().push_back(m.toStdString()); }
+
+    QtMessageHandler anterior_ = nullptr;
+};
+
+class ReciboCups : public ImprimirArquivoRawCups, public ::testing::WithParamInterface<CasoRecibo> {};
+
+// One receipt meets the row's obstacle; the next one, once it is lifted, reaches the printer after
+// exactly what the first one printed.
+TEST_P(ReciboCups, OneReceiptThenTheNext) {
+    const CasoRecibo& c = GetParam();
+    Estacao estacao(c.ajusteNomeiaFila ? fila : NomeUnico() + "_falta");
+    const std::string cupom = c.cupom ? estacao.Cupom(*c.cupom) : (estacao / "falta.txt").string();
+    testsupport::LoopbackListener mudo;
+    std::optional<testsupport::PrintServerOverride> servico;
+    if (c.obstaculo == Obstaculo::FilaRecusa) {
+        ASSERT_EQ(Rodar("cupsreject " + fila), 0);
+    }
+    if (c.obstaculo == Obstaculo::ServicoMudo) servico.emplace("127.0.0.1:" + std::to_string(mudo.Port()));
+
+    apoio::VigiaModais vigia;
+    const RegistroAvisos registro;
+    const std::string chamador = c.chamadorNomeiaFila ? fila : "";
+    if (c.levanta) {
+        EXPECT_THROW(station::ImprimirArquivoRaw(cupom, chamador), std::system_error);
+    } else {
+        station::ImprimirArquivoRaw(cupom, chamador);
+    }
+    servico.reset();
+    if (c.registro) {
+        ASSERT_EQ(vigia.Vistas().size(), 1u);
+        EXPECT_EQ(vigia.Vistas()[0].Texto, kNaoEncontrada);
+        EXPECT_NE(registro.Texto().find(c.registro), std::string::npos) << registro.Texto();
+        if (std::string_view(c.registro).find("não encontrada") == std::string_view::npos) {
+            EXPECT_EQ(registro.Texto().find("não encontrada"), std::string::npos) << registro.Texto();
+        }
+    } else {
+        EXPECT_TRUE(vigia.Vistas().empty());
+    }
+    if (c.cupom) {
+        EXPECT_EQ(testsupport::ReadFile(cupom), *c.cupom) << "the receipt stays in its file";
+    }
+
+    if (c.obstaculo == Obstaculo::FilaRecusa) {
+        ASSERT_EQ(Rodar("cupsaccept " + fila), 0);
+    }
+    station::ImprimirArquivoRaw(estacao.Cupom("seguinte\n"), fila);
+    const std::string esperado = c.impresso + "seguinte\n";
+    ASSERT_TRUE(impressora.WaitForBytes(esperado.size(), kEntrega));
+    EXPECT_EQ(impressora.Received(), esperado);
 }
 
-TEST_F(ImprimirArquivoRawCups, AQueueThatRefusesJobsShowsTheMessage) {
-    Estacao estacao(fila);
-    ASSERT_EQ(Rodar("cupsreject " + fila), 0);
-    apoio::VigiaModais vigia;
-    station::ImprimirArquivoRaw(estacao.Cupom("recusado\n"), "");
-    ASSERT_EQ(vigia.Vistas().size(), 1u);
-    EXPECT_EQ(vigia.Vistas()[0].Texto, kNaoEncontrada);
-
-    ASSERT_EQ(Rodar("cupsaccept " + fila), 0);
-    station::ImprimirArquivoRaw(estacao.Cupom("aceito\n"), "");
-    ASSERT_TRUE(impressora.WaitForBytes(7, kEntrega));
-    EXPECT_EQ(impressora.Received(), "aceito\n");
-}
-
-TEST_F(ImprimirArquivoRawCups, AFileThatCannotBeReadRaisesAndPrintsNothing) {
-    Estacao estacao(fila);
-    apoio::VigiaModais vigia;
-    EXPECT_THROW(station::ImprimirArquivoRaw((estacao / "falta.txt").string(), ""), std::system_error);
-    EXPECT_TRUE(vigia.Vistas().empty());
-
-    station::ImprimirArquivoRaw(estacao.Cupom("seguinte\n"), "");
-    ASSERT_TRUE(impressora.WaitForBytes(9, kEntrega));
-    EXPECT_EQ(impressora.Received(), "seguinte\n") << "the first job printed something";
-}
-
-TEST_F(ImprimirArquivoRawCups, AnEmptyFilePrintsNothingAndIsNoMissingPrinter) {
-    Estacao estacao(fila);
-    apoio::VigiaModais vigia;
-    station::ImprimirArquivoRaw(estacao.Cupom(""), "");
-    EXPECT_TRUE(vigia.Vistas().empty()) << "the printer is there";
-
-    station::ImprimirArquivoRaw(estacao.Cupom("seguinte\n"), "");
-    ASSERT_TRUE(impressora.WaitForBytes(9, kEntrega));
-    EXPECT_EQ(impressora.Received(), "seguinte\n");
-}
+INSTANTIATE_TEST_SUITE_P(Casos, ReciboCups, ::testing::ValuesIn(kCasosRecibo),
+                         [](const auto& linha) { return std::string(linha.param.nome); });
 
 // The spooler loses the job after the printer was opened: the queue goes away while the receipt file
 // is still being read (a pipe that the test fills only then). The lost receipt must not pass for

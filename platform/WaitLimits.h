@@ -1,0 +1,29 @@
+// The limits of the blocking waits that can run on the window's thread, each named once here. While
+// one of these waits runs the window does not respond, so none may last longer than a few seconds;
+// a peer that does not answer within its limit counts as a peer that cannot be reached.
+#pragma once
+
+#include <chrono>
+
+namespace perif::espera {
+
+using std::chrono::milliseconds;
+
+// Print service (CUPS).
+inline constexpr milliseconds kConexaoImpressao{3000};  // connecting to the scheduler
+inline constexpr milliseconds kRespostaImpressao{5000};  // each exchange with it: queue look-up, job, document
+
+// Resolving a host name (the database server's, the suite server's) to an address.
+inline constexpr milliseconds kResolucaoNome{3000};
+
+// Remote database (PostgreSQL).
+inline constexpr milliseconds kConexaoBanco{5000};  // connecting and logging in (whole seconds, 2 at least)
+inline constexpr milliseconds kConsultaBanco{5000};  // one statement on the server
+inline constexpr milliseconds kEnlaceBanco{5000};  // a dead link: data unacknowledged, or silence after idle
+
+// The suite's server (the extra receipt text).
+inline constexpr milliseconds kConexaoServidor{5000};  // connecting, as the request protocol states
+inline constexpr milliseconds kLeituraServidor{5000};  // each wait for the next byte, as the protocol states
+inline constexpr milliseconds kRequisicaoServidor{10000};  // the whole request, redirects included
+
+}  // namespace perif::espera
