@@ -1,6 +1,8 @@
 #include "station/ConexaoSql.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 
 namespace station {
 
@@ -11,10 +13,59 @@ QString NovoNome() {
     return QStringLiteral("station-%1").arg(++contador);
 }
 
-void Substituir(std::string& texto, const std::string& de, std::string_view para) {
-    if (de.empty()) return;
-    for (size_t p = texto.find(de); p != std::string::npos; p = texto.find(de, p + para.size()))
-        texto.replace(p, de.size(), para);
+constexpr std::string_view kOculto = "****";
+
+// A character that continues a word: a secret next to one is part of a longer word, not a value.
+bool DePalavra(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return std::isalnum(b) || c == '_' || b >= 0x80;
+}
+
+bool IgualSemCaixa(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The value of every "password=" as a connection text writes it: quoted with \ and ' escaped by a
+// backslash, or bare up to the next blank.
+std::string OcultarSenhasDeConexao(std::string_view texto) {
+    static constexpr std::string_view kChave = "password=";
+    std::string r;
+    size_t i = 0;
+    while (i < texto.size()) {
+        if (!IgualSemCaixa(texto.substr(i, kChave.size()), kChave) || (i > 0 && DePalavra(texto[i - 1]))) {
+            r += texto[i++];
+            continue;
+        }
+        r += texto.substr(i, kChave.size());
+        i += kChave.size();
+        if (i < texto.size() && texto[i] == '\'') {
+            for (++i; i < texto.size() && texto[i] != '\''; ++i)
+                if (texto[i] == '\\') ++i;
+            ++i;  // the closing quote
+        } else {
+            while (i < texto.size() && !std::isspace(static_cast<unsigned char>(texto[i]))) ++i;
+        }
+        r += kOculto;
+    }
+    return r;
+}
+
+// Every occurrence of `segredo` that stands whole, neither begun nor continued by a word.
+std::string OcultarValor(const std::string& texto, const std::string& segredo) {
+    std::string r;
+    size_t desde = 0;
+    for (size_t p = texto.find(segredo); p != std::string::npos; p = texto.find(segredo, p + 1)) {
+        if (p < desde) continue;
+        const size_t fim = p + segredo.size();
+        if ((p > 0 && DePalavra(texto[p - 1])) || (fim < texto.size() && DePalavra(texto[fim]))) continue;
+        r.append(texto, desde, p - desde);
+        r += kOculto;
+        desde = fim;
+    }
+    r.append(texto, desde);
+    return r;
 }
 
 }  // namespace
@@ -36,16 +87,17 @@ QSqlDatabase TConexaoSql::Banco() const {
 }
 
 std::string OcultarSegredos(std::string texto, const std::vector<std::string>& segredos) {
+    texto = OcultarSenhasDeConexao(texto);
     for (const std::string& s : segredos) {
         if (s.empty()) continue;
-        // A connection string writes a value with \ and ' escaped by a backslash.
+        // A connection text writes a value with \ and ' escaped by a backslash.
         std::string escapado;
         for (char c : s) {
             if (c == '\\' || c == '\'') escapado += '\\';
             escapado += c;
         }
-        Substituir(texto, escapado, "****");
-        Substituir(texto, s, "****");
+        if (escapado != s) texto = OcultarValor(texto, escapado);
+        texto = OcultarValor(texto, s);
     }
     return texto;
 }

@@ -25,8 +25,10 @@ private:
     QString nome_;
 };
 
-// `texto` with every non-empty secret (and its quoted form inside a connection string) replaced by
-// "****", so that a driver's message can be shown.
+// `texto` with every secret replaced by "****" where it stands as a value, so that a driver's message
+// can be shown: the value of any "password=" of a connection text, and every non-empty secret (or its
+// escaped form in a connection text) that stands whole, not inside a longer word. With a secret "x"
+// the text 'database "naoexiste"' stays as it is.
 std::string OcultarSegredos(std::string texto, const std::vector<std::string>& segredos);
 
 // An identifier quoted for SQL ("a""b" for a"b).

@@ -284,4 +284,26 @@ TEST(OcultarSegredos, BlanksEverySecretAlsoInItsQuotedForm) {
     EXPECT_EQ(OcultarSegredos("nothing to hide", segredos), "nothing to hide");
 }
 
+// A secret is hidden where it stands as a value, and only there, so that the message stays readable.
+TEST(OcultarSegredos, HidesASecretOnlyWhereItStandsAsAValue) {
+    struct Caso {
+        std::vector<std::string> segredos;
+        std::string texto;
+        std::string visto;
+    } casos[] = {
+        {{"x"}, "database \"naoexiste\" does not exist", "database \"naoexiste\" does not exist"},
+        {{"x"}, "password authentication failed for user \"x\"", "password authentication failed for user \"****\""},
+        {{"ab"}, "tables ab, cab and abc: ab", "tables ****, cab and abc: ****"},
+        {{"São"}, "São Paulo, Sãoz", "**** Paulo, Sãoz"},
+        // The echoed connection text: the password's value goes whatever it is.
+        {{}, "host='db' password='s3cr\\'et x' dbname='nfce'", "host='db' password=**** dbname='nfce'"},
+        {{}, "host=db PASSWORD=abc dbname=nfce", "host=db PASSWORD=**** dbname=nfce"},
+        {{"s3cr'et"}, "user=a password='s3cr\\'et'", "user=a password=****"},
+        {{}, "no password=", "no password=****"},
+        {{}, "the password='unterminated", "the password=****"},
+        {{}, "mypassword=kept", "mypassword=kept"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(OcultarSegredos(c.texto, c.segredos), c.visto) << c.texto;
+}
+
 }  // namespace
