@@ -39,6 +39,16 @@ std::string TCicloPesagem::TextoLeitura(double peso) {
     return peso < 0 ? "Estabilizando" : FormatarPeso(peso);
 }
 
+bool TCicloPesagem::SemResposta(double peso, std::chrono::steady_clock::time_point agora) {
+    constexpr double kSemResposta = -9;
+    if (peso != kSemResposta) {
+        semRespostaDesde_.reset();
+        return false;
+    }
+    if (!semRespostaDesde_) semRespostaDesde_ = agora;
+    return agora - *semRespostaDesde_ > limiteSemResposta;
+}
+
 void TCicloPesagem::LimparPar() {
     pesagem1 = false;
     pesagem2 = false;

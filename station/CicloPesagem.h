@@ -2,9 +2,15 @@
 // make a stable weight, and when the wait after a receipt is over.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace station {
+
+// How long the scale may go without a reply (status -9) before the screen says it is not answering:
+// a few seconds of silence are an unsteady line, not a dead scale.
+inline constexpr std::chrono::milliseconds kLimiteSemResposta{5000};
 
 class TCicloPesagem {
 public:
@@ -38,8 +44,15 @@ public:
     // The live weight's text: "Estabilizando" for every status, else the weight with three decimals.
     static std::string TextoLeitura(double peso);
 
+    // Takes the time of a reading: true once the scale has given no reply for longer than
+    // `limiteSemResposta`, false again from the next reading that is not a no-reply.
+    bool SemResposta(double peso, std::chrono::steady_clock::time_point agora);
+    std::chrono::milliseconds limiteSemResposta = kLimiteSemResposta;
+
 private:
     void LimparPar();
+
+    std::optional<std::chrono::steady_clock::time_point> semRespostaDesde_;
 };
 
 }  // namespace station

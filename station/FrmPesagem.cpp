@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <array>
+#include <chrono>
 #include <exception>
 #include <string>
 #include <utility>
@@ -28,6 +29,10 @@ namespace {
 
 const QColor kAzul(0, 0, 255);
 const QColor kVerde(0, 128, 0);
+const QColor kVermelho(255, 0, 0);
+
+const char* const kSemResposta = "A balança de checkout não está respondendo !";
+constexpr double kSemLeitura = -9;  // the scale's status for no reply
 
 // The shop's fonts, with the free fonts most machines have standing in where they are missing.
 QFont Fonte(const QStringList& familias, int pixels, QFont::Weight peso) {
@@ -94,6 +99,7 @@ Tfrmpesagem::Tfrmpesagem(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(QStringLiteral("Pesagem"));
     MontarTela();
+    corAvisoNormal_ = aviso.palette().color(QPalette::WindowText);
 
     balanca.SetPorta("COM1");
     balanca.SetModelo(perif::balNenhum);
@@ -208,20 +214,32 @@ void Tfrmpesagem::FormActivate() {
 
     try {
         balanca.Ativar();
-        aviso.setText(QString::fromStdString("Aguardando pesagem da balança de checkout..." +
-                                             NomeModeloBalanca(balanca.Modelo())));
-        Colorir(aviso, QPalette::WindowText, kVerde);
+        avisoNormal_ = QString::fromStdString("Aguardando pesagem da balança de checkout..." +
+                                              NomeModeloBalanca(balanca.Modelo()));
+        corAvisoNormal_ = kVerde;
+        MostrarAviso();
         lbpeso.setText(QStringLiteral("0,000"));
         Colorir(lbpeso, QPalette::WindowText, kVerde);
     } catch (const std::exception&) {
         QApplication::beep();
-        MostrarAlerta("A balança de checkout não está respondendo !", 0, 0);
+        MostrarAlerta(kSemResposta, 0, 0);
     }
 }
 
 void Tfrmpesagem::balancaLePeso(double Peso, const perif::ByteString&) {
     ciclo.peso_lido_da_balanca = Peso;
     lbpeso.setText(QString::fromStdString(TCicloPesagem::TextoLeitura(Peso)));
+    if (const bool mudo = ciclo.SemResposta(Peso, std::chrono::steady_clock::now()); mudo != semResposta_) {
+        semResposta_ = mudo;
+        MostrarAviso();
+    }
+}
+
+// A scale silent for too long is said on the status line, in red and without a box that someone
+// would have to close; its next reply puts the status back.
+void Tfrmpesagem::MostrarAviso() {
+    aviso.setText(semResposta_ ? QString::fromUtf8(kSemResposta) : avisoNormal_);
+    Colorir(aviso, QPalette::WindowText, semResposta_ ? kVermelho : corAvisoNormal_);
 }
 
 void Tfrmpesagem::btcancelarClick() {
@@ -243,6 +261,9 @@ void Tfrmpesagem::TimerbalancaTimer() {
         MostrarPar();
     } catch (...) {
         RegistrarFalha("Leitura da balança");
+        // A port that cannot be opened (a scale unplugged) is no reply: the last weight must not
+        // stay on screen.
+        balancaLePeso(kSemLeitura, {});
         return;
     }
     if (!estavel) return;

@@ -75,6 +75,12 @@ private:
     // The wait after a sale, printed or failed: the weighing resumes once the reading changes.
     void EsperarMudanca();
 
+    void MostrarAviso();
+
+    // The status line as the activation left it, shown unless the scale has stopped answering.
+    QString avisoNormal_ = QStringLiteral("* * *");
+    QColor corAvisoNormal_;
+    bool semResposta_ = false;
     bool ativando_ = false;
     bool ativarDeNovo_ = false;
     bool depoisDeMensagem_ = false;

@@ -98,4 +98,26 @@ TEST(CicloPesagem, LiveWeightText) {
     for (double status : {-1.0, -2.0, -9.0, -10.0, -12.0}) EXPECT_EQ(TCicloPesagem::TextoLeitura(status), "Estabilizando");
 }
 
+TEST(CicloPesagem, NoReplyForLongerThanTheLimit) {
+    using namespace std::chrono_literals;
+    const std::chrono::steady_clock::time_point t0{};
+    struct Instante {
+        std::chrono::milliseconds quando;
+        double leitura;
+        bool semResposta;
+    } passos[] = {
+        {0ms, -9, false},     // the silence starts
+        {5000ms, -9, false},  // at the limit, not yet past it
+        {5001ms, -1, false},  // an unsteady reply is a reply: the silence starts again
+        {5002ms, -9, false},
+        {10002ms, -9, false},
+        {10003ms, -9, true},
+        {20000ms, -9, true},
+        {20001ms, 0, false},  // an empty scale answers
+        {20002ms, -9, false},
+    };
+    TCicloPesagem c;
+    for (const Instante& p : passos) EXPECT_EQ(c.SemResposta(p.leitura, t0 + p.quando), p.semResposta) << p.quando.count();
+}
+
 }  // namespace

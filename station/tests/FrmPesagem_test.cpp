@@ -372,6 +372,52 @@ TEST_F(Tela, AScaleThatCannotBeActivatedAlertsAtEveryActivation) {
     EXPECT_TRUE(tela->Timerbalanca.Enabled());
 }
 
+// No reply for longer than the limit is said on the status line, in red and without a box, until the
+// scale answers again; a scale that cannot be reached at all counts as one that does not reply.
+TEST_F(Tela, AScaleSilentForLongerThanTheLimitIsSaidOnTheStatusLine) {
+    const std::string aguardando = "Aguardando pesagem da balança de checkout...Toledo";
+    const QColor verde(0, 128, 0);
+    const QColor vermelho(255, 0, 0);
+    tela->ciclo.limiteSemResposta = 0ms;  // two silent readings in a row are enough here
+    tela->FormActivate();
+    struct Passo {
+        scalesim::Leitura leitura;
+        const char* lbpeso;
+        const std::string& aviso;
+        QColor cor;
+    } passos[] = {
+        {Kg(1.0), "1,000", aguardando, verde},
+        {estacaoteste::Silencio(), "Estabilizando", aguardando, verde},  // the silence starts
+        {estacaoteste::Silencio(), "Estabilizando", kSemBalanca, vermelho},
+        {Instavel(), "Estabilizando", aguardando, verde},  // an answer
+        {estacaoteste::Silencio(), "Estabilizando", aguardando, verde},
+        {estacaoteste::Silencio(), "Estabilizando", kSemBalanca, vermelho},
+        {Kg(1.2), "1,200", aguardando, verde},
+    };
+    int n = 0;
+    for (const auto& p : passos) {
+        SCOPED_TRACE("reading " + std::to_string(++n));
+        Pesar(p.leitura);
+        EXPECT_EQ(Texto(tela->lbpeso), p.lbpeso);
+        EXPECT_EQ(Texto(tela->aviso), p.aviso);
+        EXPECT_EQ(tela->aviso.palette().color(QPalette::WindowText), p.cor);
+    }
+    EXPECT_TRUE(vigia.Vistas().empty());
+
+    // Sold, then the scale is unplugged: its last weight must not stay on screen.
+    Vender(1.0);
+    ASSERT_EQ(Recibos(), 1);
+    EXPECT_EQ(Texto(tela->lbpeso), "1,000");
+    estacao.Alterar("path", "NFCE_Balanca_Checkout_porta", QStringLiteral("/dev/estacao-sem-balanca"));
+    tela->FormActivate();
+    ASSERT_EQ(vigia.Alertas(), 1);
+    for (const char* aviso : {aguardando.c_str(), kSemBalanca}) {
+        tela->TimerbalancaTimer();
+        EXPECT_EQ(Texto(tela->lbpeso), "Estabilizando");
+        EXPECT_EQ(Texto(tela->aviso), aviso);
+    }
+}
+
 TEST_F(Tela, AReadingThatFailsIsLoggedAndTheTickEnds) {
     estacao.Alterar("path", "NFCE_Balanca_Checkout_porta", QStringLiteral("/dev/estacao-sem-balanca"));
     tela->FormActivate();
