@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 
 #include "platform/Bytes.h"
 #include "platform/CodePage.h"
@@ -26,6 +27,14 @@ int64_t ArredondarInteiro(double v) {
     double r = piso;
     if (resto > 0.5 || (resto == 0.5 && std::fmod(piso, 2.0) != 0)) r = piso + 1;
     return static_cast<int64_t>(r);
+}
+
+// `valor` is finite and at most `limite` in size; else the sale is refused, naming what was wrong.
+void ExigirValor(double valor, double limite, const char* oque) {
+    if (std::isfinite(valor) && std::fabs(valor) <= limite) return;
+    std::ostringstream texto;
+    texto << oque << " inválido: " << valor;
+    throw EValorInvalido(texto.str());
 }
 
 // The mask split into its characters (UTF-8), so that a copied character is never cut in two.
@@ -123,6 +132,10 @@ TComprovanteIniciado IniciarComprovante() {
 }
 
 TPrecoVenda CalcularPreco(double vendaKg, double peso, std::optional<double> vendaFixo) {
+    // Checked before any of them is rounded or turned into whole cents.
+    ExigirValor(peso, kMaiorPeso, "Peso");
+    ExigirValor(vendaKg, kMaiorPreco, "Preço por quilo");
+    if (vendaFixo) ExigirValor(*vendaFixo, kMaiorPreco, "Preço fixo");
     TPrecoVenda p;
     p.total = ArredondarABNT(vendaKg * peso, 2, kTolerancia);
     p.centavos = ArredondarInteiro(p.total * 100);

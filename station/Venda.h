@@ -40,6 +40,18 @@ struct TComprovanteIniciado {
 };
 TComprovanteIniciado IniciarComprovante();
 
+// The largest price (per kilogram or fixed) and the largest weight a sale takes: far above any
+// shop's, far below what the total in cents can hold.
+inline constexpr double kMaiorPreco = 1'000'000.0;  // reais
+inline constexpr double kMaiorPeso = 100'000.0;     // kilograms
+
+// A price or weight that is not a finite number within those limits: the sale is refused, as one
+// that cannot be priced.
+class EValorInvalido : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // What the customer pays for one weighing.
 struct TPrecoVenda {
     double total = 0;        // rounded to two decimals by the ABNT rule
@@ -50,7 +62,8 @@ struct TPrecoVenda {
 };
 
 // The price of `peso` kilograms at `vendaKg` per kilogram. With `vendaFixo`, a fixed price at or below
-// that total replaces it (quantity 1).
+// that total replaces it (quantity 1). Raises EValorInvalido for a value beyond kMaiorPreco or
+// kMaiorPeso, infinite or not a number.
 TPrecoVenda CalcularPreco(double vendaKg, double peso, std::optional<double> vendaFixo);
 
 // A money amount as the receipt prints it: the shortest decimal text, decimal comma, no thousands

@@ -2,6 +2,8 @@
 // receipt, the extra text's folder, and the sales it refuses.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 namespace {
 
 using estacaoteste::Estacao;
+using station::kMaiorPreco;
 
 const std::string kTraco(40, '-');
 
@@ -78,29 +81,62 @@ TEST(VendaTabelas, ExtraTextFromTheFileServerFolderElseTheDataFolder) {
 }
 
 TEST(VendaTabelas, RefusedSalesPrintNothing) {
+    enum Recusa { Conversao, ProdutoNaoEncontrado, ValorInvalido };
+    const double infinito = std::numeric_limits<double>::infinity();
     struct Caso {
         const char* tabela;
         const char* campo;
         QVariant valor;
-        bool produtoNaoEncontrado;  // else a conversion error
+        Recusa recusa;
+        double peso = 0.535;
     } casos[] = {
-        {"produtos", "codigo_balanca", QString(), false},
-        {"produtos", "codigo_balanca", QStringLiteral("12a"), false},
-        {"sistema", "balanca_mascara_leitura", QStringLiteral("2CCCCD"), false},
+        {"produtos", "codigo_balanca", QString(), Conversao},
+        {"produtos", "codigo_balanca", QStringLiteral("12a"), Conversao},
+        {"sistema", "balanca_mascara_leitura", QStringLiteral("2CCCCD"), Conversao},
         // A code that matches no product: no receipt priced from whichever row is current.
-        {"path", "Balanca_auto_codProd", 99, true},
-        {"path", "Balanca_auto_codProdLivre", 77, true},
+        {"path", "Balanca_auto_codProd", 99, ProdutoNaoEncontrado},
+        {"path", "Balanca_auto_codProdLivre", 77, ProdutoNaoEncontrado},
+        // Prices and weights that no whole number of cents can hold.
+        {"produtos", "venda", infinito, ValorInvalido},
+        {"produtos", "venda", -infinito, ValorInvalido},
+        {"produtos", "venda", 1e300, ValorInvalido},
+        {"produtos", "venda", kMaiorPreco * 1.01, ValorInvalido},
+        {"path", "Balanca_auto_codProdLivre", 2, ValorInvalido, infinito},
+        {"path", "Balanca_auto_codProdLivre", 2, ValorInvalido, std::nan("")},
+        {"path", "Balanca_auto_codProdLivre", 2, ValorInvalido, 1e300},
     };
     for (const auto& c : casos) {
-        SCOPED_TRACE(std::string(c.tabela) + "." + c.campo + " = " + c.valor.toString().toStdString());
+        SCOPED_TRACE(std::string(c.tabela) + "." + c.campo + " = " + c.valor.toString().toStdString() +
+                     ", weight " + std::to_string(c.peso));
         Venda v;
         v.estacao.Alterar(c.tabela, c.campo, c.valor);
-        if (c.produtoNaoEncontrado)
-            EXPECT_THROW(v.Vender(0.535), station::EProdutoNaoEncontrado);
-        else
-            EXPECT_THROW(v.Vender(0.535), station::EConvertError);
+        switch (c.recusa) {
+            case Conversao: EXPECT_THROW(v.Vender(c.peso), station::EConvertError); break;
+            case ProdutoNaoEncontrado: EXPECT_THROW(v.Vender(c.peso), station::EProdutoNaoEncontrado); break;
+            case ValorInvalido: EXPECT_THROW(v.Vender(c.peso), station::EValorInvalido); break;
+        }
         EXPECT_EQ(v.estacao.Cupom(), "");
         EXPECT_TRUE(v.vigia.Vistas().empty());
+    }
+}
+
+TEST(VendaTabelas, AnInvalidValueIsNamedInTheRefusal) {
+    struct Caso {
+        double vendaKg, peso;
+        std::optional<double> vendaFixo;
+        const char* mensagem;
+    } casos[] = {
+        {std::numeric_limits<double>::infinity(), 1, {}, "Preço por quilo inválido: inf"},
+        {29.9, std::nan(""), {}, "Peso inválido: nan"},
+        {29.9, 1, 1e300, "Preço fixo inválido: 1e+300"},
+    };
+    for (const auto& c : casos) {
+        try {
+            station::CalcularPreco(c.vendaKg, c.peso, c.vendaFixo);
+            ADD_FAILURE() << c.mensagem;
+        } catch (const station::EValorInvalido& e) {
+            EXPECT_EQ(std::string(e.what()), c.mensagem);
+        }
     }
 }
 
