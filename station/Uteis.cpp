@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cfenv>
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -239,6 +240,8 @@ std::string ResolverIPHost(std::string_view host) {
     if (!::inet_ntop(AF_INET, &ip->sin_addr, texto, sizeof texto)) return {};
     return texto;
 }
+
+void IgnorarSinalDeTamanhoDeArquivo() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void LiberarMemoria() {
     ::malloc_trim(0);

@@ -62,6 +62,10 @@ std::string NomeComputador();
 // The first IPv4 address of `host` in dotted form ("" for the local host name); "" on failure.
 std::string ResolverIPHost(std::string_view host);
 
+// Makes a write past the process's file-size limit fail with its error (EFBIG), reported as a full
+// disk is, instead of the signal SIGXFSZ ending the station. Called once at start-up.
+void IgnorarSinalDeTamanhoDeArquivo();
+
 // Returns freed heap memory to the system, then runs the pending events through the hook the
 // application installed (which may run other handlers before this returns).
 void LiberarMemoria();

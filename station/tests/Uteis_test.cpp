@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cfenv>
+#include <cerrno>
 #include <stdexcept>
+#include <system_error>
 
+#include "platform/PerifDevice.h"
 #include "platform/tests/support/TestSupport.h"
 
 using namespace std::string_literals;
@@ -222,10 +226,50 @@ TEST(ResolverIPHost, FirstIPv4AddressOrEmpty) {
     EXPECT_EQ(station::ResolverIPHost("a\0b"s), "");
 }
 
+// The computer is named "localhost" in a private namespace, so its own address is known beforehand.
 TEST(ResolverIPHost, EmptyNameIsTheLocalHost) {
-    char nome[256] = {};
-    ASSERT_EQ(gethostname(nome, sizeof nome - 1), 0);
-    EXPECT_EQ(station::ResolverIPHost(""), station::ResolverIPHost(nome));
+    const pid_t filho = fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        if (unshare(CLONE_NEWUTS) != 0) _exit(77);
+        if (sethostname("localhost", 9) != 0) _exit(77);
+        _exit(station::ResolverIPHost("") == "127.0.0.1" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(filho, &status, 0), filho);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private UTS namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A receipt written past the process's file-size limit: the write fails with its error, as on a full
+// disk, instead of the signal ending the station.
+TEST(IgnorarSinalDeTamanhoDeArquivo, AReceiptPastTheFileSizeLimitFailsWithItsError) {
+    testsupport::TempDir dir;
+    const std::string cupom = (dir / "cupom.txt").string();
+    const pid_t filho = fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        const rlimit limite{1024, 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limite) != 0) _exit(77);
+        station::IgnorarSinalDeTamanhoDeArquivo();
+        try {
+            perif::TPerifDevice impressora;
+            impressora.SetPorta(cupom);
+            impressora.Ativar();
+            impressora.EnviaString(std::string(4096, 'x'));
+        } catch (const perif::EPerifDevice& e) {
+            const bool esperado = e.Tipo() == perif::TPerifDeviceErro::EntradaSaida &&
+                                  std::string(e.what()).find(std::system_category().message(EFBIG)) != std::string::npos;
+            _exit(esperado ? 0 : 2);
+        }
+        _exit(1);  // written whole past the limit
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(filho, &status, 0), filho);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the file-size limit cannot be set here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(LiberarMemoria, RunsThePendingEventsHook) {
