@@ -17,16 +17,16 @@
 namespace {
 
 using namespace std::string_literals;
-using escposteste::B;
-using escposteste::CasoCmdModelo;
-using escposteste::CasoErroModelo;
-using escposteste::CasoTagModelo;
-using escposteste::Gerador;
-using escposteste::H;
-using escposteste::KeyCodes;
-using escposteste::Nomes;
-using escposteste::Qr;
-using escposteste::Rep;
+using printertest::B;
+using printertest::CasoCmdModelo;
+using printertest::CasoErroModelo;
+using printertest::CasoTagModelo;
+using printertest::Gerador;
+using printertest::H;
+using printertest::KeyCodes;
+using printertest::Nomes;
+using printertest::Qr;
+using printertest::Rep;
 using perif::ByteString;
 using perif::TPerifPosPrinter;
 using perif::TPerifPosPrinterStatus;
@@ -71,7 +71,7 @@ TEST(BematechTable, BothModelsShareTheBematechTable) {
         Gerador e(modelo);
         EXPECT_EQ(e.g().ModeloStr(), nome);
         EXPECT_NE(dynamic_cast<perif::TPerifEscBematech*>(&e.g()), nullptr);
-        escposteste::ConferirTabela(e.g().Cmd(), tabela);
+        printertest::ConferirTabela(e.g().Cmd(), tabela);
         EXPECT_EQ(e.g().TagsNaoSuportadas().Linhas(), (std::vector<std::string>{"<msi>", "<code128c>", "<mp>"}));
         // The base's column ratios: 48 normal columns are 64 condensed and 24 expanded.
         EXPECT_EQ(e.pp.ColunasFonteCondensada(), 64);
@@ -79,10 +79,10 @@ TEST(BematechTable, BothModelsShareTheBematechTable) {
     }
 }
 
-TEST(BematechBytes, TagsBecomeBematechCommands) {
+std::vector<CasoTagModelo> CasosTags() {
     using perif::ppEscBematech;
     using perif::ppEscVox;
-    const std::vector<CasoTagModelo> casos = {
+    return {
         // Each attribute has its own command: switching one never restates the others.
         {ppEscBematech, "<e>x</e>", "1B 57 01 78 1B 57 00"},
         {ppEscBematech, "<e><n></n>", "1B 57 01 1B 45 1B 46"},
@@ -134,8 +134,11 @@ TEST(BematechBytes, TagsBecomeBematechCommands) {
         {ppEscBematech, "<bmp>1000000000\n0100000000</bmp>",
          "1B 33 10 1B 2A 21 10 00 80 00 00 40 00 00 " + Rep("00 00 00", 14) + " 0A 1B 32"},
     };
-    escposteste::Conferir(casos);
 }
+
+class BematechTags : public ::testing::TestWithParam<CasoTagModelo> {};
+TEST_P(BematechTags, BecomeBematechCommands) { printertest::Conferir(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Rows, BematechTags, ::testing::ValuesIn(CasosTags()), printertest::NomeDoTeste<CasoTagModelo>);
 
 void Logo(TPerifPosPrinter& pp, uint8_t kc1, uint8_t kc2, uint8_t fatorX = 1, uint8_t fatorY = 1) {
     KeyCodes(pp, kc1, kc2);
@@ -143,9 +146,9 @@ void Logo(TPerifPosPrinter& pp, uint8_t kc1, uint8_t kc2, uint8_t fatorX = 1, ui
     pp.ConfigLogo().FatorY = fatorY;
 }
 
-TEST(BematechBytes, GeneratorOperations) {
+std::vector<CasoCmdModelo> CasosOperacoes() {
     using namespace perif;
-    const std::vector<CasoCmdModelo> casos = {
+    return {
         {ppEscBematech, "code page 437", [](auto&, auto& g) { return g.ComandoPaginaCodigo(pc437); }, "1B 74 03"},
         {ppEscBematech, "code page 850", [](auto&, auto& g) { return g.ComandoPaginaCodigo(pc850); }, "1B 74 02"},
         {ppEscBematech, "code page 860", [](auto&, auto& g) { return g.ComandoPaginaCodigo(pc860); }, "1B 74 04"},
@@ -289,14 +292,18 @@ TEST(BematechBytes, GeneratorOperations) {
          [](auto&, auto& g) { return g.ComandoPosicionaModoPagina(TPoint{10, 20}); }, ""},
         {ppEscBematech, "line feeds", [](auto&, auto& g) { return g.ComandoPuloLinhas(2); }, "20 0A 20 0A"},
     };
-    escposteste::Conferir(casos);
 }
 
+class BematechOperations : public ::testing::TestWithParam<CasoCmdModelo> {};
+TEST_P(BematechOperations, GiveTheirBytes) { printertest::Conferir(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Rows, BematechOperations, ::testing::ValuesIn(CasosOperacoes()),
+                         printertest::NomeDoTeste<CasoCmdModelo>);
+
 // Input the commands cannot hold is refused instead of being sent as bytes the printer would misread.
-TEST(BematechErrors, RefusedInput) {
+std::vector<CasoErroModelo> CasosRecusados() {
     using namespace perif;
     const std::string chaves = "Bematech apenas aceitas KeyCode1=1, KeyCode2=0";
-    const std::vector<CasoErroModelo> casos = {
+    return {
         {ppEscBematech, "logo store with the default key codes",
          [](auto&, auto& g) { g.ComandoGravarLogoRasterStr(B("FF"), 8, 1); }, chaves},
         {ppEscBematech, "logo erase with the default key codes", [](auto&, auto& g) { g.ComandoApagarLogo(); },
@@ -345,8 +352,12 @@ TEST(BematechErrors, RefusedInput) {
          },
          "Largura do logo 524281 fora do limite de 0 a 524280"},
     };
-    escposteste::Conferir(casos);
 }
+
+class BematechRefused : public ::testing::TestWithParam<CasoErroModelo> {};
+TEST_P(BematechRefused, Input) { printertest::Conferir(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Rows, BematechRefused, ::testing::ValuesIn(CasosRecusados()),
+                         printertest::NomeDoTeste<CasoErroModelo>);
 
 TEST(BematechErrors, LimitsThemselvesPass) {
     Gerador e(perif::ppEscBematech);
@@ -364,26 +375,12 @@ TEST(BematechErrors, LimitsThemselvesPass) {
 
 TEST(BematechErrors, ImageNeedsAWidth) {
     Gerador e(perif::ppEscBematech);
-    escposteste::EsperarErro<perif::EPerifImage>([&] { e.g().ComandoImprimirImagemRasterStr(B("FF"), 0, 1); },
+    printertest::EsperarErro<perif::EPerifImage>([&] { e.g().ComandoImprimirImagemRasterStr(B("FF"), 0, 1); },
                                                  "RasterStrToAscII: AWidth é obrigatório");
 }
 
 // The station's own road: a receipt rendered onto a file port, as the spooler receives it. The reset
 // line carries the initialisation, so no second one is put in front of it.
-TEST(BematechReceipt, StationReceiptOnAFilePort) {
-    for (auto modelo : {perif::ppEscBematech, perif::ppEscVox}) {
-        teste::ComponenteEmArquivo c;
-        c.pp.SetModelo(modelo);
-        c.pp.SetLinhasEntreCupons(2);
-        EXPECT_EQ(H(c.Renderizar({"</zera>", "<e>PESAGEM</e>", "<ean13>789012345678</ean13>", "</corte_total>"})),
-                  "1B 40 1D F9 20 00 1B 32 1B 74 02 0A "
-                  "1B 57 01 50 45 53 41 47 45 4D 1B 57 00 0A "
-                  "1D 77 02 1D 68 32 1D 48 00 1D 6B 43 0C 37 38 39 30 31 32 33 34 35 36 37 38 0A "
-                  "20 0A 20 0A 1B 77 0A")
-            << perif::NomeModelo(modelo);
-    }
-}
-
 // ---- reads against a printer scripted on a pseudo-terminal ----
 
 const std::string kStatus = B("1D F8 31");
@@ -394,7 +391,7 @@ const std::string kEnq = B("05");
 
 using S = TPerifPosPrinterStatus;
 
-class LeituraBematech : public escposteste::ImpressoraNaPty {
+class BematechReads : public printertest::ImpressoraNaPty {
 protected:
     void Identidade(uint8_t terceiroByteStatus) {
         impressora.Responder(kModelo, "MP-4200 TH"s);
@@ -404,7 +401,7 @@ protected:
     }
 };
 
-TEST_F(LeituraBematech, BematechStatusBits) {
+TEST_F(BematechReads, BematechStatusBits) {
     using namespace perif;
     struct Caso {
         std::string Resposta;  // the five status bytes
@@ -436,7 +433,7 @@ TEST_F(LeituraBematech, BematechStatusBits) {
     EXPECT_FALSE(pp.Ativo());
 }
 
-TEST_F(LeituraBematech, ElginStatusBits) {
+TEST_F(BematechReads, ElginStatusBits) {
     using namespace perif;
     struct Caso {
         uint8_t Byte;
@@ -463,7 +460,7 @@ TEST_F(LeituraBematech, ElginStatusBits) {
     EXPECT_TRUE(impressora.Outros().empty()) << H(impressora.Outros());
 }
 
-TEST_F(LeituraBematech, ShortReplyIsAReadErrorAddedToWhatTheCallerPassed) {
+TEST_F(BematechReads, ShortReplyIsAReadErrorAddedToWhatTheCallerPassed) {
     using namespace perif;
     pp.SetModelo(ppEscBematech);
     impressora.Responder(kStatus, B("00"));
@@ -474,7 +471,7 @@ TEST_F(LeituraBematech, ShortReplyIsAReadErrorAddedToWhatTheCallerPassed) {
     pp.Desativar();
 }
 
-TEST_F(LeituraBematech, PrinterThatStopsAnsweringNeverRaisesFromAStatusRead) {
+TEST_F(BematechReads, PrinterThatStopsAnsweringNeverRaisesFromAStatusRead) {
     using namespace perif;
     for (auto [modelo, consulta] : {std::pair{ppEscBematech, kStatus}, std::pair{ppEscVox, kEnq}}) {
         SCOPED_TRACE(NomeModelo(modelo));
@@ -493,7 +490,7 @@ TEST_F(LeituraBematech, PrinterThatStopsAnsweringNeverRaisesFromAStatusRead) {
     }
 }
 
-TEST_F(LeituraBematech, IdentityAndCapabilities) {
+TEST_F(BematechReads, IdentityAndCapabilities) {
     for (auto modelo : {perif::ppEscBematech, perif::ppEscVox}) {
         SCOPED_TRACE(perif::NomeModelo(modelo));
         pp.SetModelo(modelo);
@@ -514,7 +511,7 @@ TEST_F(LeituraBematech, IdentityAndCapabilities) {
     EXPECT_TRUE(impressora.Outros().empty()) << H(impressora.Outros());
 }
 
-TEST_F(LeituraBematech, CutterBitAndPaddedReplies) {
+TEST_F(BematechReads, CutterBitAndPaddedReplies) {
     pp.SetModelo(perif::ppEscBematech);
     Identidade(0xFB);  // every bit but 2: the cutter is there
     impressora.Responder(kModelo, "MP-100S\0\0\0"s);
@@ -531,7 +528,7 @@ TEST_F(LeituraBematech, CutterBitAndPaddedReplies) {
     EXPECT_EQ(pp.TemGuilhotina(), 0);
 }
 
-TEST_F(LeituraBematech, IdentityReadThatTimesOutRaises) {
+TEST_F(BematechReads, IdentityReadThatTimesOutRaises) {
     pp.SetModelo(perif::ppEscBematech);
     Identidade(0x00);
     impressora.Calar(kFirmware);

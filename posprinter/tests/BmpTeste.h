@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace bmpteste {
+namespace printertest {
 
 inline void Le16(std::string& s, uint32_t v) {
     s += static_cast<char>(v & 0xFF);
@@ -60,4 +60,4 @@ inline std::string Bmp(int largura, int altura, int bits, const std::vector<uint
     return s;
 }
 
-}  // namespace bmpteste
+}  // namespace printertest

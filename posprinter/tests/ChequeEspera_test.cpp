@@ -19,8 +19,8 @@
 namespace {
 
 using namespace std::string_literals;
-using escposteste::B;
-using escposteste::H;
+using printertest::B;
+using printertest::H;
 
 constexpr std::chrono::year_month_day kData{std::chrono::year{2024}, std::chrono::May, std::chrono::day{20}};
 
@@ -46,9 +46,9 @@ constexpr char kParado = 0x20;
 char Letra(perif::TPerifPosOperacaoCheque op) { return "XCsIL"[op]; }
 std::string Dormindo() { return std::string(10, 's'); }  // 500 ms in steps of 50 ms
 
-class ChequeEspera : public escposteste::ImpressoraNaPty {
+class ChequeWait : public printertest::ImpressoraNaPty {
 protected:
-    ChequeEspera() {
+    ChequeWait() {
         pp.SetModelo(perif::ppEscPosEpson);
         IdentidadeEscPos(0x0A);  // cutter, cheque station and MICR
         impressora.Responder(B("10 04 01"), "\x16"s);
@@ -87,7 +87,7 @@ protected:
     std::function<void(perif::TPerifPosOperacaoCheque, bool&)> aoAvisar;
 };
 
-TEST_F(ChequeEspera, WaitsRoundByRoundUntilTheChequeIsIn) {
+TEST_F(ChequeWait, WaitsRoundByRoundUntilTheChequeIsIn) {
     Estacao({kAguardando, kAguardando, kNoTopo});
     impressora.Responder(kFsB, "_\x40 <23700010<0180000015>870000012345:\0"s);
     pp.Ativar();
@@ -103,7 +103,7 @@ TEST_F(ChequeEspera, WaitsRoundByRoundUntilTheChequeIsIn) {
     EXPECT_EQ(impressora.Consultas().back(), kFsB);
 }
 
-TEST_F(ChequeEspera, LineWithoutABankKeepsTheCallersBank) {
+TEST_F(ChequeWait, LineWithoutABankKeepsTheCallersBank) {
     const std::vector<std::optional<std::string>> respostas = {
         "_\x20 <23700010<0180000015>870000012345:\0"s,  // the reader's status: no line read
         "_\x40 <237000?0<0180000015>870000012345:\0"s,  // a digit it could not make out
@@ -128,7 +128,7 @@ TEST_F(ChequeEspera, LineWithoutABankKeepsTheCallersBank) {
 
 // A printer that stops answering, or never reports the cheque, ends the wait as a cancelled one: the
 // caller's thread is never held for ever.
-TEST_F(ChequeEspera, WaitEndsWhenThePrinterFallsSilent) {
+TEST_F(ChequeWait, WaitEndsWhenThePrinterFallsSilent) {
     const std::vector<std::optional<std::string>> primeiraVez = {"\x16"s, std::nullopt};
     impressora.Responder(B("10 04 01"), primeiraVez);
     impressora.Responder(kEot5, std::vector<std::optional<std::string>>{std::string(1, kAguardando), std::nullopt});
@@ -140,7 +140,7 @@ TEST_F(ChequeEspera, WaitEndsWhenThePrinterFallsSilent) {
     EXPECT_EQ(H(enviado), H(kInicializa + carrega + kEjeta));
 }
 
-TEST_F(ChequeEspera, WaitForAChequeThatNeverComesHasALimit) {
+TEST_F(ChequeWait, WaitForAChequeThatNeverComesHasALimit) {
     Estacao({kAguardando});
     pp.Ativar();
     pp.ImprimirTextoCheque(10, 10, "x", true, 5);
@@ -151,7 +151,7 @@ TEST_F(ChequeEspera, WaitForAChequeThatNeverComesHasALimit) {
     EXPECT_TRUE(enviado.ends_with(kEjeta));
 }
 
-TEST_F(ChequeEspera, CancelledWaitEjectsAndPrintsNothing) {
+TEST_F(ChequeWait, CancelledWaitEjectsAndPrintsNothing) {
     Estacao({kAguardando});
     aoAvisar = [](perif::TPerifPosOperacaoCheque op, bool& cancelar) {
         if (op == perif::agcImpressao) cancelar = true;
@@ -163,7 +163,7 @@ TEST_F(ChequeEspera, CancelledWaitEjectsAndPrintsNothing) {
     EXPECT_EQ(Contar(kFsB), 0);
 }
 
-TEST_F(ChequeEspera, EjectFromTheHandlerEndsTheWaitAndEjectsOnceMore) {
+TEST_F(ChequeWait, EjectFromTheHandlerEndsTheWaitAndEjectsOnceMore) {
     Estacao({kAguardando});
     bool ejetou = false;
     aoAvisar = [&](perif::TPerifPosOperacaoCheque op, bool&) {
@@ -186,7 +186,7 @@ TEST_F(ChequeEspera, EjectFromTheHandlerEndsTheWaitAndEjectsOnceMore) {
     EXPECT_EQ(eventos, "I" + Dormindo() + "X" + "I" + Dormindo() + "C");
 }
 
-TEST_F(ChequeEspera, NoWaitWhenThePrinterIsNotWaitingOrNoneIsAsked) {
+TEST_F(ChequeWait, NoWaitWhenThePrinterIsNotWaitingOrNoneIsAsked) {
     struct Caso {
         const char* Nome;
         char Estacao;
@@ -214,7 +214,7 @@ TEST_F(ChequeEspera, NoWaitWhenThePrinterIsNotWaitingOrNoneIsAsked) {
     }
 }
 
-TEST_F(ChequeEspera, CMC7ReadWaitsAndReadsTheLine) {
+TEST_F(ChequeWait, CMC7ReadWaitsAndReadsTheLine) {
     Estacao({kAguardando, kNoTopo});
     impressora.Responder(kFsB, "_\x40 <23700010<0180000015>870000012345:\0"s);
     pp.Ativar();
@@ -226,7 +226,7 @@ TEST_F(ChequeEspera, CMC7ReadWaitsAndReadsTheLine) {
     EXPECT_TRUE(Registrado("GetLeituraCheque"));
 }
 
-TEST_F(ChequeEspera, PrinterWithoutChequeStationOrReader) {
+TEST_F(ChequeWait, PrinterWithoutChequeStationOrReader) {
     struct Caso {
         const char* Nome;
         std::function<void()> Operacao;
@@ -251,7 +251,7 @@ TEST_F(ChequeEspera, PrinterWithoutChequeStationOrReader) {
     EXPECT_EQ(Contar(kEot5), 0);
 }
 
-TEST_F(ChequeEspera, ReadsOpenThePortOnlyForThemselves) {
+TEST_F(ChequeWait, ReadsOpenThePortOnlyForThemselves) {
     struct Caso {
         bool ControlePorta;
         std::string Estacao;

@@ -24,7 +24,7 @@ std::string Posicoes(const TPerifPosCheque& l) {
            P(l.Mes) + " " + P(l.Ano) + " " + P(l.Complemento);
 }
 
-class LayoutsCheque : public ::testing::Test {
+class ChequeLayouts : public ::testing::Test {
 protected:
     // A list reading `texto` from a file of its own.
     TPerifPosCheques& Lista(const std::string& texto) {
@@ -40,7 +40,7 @@ protected:
     std::unique_ptr<TPerifPosCheques> lista_;
 };
 
-TEST_F(LayoutsCheque, BuiltInLayouts) {
+TEST_F(ChequeLayouts, BuiltInLayouts) {
     struct Caso {
         int Banco;
         std::string Nome, Posicoes;
@@ -73,7 +73,7 @@ TEST_F(LayoutsCheque, BuiltInLayouts) {
     EXPECT_EQ(lista.ResourceName(), "PerifPosCheque");
 }
 
-TEST_F(LayoutsCheque, DefaultBankServesABankWithoutLayout) {
+TEST_F(ChequeLayouts, DefaultBankServesABankWithoutLayout) {
     TPerifPosCheques lista((dir_ / "nenhum.ini").string());
     EXPECT_EQ(lista.FindPosCheque(999, false), nullptr);
     const TPerifPosCheque* l = lista.FindPosCheque(999, true);
@@ -81,7 +81,7 @@ TEST_F(LayoutsCheque, DefaultBankServesABankWithoutLayout) {
     EXPECT_EQ(l->CodBanco, 341);
 }
 
-TEST_F(LayoutsCheque, LayoutTexts) {
+TEST_F(ChequeLayouts, LayoutTexts) {
     struct Caso {
         const char* Nome;
         std::string Texto;
@@ -122,13 +122,13 @@ TEST_F(LayoutsCheque, LayoutTexts) {
     EXPECT_EQ(vazia.FindPosCheque(999, true), &vazia[0]);
 }
 
-TEST_F(LayoutsCheque, FirstSectionOfABankWins) {
+TEST_F(ChequeLayouts, FirstSectionOfABankWins) {
     TPerifPosCheques& lista = Lista("[001]\nNome=PRIMEIRO\n[1]\nNome=SEGUNDO\n");
     ASSERT_NE(lista.FindPosCheque(1, false), nullptr);
     EXPECT_EQ(lista.FindPosCheque(1, false)->Nome, "PRIMEIRO");
 }
 
-TEST_F(LayoutsCheque, CoordinatePairs) {
+TEST_F(ChequeLayouts, CoordinatePairs) {
     struct Caso {
         std::string Valor;
         std::string Ponto;
@@ -148,7 +148,7 @@ TEST_F(LayoutsCheque, CoordinatePairs) {
 
 // A coordinate whose distance from the size would not fit a page-mode position is refused when the
 // text is read, naming where it stands; the bounds themselves are read.
-TEST_F(LayoutsCheque, CoordinatesOutsideTheBoundsAreRefused) {
+TEST_F(ChequeLayouts, CoordinatesOutsideTheBoundsAreRefused) {
     struct Caso {
         std::string Texto;
         std::string Erro;  // empty: read
@@ -173,7 +173,7 @@ TEST_F(LayoutsCheque, CoordinatesOutsideTheBoundsAreRefused) {
     }
 }
 
-TEST_F(LayoutsCheque, Encodings) {
+TEST_F(ChequeLayouts, Encodings) {
     struct Caso {
         const char* Nome;
         std::string Bytes;
@@ -192,7 +192,7 @@ TEST_F(LayoutsCheque, Encodings) {
     }
 }
 
-TEST_F(LayoutsCheque, FileNameBesideTheProgram) {
+TEST_F(ChequeLayouts, FileNameBesideTheProgram) {
     TPerifPosCheques lista;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe");
     EXPECT_EQ(lista.FileName(), exe.parent_path().string() + "/PerifPosCheque.ini");
@@ -201,7 +201,7 @@ TEST_F(LayoutsCheque, FileNameBesideTheProgram) {
     EXPECT_EQ(lista.BancoPadrao(), 0);
 }
 
-TEST_F(LayoutsCheque, ChangingTheFileReloads) {
+TEST_F(ChequeLayouts, ChangingTheFileReloads) {
     const auto primeiro = dir_ / "a.ini";
     const auto segundo = dir_ / "b.ini";
     testsupport::WriteFile(primeiro, "[1]\nNome=A\n");
@@ -232,7 +232,7 @@ TEST_F(LayoutsCheque, ChangingTheFileReloads) {
     EXPECT_EQ(lista.FindPosCheque(1, false)->Nome, "BANCO DO BRASIL");
 }
 
-TEST_F(LayoutsCheque, ClearKeepsTheListLoaded) {
+TEST_F(ChequeLayouts, ClearKeepsTheListLoaded) {
     TPerifPosCheques lista((dir_ / "nenhum.ini").string());
     ASSERT_NE(lista.FindPosCheque(341, false), nullptr);
     lista.Clear();
@@ -242,7 +242,7 @@ TEST_F(LayoutsCheque, ClearKeepsTheListLoaded) {
     EXPECT_EQ(lista.FindPosCheque(341, true), nullptr);
 }
 
-TEST_F(LayoutsCheque, MissingResource) {
+TEST_F(ChequeLayouts, MissingResource) {
     TPerifPosCheques lista((dir_ / "nenhum.ini").string(), "OutrosLayouts");
     try {
         lista.FindPosCheque(1, true);

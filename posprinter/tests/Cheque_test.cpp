@@ -14,9 +14,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-using escposteste::B;
-using escposteste::H;
-using teste::ImpressoraArquivo;
+using printertest::B;
+using printertest::H;
+using printertest::ImpressoraArquivo;
 
 constexpr std::chrono::year_month_day k5DeMarco{std::chrono::year{2024}, std::chrono::March, std::chrono::day{5}};
 
@@ -31,7 +31,7 @@ std::string CarregaCheque(const std::string& espera) {
     return B("1B 3D 01 1B 66 00 " + espera + " 1B 4A 00 1D 28 47 02 00 30 04 1D 28 47 02 00 54 01");
 }
 
-class ChequeArquivo : public ImpressoraArquivo {
+class ChequeOnAFilePort : public ImpressoraArquivo {
 protected:
     void SetUp() override {
         pp.SetModelo(perif::ppEscPosEpson);
@@ -49,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(ChequeArquivo, EveryFieldAtItsBanksPosition) {
+TEST_F(ChequeOnAFilePort, EveryFieldAtItsBanksPosition) {
     pp.Ativar();
     pp.Buffer().Add("linha pendente");  // dropped: it does not belong on the cheque
     pp.ImprimirCheque(1, 1234.5, k5DeMarco, "João Silva", "São Paulo", "Ref. 12", false, 5);
@@ -76,7 +76,7 @@ TEST_F(ChequeArquivo, EveryFieldAtItsBanksPosition) {
     EXPECT_EQ(mp.Altura, 858);
 }
 
-TEST_F(ChequeArquivo, BankWithoutLayoutUsesTheDefaultBank) {
+TEST_F(ChequeOnAFilePort, BankWithoutLayoutUsesTheDefaultBank) {
     Imprimir(999, 10);
     // Bank 341's amount at 45,67.
     const std::string inicio = kInicializa + CarregaCheque("32") + kPagina + B("1B 24 67 02 1D 24 A1 00") + "#10,00#\n";
@@ -84,14 +84,14 @@ TEST_F(ChequeArquivo, BankWithoutLayoutUsesTheDefaultBank) {
     EXPECT_TRUE(Registrado("   Banco 999 nao encontrado, usando Banco: 341"));
 }
 
-TEST_F(ChequeArquivo, LayoutWithoutSizePrintsEveryFieldAtTheCorner) {
+TEST_F(ChequeOnAFilePort, LayoutWithoutSizePrintsEveryFieldAtTheCorner) {
     testsupport::WriteFile(dir_ / "layout.ini", "[1]\nValor=43,63\nAno=17,38\n");
     pp.PosCheques().SetFileName((dir_ / "layout.ini").string());
     Imprimir(1, 1);
     EXPECT_EQ(perif::CountOccurrences(B("1B 24 05 00 1D 24 06 00"), Conteudo()), 8) << H(Conteudo());
 }
 
-TEST_F(ChequeArquivo, WaitTimeInTheLoadCommand) {
+TEST_F(ChequeOnAFilePort, WaitTimeInTheLoadCommand) {
     struct Caso {
         int Segundos;
         std::string Byte;  // tenths of a second
@@ -108,11 +108,11 @@ TEST_F(ChequeArquivo, WaitTimeInTheLoadCommand) {
     }
 }
 
-TEST_F(ChequeArquivo, FreeTextOutsideTheBoundsIsRefusedBeforeSending) {
+TEST_F(ChequeOnAFilePort, FreeTextOutsideTheBoundsIsRefusedBeforeSending) {
     const std::vector<std::pair<int, int>> pontos = {{-2147483647, 10}, {10, 5001}, {-5001, 0}};
     for (auto [x, y] : pontos) {
         pp.Ativar();
-        escposteste::EsperarErro([&] { pp.ImprimirTextoCheque(x, y, "x", false, 0); },
+        printertest::EsperarErro([&] { pp.ImprimirTextoCheque(x, y, "x", false, 0); },
                                  "Coordenada do cheque fora do limite de -5000 a 5000: " + std::to_string(x) + "," +
                                      std::to_string(y));
         pp.Desativar();
@@ -126,7 +126,7 @@ TEST_F(ChequeArquivo, FreeTextOutsideTheBoundsIsRefusedBeforeSending) {
                                kFimPagina));
 }
 
-TEST_F(ChequeArquivo, FreeTextAtAPosition) {
+TEST_F(ChequeOnAFilePort, FreeTextAtAPosition) {
     pp.Ativar();
     pp.ImprimirTextoCheque(43, 63, "Pague <e>X</e> a\xE7\xE3o", false, 0);
     pp.Desativar();
@@ -136,7 +136,7 @@ TEST_F(ChequeArquivo, FreeTextAtAPosition) {
     EXPECT_TRUE(Registrado("ImprimirTextoCheque( 43, 63, Pague <e>X</e> ação )"));
 }
 
-TEST_F(ChequeArquivo, FailuresAfterTheLoadCommand) {
+TEST_F(ChequeOnAFilePort, FailuresAfterTheLoadCommand) {
     struct Caso {
         const char* Nome;
         std::function<void()> Preparar;
@@ -166,7 +166,7 @@ TEST_F(ChequeArquivo, FailuresAfterTheLoadCommand) {
     }
 }
 
-TEST_F(ChequeArquivo, ChequeReadOnAFilePortRaisesBeforeSending) {
+TEST_F(ChequeOnAFilePort, ChequeReadOnAFilePortRaisesBeforeSending) {
     pp.Ativar();
     try {
         pp.LerCMC7(true, 5);
@@ -178,7 +178,7 @@ TEST_F(ChequeArquivo, ChequeReadOnAFilePortRaisesBeforeSending) {
     EXPECT_EQ(Conteudo(), "");
 }
 
-TEST_F(ChequeArquivo, PlainTextModelSendsOnlyTheFieldTexts) {
+TEST_F(ChequeOnAFilePort, PlainTextModelSendsOnlyTheFieldTexts) {
     pp.SetModelo(perif::ppTexto);
     Imprimir(1, 2);
     // No page mode and no positions: the texts, one a line, and the form feed.

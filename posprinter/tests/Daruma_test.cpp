@@ -19,11 +19,11 @@
 namespace {
 
 using namespace std::string_literals;
-using escposteste::B;
-using escposteste::CasoCmd;
-using escposteste::CasoTag;
-using escposteste::H;
-using escposteste::Rep;
+using printertest::B;
+using printertest::CasoCmd;
+using printertest::CasoTag;
+using printertest::H;
+using printertest::Rep;
 using perif::ByteString;
 using perif::TPerifPosPrinter;
 using perif::TPerifPosPrinterClass;
@@ -33,7 +33,7 @@ using S = perif::TPerifPosPrinterStatus;
 const std::string kParametro1 = "1B C6 " + Rep("58", 30) + " 31 " + Rep("58", 9);
 const std::string kParametro0 = "1B C6 " + Rep("58", 30) + " 30 " + Rep("58", 9);
 
-struct Daruma : escposteste::Gerador {
+struct Daruma : printertest::Gerador {
     Daruma() : Gerador(perif::ppEscDaruma) {}
 };
 
@@ -72,7 +72,7 @@ TEST(DarumaTable, CommandTableRatiosAndUnsupportedTags) {
         {"Zera", "1B 40"},
     };
     Daruma d;
-    escposteste::ConferirTabela(d.g().Cmd(), esperado);
+    printertest::ConferirTabela(d.g().Cmd(), esperado);
 
     EXPECT_EQ(d.g().ModeloStr(), "EscDaruma");
     EXPECT_EQ(d.g().TagsNaoSuportadas().Linhas(), (std::vector<std::string>{"<code128c>", "<mp>"}));
@@ -135,7 +135,7 @@ TEST(DarumaBytes, TagsBecomeDarumaCommands) {
         {"<qrcode>ABC</qrcode>", "1B 81 05 00 04 00 41 42 43"},
         {"<qrcode_largura>16</qrcode_largura><qrcode_error>2</qrcode_error><qrcode>A</qrcode>", "1B 81 03 00 07 51 41"},
     };
-    escposteste::Conferir(perif::ppEscDaruma, casos);
+    printertest::Conferir(perif::ppEscDaruma, casos);
 }
 
 TEST(DarumaBytes, GeneratorOperations) {
@@ -186,7 +186,7 @@ TEST(DarumaBytes, GeneratorOperations) {
         {"bars 3, 100 with text", barras(3, 100, true), "1B 62 02 03 64 01 31 00"},
         {"bars 5, 200", barras(5, 200, false), "1B 62 02 05 C8 00 31 00"},
     };
-    escposteste::Conferir(perif::ppEscDaruma, casos);
+    printertest::Conferir(perif::ppEscDaruma, casos);
 }
 
 TEST(DarumaBytes, QrCodeWidthLevelAndLargeCodes) {
@@ -229,7 +229,7 @@ TEST(DarumaBytes, QrCodeWidthLevelAndLargeCodes) {
 TEST(DarumaErrors, QrCodeLengthMustFitTwoBytes) {
     Daruma d;
     d.pp.ConfigQRCode().SetLarguraModulo(3);
-    escposteste::EsperarErro([&] { d.g().ComandoQrCode(std::string(65534, 'q')); },
+    printertest::EsperarErro([&] { d.g().ComandoQrCode(std::string(65534, 'q')); },
                              "QRCode com 65534 bytes excede o limite de 65533 bytes");
     // A refused code changes no setting.
     EXPECT_EQ(d.pp.ConfigQRCode().LarguraModulo(), 3);
@@ -238,7 +238,7 @@ TEST(DarumaErrors, QrCodeLengthMustFitTwoBytes) {
 TEST(DarumaErrors, BarcodeDataHoldingNulAreRefused) {
     // The NUL would end the barcode, and the rest would reach the printer as text and commands.
     Daruma d;
-    escposteste::EsperarErro([&] { d.g().ComandoCodBarras("<code128>", "AB\0CD"s); },
+    printertest::EsperarErro([&] { d.g().ComandoCodBarras("<code128>", "AB\0CD"s); },
                              "Código de barras <code128> não pode conter o byte 0, que encerra o comando");
     EXPECT_THROW(d.pp.DecodificarTexto("<code93>A\0B</code93>"s), perif::EPosPrinterException);
     // Data printed as text are no command.
@@ -246,19 +246,13 @@ TEST(DarumaErrors, BarcodeDataHoldingNulAreRefused) {
 }
 
 // The station's road: a file port cannot answer, so the parameter command leads every initialisation.
-TEST(DarumaFilePort, ParameterCommandLeadsEveryInitialisation) {
-    teste::ComponenteEmArquivo c;
+// The receipt's bytes on a file port are in StationReceipt_test.cpp.
+TEST(DarumaFilePort, NothingIsReadFromAFilePort) {
+    printertest::ComponenteEmArquivo c;
     TPerifPosPrinter& pp = c.pp;
     pp.SetModelo(perif::ppEscDaruma);
-    pp.SetLinhasEntreCupons(2);
     pp.ColunasFonteNormal = 40;
-    EXPECT_EQ(H(c.Renderizar({"Peso", "<e>PESAGEM</e>", "<ean13>789012345678</ean13>", "</corte_total>", "</zera>x"})),
-              kParametro1 + " 1B 32 50 65 73 6F 0A "
-                            "1B 57 01 50 45 53 41 47 45 4D 1B 57 00 0A "
-                            "1B 62 01 02 32 00 37 38 39 30 31 32 33 34 35 36 37 38 00 0A "
-                            "20 0A 20 0A 1B 6D 0A "
-                            "1B 40 " +
-                  kParametro1 + " 1B 32 78 0A");
+    c.Renderizar({"Peso", "</zera>x"});
     // Nothing was read from the file, so nothing changed the columns.
     EXPECT_EQ(pp.ColunasFonteNormal, 40);
     EXPECT_DOUBLE_EQ(pp.PosPrinter().RazaoColunaFonte().Condensada, 0.8421);
@@ -277,9 +271,9 @@ std::string RespostaParametros(char guilhotina, char largura, char codPage) {
     return "ABCDEFGH"s + guilhotina + "XY" + largura + std::string(27, '.') + codPage;
 }
 
-class LeituraDaruma : public escposteste::ImpressoraNaPty {
+class DarumaReads : public printertest::ImpressoraNaPty {
 protected:
-    LeituraDaruma() {
+    DarumaReads() {
         pp.SetModelo(perif::ppEscDaruma);
         CapturarLog();
     }
@@ -302,7 +296,7 @@ protected:
     }
 };
 
-TEST_F(LeituraDaruma, ActivationReadsModelAndColumns) {
+TEST_F(DarumaReads, ActivationReadsModelAndColumns) {
     struct Caso {
         std::string Modelo, Parametros;
         int Colunas, ColunasCondensada;
@@ -344,7 +338,7 @@ TEST_F(LeituraDaruma, ActivationReadsModelAndColumns) {
     pp.Desativar();
 }
 
-TEST_F(LeituraDaruma, ParameterCommandIsNeitherALoggedSendNorTheInitialisation) {
+TEST_F(DarumaReads, ParameterCommandIsNeitherALoggedSendNorTheInitialisation) {
     Identidade("700", RespostaParametros('1', '1', '0'));
     pp.Ativar();
     EXPECT_FALSE(pp.Inicializada());
@@ -355,7 +349,7 @@ TEST_F(LeituraDaruma, ParameterCommandIsNeitherALoggedSendNorTheInitialisation) 
     }
 }
 
-TEST_F(LeituraDaruma, PrinterThatStopsAnsweringLeavesTheSettings) {
+TEST_F(DarumaReads, PrinterThatStopsAnsweringLeavesTheSettings) {
     Identidade("20001", RespostaParametros('1', '2', '0'));
     pp.Ativar();
     pp.Desativar();
@@ -371,7 +365,7 @@ TEST_F(LeituraDaruma, PrinterThatStopsAnsweringLeavesTheSettings) {
     EXPECT_EQ(impressora.Outros().size(), recebidos);
 }
 
-TEST_F(LeituraDaruma, StatusBits) {
+TEST_F(DarumaReads, StatusBits) {
     using namespace perif;
     struct Caso {
         uint8_t Byte1, Byte2;
@@ -406,7 +400,7 @@ TEST_F(LeituraDaruma, StatusBits) {
     EXPECT_EQ(consultas[antes + 1], kStatus2);
 }
 
-TEST_F(LeituraDaruma, StatusOfAPrinterThatStopsAnswering) {
+TEST_F(DarumaReads, StatusOfAPrinterThatStopsAnswering) {
     using namespace perif;
     Identidade("700", RespostaParametros('1', '1', '0'));
     pp.Ativar();
@@ -425,7 +419,7 @@ TEST_F(LeituraDaruma, StatusOfAPrinterThatStopsAnswering) {
     EXPECT_TRUE(pp.Ativo());
 }
 
-TEST_F(LeituraDaruma, InformationAndCapabilities) {
+TEST_F(DarumaReads, InformationAndCapabilities) {
     struct Caso {
         std::string Parametros;
         std::string Info;

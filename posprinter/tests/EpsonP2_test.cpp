@@ -13,7 +13,7 @@
 
 namespace {
 
-using escposteste::H;
+using printertest::H;
 using perif::TPerifPosPrinter;
 
 TEST(EpsonP2Table, CommandTableAndUnsupportedTags) {
@@ -54,7 +54,7 @@ TEST(EpsonP2Table, CommandTableAndUnsupportedTags) {
     pp.SetModelo(perif::ppEscEpsonP2);
     const perif::TPerifPosPrinterClass& g = pp.PosPrinter();
     EXPECT_EQ(g.ModeloStr(), "EscEpsonP2");
-    escposteste::ConferirTabela(g.Cmd(), tabela);
+    printertest::ConferirTabela(g.Cmd(), tabela);
 
     const std::vector<std::string> naoSuportadas = {
         "<ean8>", "<ean13>", "<std>", "<inter>", "<code11>", "<code39>", "<code93>", "<code128>",
@@ -70,7 +70,7 @@ TEST(EpsonP2Table, CommandTableAndUnsupportedTags) {
 
 TEST(EpsonP2Bytes, TagsOnAPrinterWithFontsAndSpacingOnly) {
     const auto cupons = [](TPerifPosPrinter& pp) { pp.SetLinhasEntreCupons(2); };
-    const std::vector<escposteste::CasoTag> casos = {
+    const std::vector<printertest::CasoTag> casos = {
         // Fonts through the table's fields.
         {"<e>x</e>", "1B 57 31 78 1B 57 30"},
         {"<n></n>", "1B 47 1B 48"},
@@ -97,20 +97,6 @@ TEST(EpsonP2Bytes, TagsOnAPrinterWithFontsAndSpacingOnly) {
         {"</corte>", "20 0A 20 0A", cupons},
         {"</ce></ad></ae></logo></mp></mp_imprimir>", ""},
     };
-    escposteste::Conferir(perif::ppEscEpsonP2, casos);
+    printertest::Conferir(perif::ppEscEpsonP2, casos);
 }
-
-// The station's own road on this model: the reset line carries the initialisation; the barcode
-// prints as its digits and the cut gives nothing.
-TEST(EpsonP2Receipt, StationReceiptOnAFilePort) {
-    teste::ComponenteEmArquivo c;
-    c.pp.SetModelo(perif::ppEscEpsonP2);
-    c.pp.SetLinhasEntreCupons(2);
-    EXPECT_EQ(H(c.Renderizar({"</zera>", "<e>PESO</e>", "<ean13>789012345678</ean13>", "</corte_total>"})),
-              "1B 40 0F 1B 32 0A "
-              "1B 57 31 50 45 53 4F 1B 57 30 0A "
-              "37 38 39 30 31 32 33 34 35 36 37 38 0A "
-              "0A");
-}
-
 }  // namespace

@@ -14,30 +14,30 @@
 
 namespace {
 
-using escposteste::B;
-using escposteste::CasoCmd;
-using escposteste::CasoErro;
-using escposteste::CasoTag;
-using escposteste::H;
-using escposteste::Rep;
+using printertest::B;
+using printertest::CasoCmd;
+using printertest::CasoErro;
+using printertest::CasoTag;
+using printertest::H;
+using printertest::Rep;
 using perif::ByteString;
 using perif::TPerifPosPrinter;
 
 // A fresh ESC/POS component for each case, so that no setting leaks from one case into the next.
-struct EscPos : escposteste::Gerador {
+struct EscPos : printertest::Gerador {
     EscPos() : Gerador(perif::ppEscPosEpson) {}
 };
 
 TEST(EscPosEpsonTable, EveryCommandOfTheTable) {
     EscPos e;
-    escposteste::ConferirTabela(e.g().Cmd(), escposteste::TabelaEscPos());
+    printertest::ConferirTabela(e.g().Cmd(), printertest::TabelaEscPos());
 
     EXPECT_EQ(e.g().ModeloStr(), "EscPosEpson");
     EXPECT_EQ(e.g().TagsNaoSuportadas().Linhas(), (std::vector<std::string>{"<msi>", "<i>", "</i>"}));
 }
 
-TEST(EscPosEpsonBytes, TagsBecomeEscPosCommands) {
-    const std::vector<CasoTag> casos = {
+std::vector<CasoTag> CasosTags() {
+    return {
         // Fonts: each switch of the ESC ! attributes restates all of them, reverse included.
         {"<e>", "1B 21 20"},
         {"<e>x</e>", "1B 21 20 78 1B 21 00"},
@@ -105,20 +105,23 @@ TEST(EscPosEpsonBytes, TagsBecomeEscPosCommands) {
         {"<logo_kc2>0</logo_kc2><bmp>1100000000\n0100000000</bmp>",
          "1B 33 10 1B 2A 21 10 00 80 00 00 C0 00 00 " + Rep("00 00 00", 14) + " 0A 1B 32"},
     };
-    escposteste::Conferir(perif::ppEscPosEpson, casos);
 }
+
+class EscPosEpsonTags : public ::testing::TestWithParam<CasoTag> {};
+TEST_P(EscPosEpsonTags, BecomeEscPosCommands) { printertest::Conferir(perif::ppEscPosEpson, GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Rows, EscPosEpsonTags, ::testing::ValuesIn(CasosTags()), printertest::NomeDoTeste<CasoTag>);
 
 ByteString Raster25Linhas() {
     // 10 dots wide: dot 0 in row 0, dot 9 in row 23, dots 0 and 1 in row 24.
     return B("80 00 " + Rep("00 00", 22) + " 00 40 C0 00");
 }
 
-TEST(EscPosEpsonBytes, GeneratorOperations) {
+std::vector<CasoCmd> CasosOperacoes() {
     using perif::TPoint;
     auto gerador = [](TPerifPosPrinter& pp) -> perif::TPerifEscPosEpson& {
         return static_cast<perif::TPerifEscPosEpson&>(pp.PosPrinter());
     };
-    const std::vector<CasoCmd> casos = {
+    return {
         {"code page 437", [](auto&, auto& g) { return g.ComandoPaginaCodigo(perif::pc437); }, "1B 74 00"},
         {"code page 850", [](auto&, auto& g) { return g.ComandoPaginaCodigo(perif::pc850); }, "1B 74 02"},
         {"code page 852", [](auto&, auto& g) { return g.ComandoPaginaCodigo(perif::pc852); }, "1B 74 12"},
@@ -281,8 +284,12 @@ TEST(EscPosEpsonBytes, GeneratorOperations) {
          },
          "1B 33 10 1B 2A 21 08 00 80 00 00 " + Rep("00 00 00", 7) + " 1B 33 1E"},
     };
-    escposteste::Conferir(perif::ppEscPosEpson, casos);
 }
+
+class EscPosEpsonOperations : public ::testing::TestWithParam<CasoCmd> {};
+TEST_P(EscPosEpsonOperations, GiveTheirBytes) { printertest::Conferir(perif::ppEscPosEpson, GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Rows, EscPosEpsonOperations, ::testing::ValuesIn(CasosOperacoes()),
+                         printertest::NomeDoTeste<CasoCmd>);
 
 TEST(EscPosEpsonBytes, LargeImagesAreFramedWithGs8L) {
     EscPos e;
@@ -299,8 +306,8 @@ TEST(EscPosEpsonBytes, LargeImagesAreFramedWithGs8L) {
 
 // Lengths and sizes the commands cannot hold are refused instead of wrapping into bytes that the
 // printer would read as commands.
-TEST(EscPosEpsonErrors, RefusedInput) {
-    const std::vector<CasoErro> casos = {
+std::vector<CasoErro> CasosRecusados() {
+    return {
         {"code 128 of 256 bytes with its prefix",
          [](auto&, auto& g) { g.ComandoCodBarras("<code128>", ByteString(254, 'A')); },
          "Código de barras <code128> com 256 bytes excede o limite de 255 bytes"},
@@ -391,8 +398,12 @@ TEST(EscPosEpsonErrors, RefusedInput) {
          },
          "PerifPosPrinter gravando Logo em modo Legado (FS q), somente aceita a posição \"1\""},
     };
-    escposteste::Conferir(perif::ppEscPosEpson, casos);
 }
+
+class EscPosEpsonRefused : public ::testing::TestWithParam<CasoErro> {};
+TEST_P(EscPosEpsonRefused, Input) { printertest::Conferir(perif::ppEscPosEpson, GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Rows, EscPosEpsonRefused, ::testing::ValuesIn(CasosRecusados()),
+                         printertest::NomeDoTeste<CasoErro>);
 
 TEST(EscPosEpsonErrors, LimitsThemselvesPass) {
     EscPos e;
@@ -407,13 +418,13 @@ TEST(EscPosEpsonErrors, LimitsThemselvesPass) {
 
 TEST(EscPosEpsonErrors, ColumnImageNeedsAWidth) {
     EscPos e;
-    escposteste::EsperarErro<perif::EPerifImage>(
+    printertest::EsperarErro<perif::EPerifImage>(
         [&] { perif::ComandoImprimirImagemColumnStr(e.pp, B("FF"), 0, 1, true); },
         "RasterStrToAscII: AWidth é obrigatório");
 }
 
 TEST(EscPosEpsonErrors, AnOverlongBarcodeSendsNothing) {
-    teste::ComponenteEmArquivo c;
+    printertest::ComponenteEmArquivo c;
     c.pp.SetModelo(perif::ppEscPosEpson);
     c.pp.Ativar();
     c.pp.ImprimirLinha("antes");
@@ -434,19 +445,6 @@ TEST(EscPosEpsonKeyCodes, PositionsAndRange) {
     for (int foraDaFaixa : {31, 127, -1}) {
         EXPECT_THROW(perif::VerificarFaixaKeyCode(foraDaFaixa, "KeyCode2"), perif::EPosPrinterException) << foraDaFaixa;
     }
-}
-
-// The station's own road: a receipt rendered onto a file port, as the spooler receives it.
-TEST(EscPosEpsonReceipt, StationReceiptOnAFilePort) {
-    teste::ComponenteEmArquivo c;
-    c.pp.SetModelo(perif::ppEscPosEpson);
-    c.pp.SetLinhasEntreCupons(2);
-    EXPECT_EQ(H(c.Renderizar({"Peso", "<e>PESAGEM</e>", "<ean13>789012345678</ean13>", "</corte_total>"})),
-              // initialisation in front of the first line: default spacing, code page 850
-              "1B 32 1B 74 02 50 65 73 6F 0A "
-              "1B 21 20 50 45 53 41 47 45 4D 1B 21 00 0A "
-              "1D 77 02 1D 68 32 1D 48 00 1D 6B 43 0C 37 38 39 30 31 32 33 34 35 36 37 38 0A "
-              "20 0A 20 0A 1D 56 00 0A");
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 namespace {
 
 using namespace std::string_literals;
-using escposteste::B;
-using escposteste::H;
-using escposteste::Nomes;
+using printertest::B;
+using printertest::H;
+using printertest::Nomes;
 using perif::TPerifPosPrinterStatus;
 
 const std::string kEot1 = B("10 04 01");
@@ -32,7 +32,7 @@ const std::string kGsIC = B("1D 49 43");
 const std::string kGsID = B("1D 49 44");
 const std::string kGsI2 = B("1D 49 32");
 
-class LeituraEscPos : public escposteste::ImpressoraNaPty {
+class EscPosReads : public printertest::ImpressoraNaPty {
 protected:
     void Modelo(perif::TPerifPosPrinterModelo m) { pp.SetModelo(m); }
 
@@ -48,7 +48,7 @@ protected:
 
 using S = TPerifPosPrinterStatus;
 
-TEST_F(LeituraEscPos, StatusBitsOfAPrinterWithoutChequeStation) {
+TEST_F(EscPosReads, StatusBitsOfAPrinterWithoutChequeStation) {
     using namespace perif;
     struct Caso {
         uint8_t Eot1, Eot2, Eot4;
@@ -79,7 +79,7 @@ TEST_F(LeituraEscPos, StatusBitsOfAPrinterWithoutChequeStation) {
     EXPECT_FALSE(pp.Ativo());
 }
 
-TEST_F(LeituraEscPos, ChequeStationStatus) {
+TEST_F(EscPosReads, ChequeStationStatus) {
     using namespace perif;
     struct Caso {
         uint8_t Eot5, Eot8;
@@ -104,7 +104,7 @@ TEST_F(LeituraEscPos, ChequeStationStatus) {
     EXPECT_EQ(consultas[9], kEot8);
 }
 
-TEST_F(LeituraEscPos, PrinterThatStopsAnsweringGivesAReadError) {
+TEST_F(EscPosReads, PrinterThatStopsAnsweringGivesAReadError) {
     using namespace perif;
     Modelo(ppEscPosEpson);
     impressora.Responder(kEot1, "\x12"s);
@@ -119,7 +119,7 @@ TEST_F(LeituraEscPos, PrinterThatStopsAnsweringGivesAReadError) {
     EXPECT_FALSE(pp.Ativo());
 }
 
-TEST_F(LeituraEscPos, SilentPrinterNeverRaisesFromAStatusRead) {
+TEST_F(EscPosReads, SilentPrinterNeverRaisesFromAStatusRead) {
     Modelo(perif::ppEscPosEpson);
     EXPECT_EQ(Nomes(pp.LerStatusImpressora(1)), Nomes(S{perif::stErroLeitura}));
     EXPECT_FALSE(pp.Ativo());
@@ -127,7 +127,7 @@ TEST_F(LeituraEscPos, SilentPrinterNeverRaisesFromAStatusRead) {
 
 // Only the printer's failures become an unreadable status: an exception of the application's own
 // log handler, thrown while a query is logged, reaches the caller.
-TEST_F(LeituraEscPos, LogHandlerExceptionDuringAStatusReadReachesTheCaller) {
+TEST_F(EscPosReads, LogHandlerExceptionDuringAStatusReadReachesTheCaller) {
     Modelo(perif::ppEscPosEpson);
     StatusEscPos(0x12, 0x00, 0x00);
     pp.OnGravarLog = [](const std::string& linha, bool&) {
@@ -137,7 +137,7 @@ TEST_F(LeituraEscPos, LogHandlerExceptionDuringAStatusReadReachesTheCaller) {
     EXPECT_FALSE(pp.Ativo());
 }
 
-TEST_F(LeituraEscPos, IdentityAndCapabilities) {
+TEST_F(EscPosReads, IdentityAndCapabilities) {
     Modelo(perif::ppEscPosEpson);
     Identidade(0x0A);
     EXPECT_EQ(pp.LerInfoImpressora(),
@@ -154,7 +154,7 @@ TEST_F(LeituraEscPos, IdentityAndCapabilities) {
     EXPECT_EQ(impressora.Consultas().size(), antes + 5);
 }
 
-TEST_F(LeituraEscPos, AuthenticationBit) {
+TEST_F(EscPosReads, AuthenticationBit) {
     Modelo(perif::ppEscPosEpson);
     Identidade(0x40);
     pp.LerInfoImpressora();
@@ -165,7 +165,7 @@ TEST_F(LeituraEscPos, AuthenticationBit) {
     EXPECT_EQ(info.Values("Autenticacao"), "1");
 }
 
-TEST_F(LeituraEscPos, SerialNumberAskedAgainWhenNotEndedByNul) {
+TEST_F(EscPosReads, SerialNumberAskedAgainWhenNotEndedByNul) {
     Modelo(perif::ppEscPosEpson);
     Identidade(0x00);
     impressora.Responder(kGsID, "X5E1"s);
@@ -175,7 +175,7 @@ TEST_F(LeituraEscPos, SerialNumberAskedAgainWhenNotEndedByNul) {
     EXPECT_EQ(std::count(consultas.begin(), consultas.end(), kGsID), 2);
 }
 
-TEST_F(LeituraEscPos, NoSerialLineWhenBothReadsBringNothing) {
+TEST_F(EscPosReads, NoSerialLineWhenBothReadsBringNothing) {
     Modelo(perif::ppEscPosEpson);
     Identidade(0x00);
     impressora.Responder(kGsID, "\0"s);
@@ -185,7 +185,7 @@ TEST_F(LeituraEscPos, NoSerialLineWhenBothReadsBringNothing) {
     EXPECT_EQ(std::count(consultas.begin(), consultas.end(), kGsID), 2);
 }
 
-TEST_F(LeituraEscPos, IdentityReadThatTimesOutRaises) {
+TEST_F(EscPosReads, IdentityReadThatTimesOutRaises) {
     Modelo(perif::ppEscPosEpson);
     Identidade(0x02);
     impressora.Calar(kGsIC);
@@ -200,7 +200,7 @@ TEST_F(LeituraEscPos, IdentityReadThatTimesOutRaises) {
     EXPECT_EQ(pp.TemGuilhotina(), 1);
 }
 
-TEST_F(LeituraEscPos, StarStatusThroughGsR) {
+TEST_F(EscPosReads, StarStatusThroughGsR) {
     using namespace perif;
     struct Caso {
         uint8_t Papel, Gaveta;
@@ -226,7 +226,7 @@ TEST_F(LeituraEscPos, StarStatusThroughGsR) {
     EXPECT_TRUE(impressora.Outros().empty()) << H(impressora.Outros());
 }
 
-TEST_F(LeituraEscPos, StarIdentity) {
+TEST_F(EscPosReads, StarIdentity) {
     Modelo(perif::ppEscPosStar);
     impressora.Responder(kGsIA, "1.0\0"s);
     impressora.Responder(kGsIB, "STAR\0"s);
@@ -239,14 +239,14 @@ TEST_F(LeituraEscPos, StarIdentity) {
     EXPECT_EQ(pp.TemAutenticacao(), 0);
 }
 
-TEST_F(LeituraEscPos, StarWithoutGsIAnswerAsksNothingMore) {
+TEST_F(EscPosReads, StarWithoutGsIAnswerAsksNothingMore) {
     Modelo(perif::ppEscPosStar);
     impressora.Responder(kGsIA, "\0"s);
     EXPECT_EQ(pp.LerInfoImpressora(), "");
     EXPECT_EQ(impressora.Consultas(), std::vector<std::string>{kGsIA});
 }
 
-TEST_F(LeituraEscPos, StarSerialReadIsNotRetried) {
+TEST_F(EscPosReads, StarSerialReadIsNotRetried) {
     Modelo(perif::ppEscPosStar);
     impressora.Responder(kGsIA, "1.0\0"s);
     impressora.Responder(kGsIB, "STAR\0"s);
@@ -257,7 +257,7 @@ TEST_F(LeituraEscPos, StarSerialReadIsNotRetried) {
     EXPECT_EQ(std::count(consultas.begin(), consultas.end(), kGsID), 1);
 }
 
-TEST_F(LeituraEscPos, CustomModelNames) {
+TEST_F(EscPosReads, CustomModelNames) {
     struct Caso {
         std::string Tipo;                // reply to GS I 1
         std::string Consulta, Resposta;  // the follow-up query, when the type asks for one
@@ -286,7 +286,7 @@ TEST_F(LeituraEscPos, CustomModelNames) {
     }
 }
 
-TEST_F(LeituraEscPos, DieboldIdentityAsksNothing) {
+TEST_F(EscPosReads, DieboldIdentityAsksNothing) {
     Modelo(perif::ppEscDiebold);
     EXPECT_EQ(pp.LerInfoImpressora(), "Fabricante=Diebold\r\n");
     EXPECT_TRUE(impressora.Consultas().empty());
@@ -294,7 +294,7 @@ TEST_F(LeituraEscPos, DieboldIdentityAsksNothing) {
     EXPECT_EQ(pp.TemCheque(), 0);
 }
 
-TEST_F(LeituraEscPos, ChequeLineRead) {
+TEST_F(EscPosReads, ChequeLineRead) {
     struct Caso {
         std::string Resposta;  // up to the NUL that ends it
         std::string Texto;
@@ -321,7 +321,7 @@ TEST_F(LeituraEscPos, ChequeLineRead) {
     }
 }
 
-TEST_F(LeituraEscPos, ChequeReadWaitsAtLeastTwoSeconds) {
+TEST_F(EscPosReads, ChequeReadWaitsAtLeastTwoSeconds) {
     Modelo(perif::ppEscPosEpson);
     pp.Ativar();
     // Well past the device's 250 ms, well within the two seconds a cheque read allows.

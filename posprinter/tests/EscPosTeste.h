@@ -25,7 +25,7 @@
 #include "posprinter/PerifPosPrinter.h"
 #include "posprinter/PerifPosPrinterClass.h"
 
-namespace escposteste {
+namespace printertest {
 
 // "1B 21 20" to its bytes; blanks between the pairs are optional.
 inline std::string B(std::string_view hex) {
@@ -262,14 +262,45 @@ void Conferir(perif::TPerifPosPrinterModelo modelo, const std::vector<Caso>& cas
     for (const Caso& caso : casos) Conferir(modelo, caso);
 }
 
-inline void Conferir(const std::vector<CasoTagModelo>& casos) {
-    for (const auto& c : casos) Conferir(c.Modelo, CasoTag{c.Texto, c.Esperado, c.Preparar});
+inline void Conferir(const CasoTagModelo& c) { Conferir(c.Modelo, CasoTag{c.Texto, c.Esperado, c.Preparar}); }
+inline void Conferir(const CasoCmdModelo& c) { Conferir(c.Modelo, CasoCmd{c.Nome, c.Gerar, c.Esperado}); }
+inline void Conferir(const CasoErroModelo& c) { Conferir(c.Modelo, CasoErro{c.Nome, c.Executar, c.Mensagem}); }
+
+template <typename Caso>
+void Conferir(const std::vector<Caso>& casos) {
+    for (const Caso& caso : casos) Conferir(caso);
 }
-inline void Conferir(const std::vector<CasoCmdModelo>& casos) {
-    for (const auto& c : casos) Conferir(c.Modelo, CasoCmd{c.Nome, c.Gerar, c.Esperado});
-}
-inline void Conferir(const std::vector<CasoErroModelo>& casos) {
-    for (const auto& c : casos) Conferir(c.Modelo, CasoErro{c.Nome, c.Executar, c.Mensagem});
+
+// ---- tables as parameterised tests: each row a test of its own, named after the row ----
+
+inline std::string Descricao(const CasoTag& c) { return c.Texto; }
+inline std::string Descricao(const CasoCmd& c) { return c.Nome; }
+inline std::string Descricao(const CasoErro& c) { return c.Nome; }
+inline std::string Descricao(const CasoTagModelo& c) { return perif::NomeModelo(c.Modelo) + " " + c.Texto; }
+inline std::string Descricao(const CasoCmdModelo& c) { return perif::NomeModelo(c.Modelo) + " " + c.Nome; }
+inline std::string Descricao(const CasoErroModelo& c) { return perif::NomeModelo(c.Modelo) + " " + c.Nome; }
+
+inline void PrintTo(const CasoTag& c, std::ostream* os) { *os << Descricao(c); }
+inline void PrintTo(const CasoCmd& c, std::ostream* os) { *os << Descricao(c); }
+inline void PrintTo(const CasoErro& c, std::ostream* os) { *os << Descricao(c); }
+inline void PrintTo(const CasoTagModelo& c, std::ostream* os) { *os << Descricao(c); }
+inline void PrintTo(const CasoCmdModelo& c, std::ostream* os) { *os << Descricao(c); }
+inline void PrintTo(const CasoErroModelo& c, std::ostream* os) { *os << Descricao(c); }
+
+// The row's number, then the letters and digits of its description with every other run of
+// characters as one "_": "07_e_n_". The number keeps rows of the same text apart.
+template <typename Caso>
+std::string NomeDoTeste(const ::testing::TestParamInfo<Caso>& info) {
+    std::string nome = (info.index < 10 ? "0" : "") + std::to_string(info.index);
+    for (char c : Descricao(info.param)) {
+        const bool alfanumerico = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (alfanumerico) {
+            nome += c;
+        } else if (nome.back() != '_') {
+            nome += '_';
+        }
+    }
+    return nome;
 }
 
 // A printer on the far side of a pseudo-terminal. Each query it recognises is answered with the next
@@ -402,7 +433,7 @@ protected:
     std::vector<std::string> log_;
 };
 
-}  // namespace escposteste
+}  // namespace printertest
 
 namespace perif {
 

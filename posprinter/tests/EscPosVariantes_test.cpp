@@ -12,14 +12,14 @@
 
 namespace {
 
-using escposteste::B;
-using escposteste::CasoCmdModelo;
-using escposteste::CasoErroModelo;
-using escposteste::CasoTagModelo;
-using escposteste::H;
-using escposteste::KeyCodes;
-using escposteste::Qr;
-using escposteste::Rep;
+using printertest::B;
+using printertest::CasoCmdModelo;
+using printertest::CasoErroModelo;
+using printertest::CasoTagModelo;
+using printertest::H;
+using printertest::KeyCodes;
+using printertest::Qr;
+using printertest::Rep;
 using perif::ByteString;
 using perif::TPerifPosPrinter;
 using perif::TPerifPosPrinterModelo;
@@ -79,11 +79,11 @@ TEST(EscPosVariantTables, EachModelStatesOnlyItsChanges) {
         SCOPED_TRACE(caso.ModeloStr);
         EXPECT_EQ(pp.PosPrinter().ModeloStr(), caso.ModeloStr);
         EXPECT_NE(dynamic_cast<perif::TPerifEscPosEpson*>(&pp.PosPrinter()), nullptr);
-        auto tabela = escposteste::TabelaEscPos();
+        auto tabela = printertest::TabelaEscPos();
         for (auto& [campo, bytes] : tabela) {
             if (const auto mudou = caso.Mudancas.find(campo); mudou != caso.Mudancas.end()) bytes = mudou->second;
         }
-        escposteste::ConferirTabela(pp.PosPrinter().Cmd(), tabela);
+        printertest::ConferirTabela(pp.PosPrinter().Cmd(), tabela);
         EXPECT_EQ(pp.TagsNaoSuportadas().Linhas(), caso.TagsNaoSuportadas);
         // The ESC/POS column ratios stay.
         EXPECT_EQ(pp.ColunasFonteExpandida(), 24);
@@ -129,7 +129,7 @@ TEST(EscPosVariantBytes, TagsOnEachVariant) {
          "1B 21 08 1D 28 6B 04 00 31 41 32 00 1D 28 6B 03 00 31 43 04 1D 28 6B 03 00 31 45 30 "
          "1D 28 6B 04 00 31 50 30 41 1D 28 6B 03 00 31 51 30"},
     };
-    escposteste::Conferir(casos);
+    printertest::Conferir(casos);
 }
 
 TEST(EscPosVariantBytes, CommandsEachVariantReplaces) {
@@ -256,7 +256,7 @@ TEST(EscPosVariantBytes, CommandsEachVariantReplaces) {
          },
          "1D 30 39 00"},
     };
-    escposteste::Conferir(casos);
+    printertest::Conferir(casos);
 }
 
 TEST(EscPosVariantErrors, RefusedOperations) {
@@ -297,7 +297,7 @@ TEST(EscPosVariantErrors, RefusedOperations) {
          },
          "KeyCode1 deve estar entre 32 a 126"},
     };
-    escposteste::Conferir(casos);
+    printertest::Conferir(casos);
 }
 
 TEST(EscPosVariantErrors, DieboldCode128AtItsLimit) {

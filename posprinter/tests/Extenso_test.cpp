@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(Extenso, AmountsInWords) {
+TEST(AmountInWords, AmountsInWords) {
     struct Caso {
         double Valor;
         std::string Texto;
@@ -62,7 +62,7 @@ TEST(Extenso, AmountsInWords) {
     }
 }
 
-TEST(Extenso, AmountsAboveTheLimitAreRefused) {
+TEST(AmountInWords, AmountsAboveTheLimitAreRefused) {
     const std::vector<double> valores = {
         1e12,
         999999999999.995,  // rounds past the limit

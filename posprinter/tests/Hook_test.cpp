@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,7 +29,7 @@
 
 namespace {
 
-using escposteste::H;
+using printertest::H;
 using perif::ByteString;
 using perif::TPerifPosPrinter;
 
@@ -147,7 +149,7 @@ private:
     int fd_ = -1;
 };
 
-TEST(HookRegistro, BuiltInClassesFirstEachClassOnce) {
+TEST(HookRegistry, BuiltInClassesFirstEachClassOnce) {
     RegistrarTeste();
     RegistrarTeste();
     std::vector<std::string> marcas;
@@ -166,7 +168,7 @@ struct CasoEscolha {
     std::string Erro;                      // start of the activation's error, "" for none
 };
 
-TEST(HookEscolha, ByBrandOrFirstAvailable) {
+TEST(HookChoice, ByBrandOrFirstAvailable) {
     RegistrarTeste();
     PastaDoPrograma pasta;
     const std::string naoCarrega = "Não foi possível carregar a biblioteca ";
@@ -223,7 +225,7 @@ std::filesystem::path BibliotecaCarregada() {
     return info.dli_fname;
 }
 
-TEST(HookBiblioteca, LibraryWithoutTheExpectedFunctions) {
+TEST(HookLibrary, LibraryWithoutTheExpectedFunctions) {
     PastaDoPrograma pasta;
     pasta.Copiar(BibliotecaCarregada(), PastaDoPrograma::kElgin);
     TPerifPosPrinter pp;
@@ -239,7 +241,7 @@ TEST(HookBiblioteca, LibraryWithoutTheExpectedFunctions) {
     EXPECT_FALSE(pp.Ativo());
 }
 
-TEST(HookBiblioteca, CanInitilizeLooksForTheFileInTheProgramsFolder) {
+TEST(HookLibrary, CanInitilizeLooksForTheFileInTheProgramsFolder) {
     PastaDoPrograma pasta;
     EXPECT_FALSE(perif::TElginUSBPrinter::CanInitilize());
     EXPECT_FALSE(perif::TEpsonUSBPrinter::CanInitilize());
@@ -256,25 +258,60 @@ TEST(HookBiblioteca, CanInitilizeLooksForTheFileInTheProgramsFolder) {
 #define PRINTER_HOOK_LIBRARY ""
 #endif
 
+// Environment variables set for one test, each put back as it was when the test ends, so that no
+// test sees what another one set whatever order they run in.
+class VariaveisDoTeste {
+public:
+    VariaveisDoTeste() = default;
+    VariaveisDoTeste(const VariaveisDoTeste&) = delete;
+    VariaveisDoTeste& operator=(const VariaveisDoTeste&) = delete;
+    ~VariaveisDoTeste() {
+        for (const auto& [nome, valor] : antes_) {
+            if (valor) {
+                ::setenv(nome.c_str(), valor->c_str(), 1);
+            } else {
+                ::unsetenv(nome.c_str());
+            }
+        }
+    }
+    void Definir(const std::string& nome, const std::string& valor) {
+        Guardar(nome);
+        ::setenv(nome.c_str(), valor.c_str(), 1);
+    }
+    void Remover(const std::string& nome) {
+        Guardar(nome);
+        ::unsetenv(nome.c_str());
+    }
+
+private:
+    void Guardar(const std::string& nome) {
+        if (antes_.contains(nome)) return;
+        const char* valor = std::getenv(nome.c_str());
+        antes_[nome] = valor ? std::optional<std::string>(valor) : std::nullopt;
+    }
+    std::map<std::string, std::optional<std::string>> antes_;
+};
+
 // A library that offers the hook functions (tools/printer-hook-library), put in the program's folder
 // under the Elgin file name; it keeps a journal of the calls in a file.
-class BibliotecaDeTeste : public ::testing::Test {
+class HookTestLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::string(PRINTER_HOOK_LIBRARY).empty()) GTEST_SKIP() << "built without the test library";
         pasta_.emplace();
         pasta_->Copiar(PRINTER_HOOK_LIBRARY, PastaDoPrograma::kElgin);
-        ::setenv("PRINTER_HOOK_JOURNAL", (dir_ / "diario").c_str(), 1);
+        ambiente_.Definir("PRINTER_HOOK_JOURNAL", (dir_ / "diario").string());
     }
     std::string Diario() const { return testsupport::ReadFile(dir_ / "diario"); }
 
+    VariaveisDoTeste ambiente_;
     testsupport::TempDir dir_;
     std::optional<PastaDoPrograma> pasta_;
 };
 
-TEST_F(BibliotecaDeTeste, PrinterReachedThroughTheLibrary) {
-    ::setenv("PRINTER_HOOK_REPLY", "OK!", 1);
-    ::setenv("PRINTER_HOOK_CHUNK", "4", 1);  // the library takes at most 4 bytes per write
+TEST_F(HookTestLibrary, PrinterReachedThroughTheLibrary) {
+    ambiente_.Definir("PRINTER_HOOK_REPLY", "OK!");
+    ambiente_.Definir("PRINTER_HOOK_CHUNK", "4");  // the library takes at most 4 bytes per write
     {
         TPerifPosPrinter pp;
         pp.SetPorta("DLL");
@@ -282,7 +319,7 @@ TEST_F(BibliotecaDeTeste, PrinterReachedThroughTheLibrary) {
         pp.ImprimirLinha("abc");
         EXPECT_EQ(pp.Device().LeString(500, 2), "OK");
         pp.Desativar();
-        EXPECT_EQ(H(Diario()), H("[open DLL]" + escposteste::B("1B 32 1B 74 02 61 62 63 0A") + "[read 2 500][close]"));
+        EXPECT_EQ(H(Diario()), H("[open DLL]" + printertest::B("1B 32 1B 74 02 61 62 63 0A") + "[read 2 500][close]"));
 
         // Freed while open, the hook closes the printer.
         pp.Ativar();
@@ -290,15 +327,15 @@ TEST_F(BibliotecaDeTeste, PrinterReachedThroughTheLibrary) {
     EXPECT_TRUE(Diario().ends_with("[close][open DLL][close]")) << Diario();
 }
 
-TEST_F(BibliotecaDeTeste, FailuresOfTheLibraryReachTheCaller) {
+TEST_F(HookTestLibrary, FailuresOfTheLibraryReachTheCaller) {
     TPerifPosPrinter pp;
     pp.SetPorta("DLL:ELGIN");
-    ::setenv("PRINTER_HOOK_FAIL_OPEN", "7", 1);
+    ambiente_.Definir("PRINTER_HOOK_FAIL_OPEN", "7");
     EXPECT_EQ(Ativar(pp), "Falha ao abrir a impressora ELGIN na porta DLL:ELGIN (código 7)");
     EXPECT_FALSE(pp.Ativo());
 
-    ::unsetenv("PRINTER_HOOK_FAIL_OPEN");
-    ::setenv("PRINTER_HOOK_FAIL_WRITE", "-3", 1);
+    ambiente_.Remover("PRINTER_HOOK_FAIL_OPEN");
+    ambiente_.Definir("PRINTER_HOOK_FAIL_WRITE", "-3");
     pp.Ativar();
     try {
         pp.ImprimirLinha("abc");
@@ -306,13 +343,13 @@ TEST_F(BibliotecaDeTeste, FailuresOfTheLibraryReachTheCaller) {
     } catch (const perif::EPosPrinterException& e) {
         EXPECT_EQ(std::string(e.what()), "Falha ao enviar dados à impressora ELGIN (código -3)");
     }
-    ::setenv("PRINTER_HOOK_FAIL_WRITE", "0", 1);  // a library that takes nothing is a failure too
+    ambiente_.Definir("PRINTER_HOOK_FAIL_WRITE", "0");  // a library that takes nothing is a failure too
     EXPECT_THROW(pp.ImprimirLinha("abc"), perif::EPosPrinterException);
     pp.Desativar();
     EXPECT_EQ(Diario(), "[open DLL:ELGIN][close]");
 }
 
-class HookLigacao : public ::testing::Test {
+class HookWiring : public ::testing::Test {
 protected:
     void SetUp() override {
         RegistrarTeste();
@@ -326,7 +363,7 @@ protected:
     testsupport::TempDir dir_;
 };
 
-TEST_F(HookLigacao, OpenWriteReadCloseGoThroughTheHook) {
+TEST_F(HookWiring, OpenWriteReadCloseGoThroughTheHook) {
     TPerifPosPrinter pp;
     pp.SetModelo(perif::ppEscBematech);
     pp.SetPorta("DLL:TESTE");
@@ -350,7 +387,7 @@ TEST_F(HookLigacao, OpenWriteReadCloseGoThroughTheHook) {
     EXPECT_EQ(Diario(), (std::vector<std::string>{"TESTE Open DLL:TESTE", "TESTE Close"}));
 }
 
-TEST_F(HookLigacao, AnotherPortReplacesOrReleasesTheHook) {
+TEST_F(HookWiring, AnotherPortReplacesOrReleasesTheHook) {
     TPerifPosPrinter pp;
     pp.SetPorta("DLL:TESTE");
     pp.Ativar();
@@ -387,7 +424,7 @@ TEST_F(HookLigacao, AnotherPortReplacesOrReleasesTheHook) {
 
 // A hook whose Init failed is kept unwired, and the next activation builds it anew: without that, the
 // second activation would find a hook of the right brand and open a port that nobody serves.
-TEST_F(HookLigacao, FailedInitIsTriedAgainOnTheNextActivation) {
+TEST_F(HookWiring, FailedInitIsTriedAgainOnTheNextActivation) {
     TPerifPosPrinter pp;
     pp.SetPorta("DLL:TESTE");
     Ctl().FalharInit = true;
@@ -404,7 +441,7 @@ TEST_F(HookLigacao, FailedInitIsTriedAgainOnTheNextActivation) {
                                                   "TESTE Init", "TESTE Open DLL:TESTE"}));
 }
 
-TEST_F(HookLigacao, DestructionFreesTheHookEvenWhileOpen) {
+TEST_F(HookWiring, DestructionFreesTheHookEvenWhileOpen) {
     {
         TPerifPosPrinter pp;
         pp.SetPorta("DLL:TESTE");

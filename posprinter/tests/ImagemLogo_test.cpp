@@ -16,8 +16,8 @@
 
 namespace {
 
-using escposteste::B;
-using escposteste::H;
+using printertest::B;
+using printertest::H;
 using perif::TPerifPosPrinter;
 
 // A monochrome BMP drawn as rows of "1" (black, palette index 0) and "0" (white), top row first.
@@ -26,13 +26,13 @@ std::string BmpMono(const std::vector<std::string>& arte) {
     for (const std::string& linha : arte) {
         for (char c : linha) indices.push_back(c == '0' ? 1 : 0);
     }
-    return bmpteste::Bmp(static_cast<int>(arte.front().size()), static_cast<int>(arte.size()), 1,
+    return printertest::Bmp(static_cast<int>(arte.front().size()), static_cast<int>(arte.size()), 1,
                          {0x000000, 0xFFFFFF}, indices);
 }
 
 // One row of 24-bit pixels given as 0xRRGGBB.
 std::string BmpCor(const std::vector<uint32_t>& pixels) {
-    return bmpteste::Bmp(static_cast<int>(pixels.size()), 1, 24, {}, pixels);
+    return printertest::Bmp(static_cast<int>(pixels.size()), 1, 24, {}, pixels);
 }
 
 // 10 x 2 dots, 70 bytes: raster FF 00 80 40 at 16 dots wide.
@@ -50,7 +50,7 @@ void PrintTo(const Logo& l, std::ostream* os) {
 constexpr Logo kLogoInicial{32, 32, 1, 1};
 
 // An active ESC/POS component on a file port, with a mono and a colour BMP in its folder.
-class ImagemEscPos : public teste::ImpressoraArquivo {
+class EscPosImages : public printertest::ImpressoraArquivo {
 protected:
     void SetUp() override {
         testsupport::WriteFile(dir_ / "mono.bmp", kMono);
@@ -96,7 +96,7 @@ std::string Substituir(std::string texto, const std::string& pasta) {
     return texto;
 }
 
-TEST_F(ImagemEscPos, EachOperationLogsAndSendsTheGeneratorsBytes) {
+TEST_F(EscPosImages, EachOperationLogsAndSendsTheGeneratorsBytes) {
     const std::vector<CasoOperacao> casos = {
         {"raster as given",
          [](TPerifPosPrinter& p, const std::string&) { p.ImprimirImagemRasterStr(B("FF 00 80 40"), 10, 2); },
@@ -165,7 +165,7 @@ TEST_F(ImagemEscPos, EachOperationLogsAndSendsTheGeneratorsBytes) {
     }
 }
 
-TEST_F(ImagemEscPos, LinesWaitingInTheBufferArePrintedFirst) {
+TEST_F(EscPosImages, LinesWaitingInTheBufferArePrintedFirst) {
     pp.Buffer().Add("abc");
     pp.Buffer().Add("def");
     pp.ImprimirImagemRasterStr("\x80", 1, 1);
@@ -181,7 +181,7 @@ struct CasoFalha {
     Logo Depois;
 };
 
-TEST_F(ImagemEscPos, FailuresReachTheCallerAndSendNothing) {
+TEST_F(EscPosImages, FailuresReachTheCallerAndSendNothing) {
     const std::vector<CasoFalha> casos = {
         // The key codes are set before the generator refuses them, and stay set.
         {"key code out of range", [](TPerifPosPrinter& p, const std::string&) { p.ImprimirLogo(31, 32, -1, -1); },
@@ -238,7 +238,7 @@ TEST_F(ImagemEscPos, FailuresReachTheCallerAndSendNothing) {
 
 // Models whose printers take no raster image send nothing for one; Daruma still prints its stored
 // logo with its fixed command.
-TEST_F(ImagemEscPos, ModelsWithoutImages) {
+TEST_F(EscPosImages, ModelsWithoutImages) {
     for (const auto modelo : {perif::ppEscDaruma, perif::ppEscEpsonP2}) {
         SCOPED_TRACE(perif::NomeModelo(modelo));
         pp.SetModelo(modelo);
@@ -264,7 +264,7 @@ struct CasoAltura {
     int Esperado;
 };
 
-TEST(AlturaTexto, LinesTimesTheLineHeight) {
+TEST(TextHeight, LinesTimesTheLineHeight) {
     // A spacing of 0 counts as 60 dots.
     const CasoAltura casos[] = {{0, 3, 186}, {30, 3, 96}, {0, 0, 0}, {255, 2, 514}};
     for (const CasoAltura& c : casos) {
@@ -274,7 +274,7 @@ TEST(AlturaTexto, LinesTimesTheLineHeight) {
     }
 }
 
-TEST(LinhasAltura, HeightOverLineHeightRoundedHalfToEven) {
+TEST(LinesForAHeight, HeightOverLineHeightRoundedHalfToEven) {
     // Here a spacing of 0 is taken as it is: the line is 2 dots.
     const CasoAltura casos[] = {
         {0, 620, 310}, {60, 620, 10}, {60, 32, 1},  {60, 30, 0},   // 0.48
@@ -288,7 +288,7 @@ TEST(LinhasAltura, HeightOverLineHeightRoundedHalfToEven) {
     }
 }
 
-TEST(AlturaQRCode, SymbolSideOfTheSmallestVersionThatHoldsTheText) {
+TEST(QRCodeHeight, SymbolSideOfTheSmallestVersionThatHoldsTheText) {
     const struct {
         std::string Dados;
         int Esperado;

@@ -17,9 +17,9 @@
 
 namespace {
 
-using bmpteste::Bmp;
+using printertest::Bmp;
 using perif::EPerifImage;
-using teste::Hex;
+using printertest::Hex;
 
 std::string Base64(const std::string& bytes) {
     static const char* alfabeto = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -102,8 +102,8 @@ TEST(Bitmap, HeadersBeyondWhatCanBeDecoded) {
     const auto comTamanho = [](int32_t largura, int32_t altura) {
         std::string b = Bmp(1, 1, 24, {}, {0});
         std::string campos;
-        bmpteste::Le32(campos, static_cast<uint32_t>(largura));
-        bmpteste::Le32(campos, static_cast<uint32_t>(altura));
+        printertest::Le32(campos, static_cast<uint32_t>(largura));
+        printertest::Le32(campos, static_cast<uint32_t>(altura));
         return b.replace(18, 8, campos);
     };
     struct Caso {
@@ -151,12 +151,12 @@ TEST(Base64, Decoding) {
     EXPECT_EQ(perif::DecodificarBase64(Base64(Mono10x2())), Mono10x2());
 }
 
-class BlocoBmp : public teste::ImpressoraArquivo {
+class BmpBlock : public printertest::ImpressoraArquivo {
 protected:
     void SetUp() override { UsarMarcador(); }
 };
 
-TEST_F(BlocoBmp, ContentForms) {
+TEST_F(BmpBlock, ContentForms) {
     testsupport::WriteFile(dir_ / "cor.bmp", Cor4x1());
     const std::string caminhoCor = (dir_ / "cor.bmp").string();
     EXPECT_EQ(Renderizar({"<bmp>" + Base64(Mono10x2()) + "</bmp>"}), "[IMG 16x2 00C07F80]\n");
@@ -185,7 +185,7 @@ TEST_F(BlocoBmp, ContentForms) {
 
 // A name in a "<bmp>" block can come from anywhere: a device or a FIFO must never hold the print,
 // nor a huge file fill the memory.
-TEST_F(BlocoBmp, OnlyRegularFilesOfBoundedSizeAreRead) {
+TEST_F(BmpBlock, OnlyRegularFilesOfBoundedSizeAreRead) {
     const auto fifo = dir_ / "fila";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const auto grande = dir_ / "grande.bmp";
@@ -215,7 +215,7 @@ TEST_F(BlocoBmp, OnlyRegularFilesOfBoundedSizeAreRead) {
     }
 }
 
-TEST_F(BlocoBmp, ValidaLogoBmp) {
+TEST_F(BmpBlock, ValidaLogoBmp) {
     testsupport::WriteFile(dir_ / "mono.bmp", Mono10x2());
     testsupport::WriteFile(dir_ / "cor.bmp", Cor4x1());
     EXPECT_TRUE(pp.ValidaLogoBmp(" " + (dir_ / "mono.bmp").string() + " "));

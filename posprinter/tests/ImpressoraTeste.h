@@ -14,10 +14,10 @@
 #include "posprinter/PerifPosPrinter.h"
 #include "posprinter/tests/EscPosTeste.h"
 
-namespace teste {
+namespace printertest {
 
 // Bytes as "1B2120".
-inline std::string Hex(std::string_view bytes) { return escposteste::H(bytes, ""); }
+inline std::string Hex(std::string_view bytes) { return printertest::H(bytes, ""); }
 
 // Every command is a mark in brackets; operations with arguments show them. The initialisation is
 // empty until a test sets Cmd().EspacoEntreLinhasPadrao. Italic and MSI are unsupported.
@@ -111,4 +111,4 @@ struct ComponenteEmArquivo {
 // The same component as a test fixture.
 class ImpressoraArquivo : public ::testing::Test, public ComponenteEmArquivo {};
 
-}  // namespace teste
+}  // namespace printertest

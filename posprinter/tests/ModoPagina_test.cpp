@@ -9,7 +9,7 @@
 
 namespace {
 
-using escposteste::H;
+using printertest::H;
 using perif::TPerifConfigModoPagina;
 
 struct CasoRegiao {
@@ -19,9 +19,9 @@ struct CasoRegiao {
     std::string Texto;
 };
 
-class ModoPagina : public teste::ImpressoraArquivo {};
+class PageMode : public printertest::ImpressoraArquivo {};
 
-TEST_F(ModoPagina, RegionAsTagTextSendsNothing) {
+TEST_F(PageMode, RegionAsTagTextSendsNothing) {
     const CasoRegiao casos[] = {
         {10, 20, 300, 500, perif::dirTopoParaBaixo, 0,
          "<mp_direcao>1</mp_direcao><mp_esquerda>10</mp_esquerda><mp_topo>20</mp_topo><mp_altura>300</mp_altura>"
@@ -50,7 +50,7 @@ struct CasoPagina {
     std::string Bytes;
 };
 
-TEST_F(ModoPagina, PagePrintedWithTheRegionText) {
+TEST_F(PageMode, PagePrintedWithTheRegionText) {
     const CasoPagina casos[] = {
         // Initialisation, page mode on, direction 03 (top to bottom), spacing, region 10,20 500x300, position
         // 15,40, the text, print and leave page mode, line feed.

@@ -19,8 +19,8 @@
 namespace {
 
 using namespace std::string_literals;
-using escposteste::B;
-using escposteste::H;
+using printertest::B;
+using printertest::H;
 using perif::TPerifPosPrinter;
 using S = perif::TPerifPosPrinterStatus;
 
@@ -49,9 +49,9 @@ public:
     }
 };
 
-class StatusComponente : public ::testing::Test {
+class ComponentStatus : public ::testing::Test {
 protected:
-    StatusComponente() : relogio_(clock_) {
+    ComponentStatus() : relogio_(clock_) {
         pp.OnGravarLog = [this](const std::string& linha, bool&) { log_.push_back(linha); };
     }
 
@@ -85,7 +85,7 @@ protected:
     std::vector<std::string> log_;
 };
 
-TEST_F(StatusComponente, FilePortIsWriteOnly) {
+TEST_F(ComponentStatus, FilePortIsWriteOnly) {
     Usar(Arquivo());
     for (auto [tentativas, corrigidas] : {std::pair{0, 1}, {1, 1}, {3, 3}}) {
         log_.clear();
@@ -98,7 +98,7 @@ TEST_F(StatusComponente, FilePortIsWriteOnly) {
     EXPECT_FALSE(std::filesystem::exists(Arquivo()));  // nothing was opened
 }
 
-TEST_F(StatusComponente, RetriesOnlyWhileTheReadFails) {
+TEST_F(ComponentStatus, RetriesOnlyWhileTheReadFails) {
     using namespace perif;
     struct Caso {
         int Tentativas;
@@ -122,7 +122,7 @@ TEST_F(StatusComponente, RetriesOnlyWhileTheReadFails) {
     }
 }
 
-TEST_F(StatusComponente, InvertedDrawerSignal) {
+TEST_F(ComponentStatus, InvertedDrawerSignal) {
     using namespace perif;
     const std::vector<std::pair<S, S>> casos = {
         {S{}, S{stGavetaAberta}},
@@ -138,7 +138,7 @@ TEST_F(StatusComponente, InvertedDrawerSignal) {
     }
 }
 
-TEST_F(StatusComponente, InactiveComponentIsInactiveAgain) {
+TEST_F(ComponentStatus, InactiveComponentIsInactiveAgain) {
     using namespace perif;
     PortaNula();
     gerador_.Status = {S{stGavetaAberta, stSemPapel}};
@@ -160,7 +160,7 @@ TEST_F(StatusComponente, InactiveComponentIsInactiveAgain) {
     EXPECT_EQ(Contar("\r\n"), 0);  // no activation block
 }
 
-TEST_F(StatusComponente, AFailingReadStillRestoresTheComponent) {
+TEST_F(ComponentStatus, AFailingReadStillRestoresTheComponent) {
     PortaNula();
     gerador_.FalharStatus = true;
     EXPECT_THROW(pp.LerStatusImpressora(3), std::runtime_error);
@@ -170,7 +170,7 @@ TEST_F(StatusComponente, AFailingReadStillRestoresTheComponent) {
     EXPECT_EQ(Contar("   "), 0);  // an empty result logs no conditions
 }
 
-TEST_F(StatusComponente, InformationNeedsAReadablePort) {
+TEST_F(ComponentStatus, InformationNeedsAReadablePort) {
     Usar(Arquivo());
     try {
         pp.LerInfoImpressora();
@@ -187,7 +187,7 @@ TEST_F(StatusComponente, InformationNeedsAReadablePort) {
     EXPECT_EQ(gerador_.ChamadasInfo, 0);
 }
 
-TEST_F(StatusComponente, CapabilitiesFromTheInformation) {
+TEST_F(ComponentStatus, CapabilitiesFromTheInformation) {
     struct Caso {
         std::string Info;
         int Guilhotina, Cheque, Autenticacao, MICR;
@@ -212,7 +212,7 @@ TEST_F(StatusComponente, CapabilitiesFromTheInformation) {
     }
 }
 
-TEST_F(StatusComponente, AFailedCapabilityReadIsTriedAgain) {
+TEST_F(ComponentStatus, AFailedCapabilityReadIsTriedAgain) {
     PortaNula();
     gerador_.FalharInfo = true;
     EXPECT_THROW(pp.TemCheque(), perif::EPerifDevice);
@@ -223,7 +223,7 @@ TEST_F(StatusComponente, AFailedCapabilityReadIsTriedAgain) {
     EXPECT_EQ(gerador_.ChamadasInfo, 2);
 }
 
-TEST_F(StatusComponente, InformationIsLoggedWithControlsNamed) {
+TEST_F(ComponentStatus, InformationIsLoggedWithControlsNamed) {
     PortaNula();
     gerador_.Info = "Fabricante=X\r\n";
     EXPECT_EQ(pp.LerInfoImpressora(), "Fabricante=X\r\n");
@@ -231,7 +231,7 @@ TEST_F(StatusComponente, InformationIsLoggedWithControlsNamed) {
     EXPECT_FALSE(pp.Ativo());
 }
 
-TEST_F(StatusComponente, DrawerWithThePlainTextModelFlushesTheBuffer) {
+TEST_F(ComponentStatus, DrawerWithThePlainTextModelFlushesTheBuffer) {
     pp.SetPorta(Arquivo());
     pp.Ativar();
     pp.Buffer().Add("linha");
@@ -243,7 +243,7 @@ TEST_F(StatusComponente, DrawerWithThePlainTextModelFlushesTheBuffer) {
     EXPECT_EQ(Contar("AbrirGaveta"), 1);
 }
 
-TEST_F(StatusComponente, DrawerPulseOfTheEscPosModel) {
+TEST_F(ComponentStatus, DrawerPulseOfTheEscPosModel) {
     pp.SetPorta(Arquivo());
     pp.SetModelo(perif::ppEscPosEpson);
     pp.Ativar();
@@ -255,9 +255,9 @@ TEST_F(StatusComponente, DrawerPulseOfTheEscPosModel) {
 
 // ---- over real ports ----
 
-class StatusPorta : public escposteste::ImpressoraNaPty {
+class StatusAndPort : public printertest::ImpressoraNaPty {
 protected:
-    StatusPorta() { CapturarLog(); }
+    StatusAndPort() { CapturarLog(); }
 
     // An ESC/POS printer with a cheque station, its paper and drawer fine.
     void ImpressoraDeCheques() {
@@ -274,7 +274,7 @@ const S kStatusCheque{perif::stAguardandoSlip, perif::stMICR, perif::stTOF, peri
 
 // With ControlePorta the information read that a status read makes to learn about the cheque
 // station must not close the port under it: every later query of the status read would fail.
-TEST_F(StatusPorta, NestedInformationReadKeepsThePortOfTheStatusRead) {
+TEST_F(StatusAndPort, NestedInformationReadKeepsThePortOfTheStatusRead) {
     pp.SetModelo(perif::ppEscPosEpson);
     ImpressoraDeCheques();
     pp.SetControlePorta(true);
@@ -292,7 +292,7 @@ TEST_F(StatusPorta, NestedInformationReadKeepsThePortOfTheStatusRead) {
     EXPECT_FALSE(pp.Device().Ativo());
 }
 
-TEST_F(StatusPorta, NestedReadOnAnInactiveComponent) {
+TEST_F(StatusAndPort, NestedReadOnAnInactiveComponent) {
     pp.SetModelo(perif::ppEscPosEpson);
     ImpressoraDeCheques();
     pp.SetControlePorta(true);
@@ -301,7 +301,7 @@ TEST_F(StatusPorta, NestedReadOnAnInactiveComponent) {
     EXPECT_FALSE(pp.Device().Ativo());
 }
 
-TEST_F(StatusPorta, InformationReadClosesOnlyAPortItOpened) {
+TEST_F(StatusAndPort, InformationReadClosesOnlyAPortItOpened) {
     pp.SetModelo(perif::ppEscPosEpson);
     ImpressoraDeCheques();
     pp.SetControlePorta(true);
@@ -316,7 +316,7 @@ TEST_F(StatusPorta, InformationReadClosesOnlyAPortItOpened) {
     EXPECT_FALSE(pp.Device().Ativo());
 }
 
-TEST_F(StatusPorta, QueryAndReplyAreLogged) {
+TEST_F(StatusAndPort, QueryAndReplyAreLogged) {
     pp.Ativar();
     impressora.Responder(B("1D 49 42"), "EPSON\0"s);
     impressora.Responder(B("1D 49 99"), "AB\rCD"s);
@@ -328,7 +328,7 @@ TEST_F(StatusPorta, QueryAndReplyAreLogged) {
     EXPECT_EQ(clock_.TotalDormido(), std::chrono::milliseconds(30));  // 10 ms after each query
 }
 
-TEST_F(StatusPorta, TimeOutOfAQuery) {
+TEST_F(StatusAndPort, TimeOutOfAQuery) {
     pp.Ativar();
     pp.Device().SetSendBytesInterval(7);
     impressora.Responder(B("1D 49 42"), "EPSON\0"s, std::chrono::milliseconds(800));
@@ -345,7 +345,7 @@ TEST_F(StatusPorta, TimeOutOfAQuery) {
     EXPECT_EQ(log_, std::vector<std::string>{"TX -> [GS]IB"});  // no reply entry
 }
 
-TEST(StatusPortaTcp, NetworkPrintersGetAtLeastOneAndAHalfSeconds) {
+TEST(StatusOnATcpPort, NetworkPrintersGetAtLeastOneAndAHalfSeconds) {
     perif::FakeClock relogio;
     perif::ClockOverride usarRelogio(relogio);
     testsupport::LoopbackListener muda;  // accepts and never answers

@@ -9,7 +9,7 @@
 namespace {
 
 using perif::TPerifPosPrinter;
-using teste::ImpressoraArquivo;
+using printertest::ImpressoraArquivo;
 
 class Tags : public ImpressoraArquivo {
 protected:

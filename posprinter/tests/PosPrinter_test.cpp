@@ -14,10 +14,10 @@ namespace {
 using perif::ByteString;
 using perif::EPosPrinterException;
 using perif::TPerifPosPrinter;
-using teste::ImpressoraArquivo;
+using printertest::ImpressoraArquivo;
 
 // A component whose generator's initialisation is "[INI]".
-class Componente : public ImpressoraArquivo {
+class Component : public ImpressoraArquivo {
 protected:
     void SetUp() override {
         UsarMarcador();
@@ -25,17 +25,17 @@ protected:
     }
 };
 
-TEST_F(Componente, InitialisationGoesInFrontOfTheFirstSendOnly) {
+TEST_F(Component, InitialisationGoesInFrontOfTheFirstSendOnly) {
     EXPECT_EQ(Renderizar({"abc", "def"}), "[INI]abc\ndef\n");
     EXPECT_EQ(Renderizar({"ghi"}), "[INI]ghi\n");  // Ativar empties the file and starts over
 }
 
-TEST_F(Componente, PlainTextModelNeverGetsAPrefix) {
+TEST_F(Component, PlainTextModelNeverGetsAPrefix) {
     pp.SetModelo(perif::ppTexto);
     EXPECT_EQ(Renderizar({"abc", "def"}), "abc\ndef\n");
 }
 
-TEST_F(Componente, FirstSendHoldingTheInitialisationGetsNoPrefix) {
+TEST_F(Component, FirstSendHoldingTheInitialisationGetsNoPrefix) {
     pp.Ativar();
     pp.ImprimirCmd("x[INI]y");
     EXPECT_TRUE(pp.Inicializada());
@@ -44,7 +44,7 @@ TEST_F(Componente, FirstSendHoldingTheInitialisationGetsNoPrefix) {
     EXPECT_EQ(Conteudo(), "x[INI]yz\n");
 }
 
-TEST_F(Componente, ResetAloneGoesOutWithoutPrefix) {
+TEST_F(Component, ResetAloneGoesOutWithoutPrefix) {
     pp.Ativar();
     pp.ImprimirCmd("[ZERA]");
     EXPECT_FALSE(pp.Inicializada());
@@ -53,13 +53,13 @@ TEST_F(Componente, ResetAloneGoesOutWithoutPrefix) {
     EXPECT_EQ(Conteudo(), "[ZERA][INI]a\n");
 }
 
-TEST_F(Componente, InitialisationFollowsTheLastResetOfTheText) {
+TEST_F(Component, InitialisationFollowsTheLastResetOfTheText) {
     EXPECT_EQ(Renderizar({"x</reset>abc"}), "x[ZERA][INI]abc\n");
     EXPECT_EQ(Renderizar({"</reset>a</reset>b", "c"}), "[ZERA]a[ZERA][INI]b\nc\n");
     EXPECT_EQ(Renderizar({"</zera>a"}), "[ZERA][INI]a\n");  // the tag initialises by itself
 }
 
-TEST_F(Componente, EachCopyOfATextWithAResetIsInitialisedAfterIt) {
+TEST_F(Component, EachCopyOfATextWithAResetIsInitialisedAfterIt) {
     pp.Ativar();
     pp.Imprimir("</reset>a", true, true, true, 2);
     pp.ImprimirLinha("b");
@@ -67,7 +67,7 @@ TEST_F(Componente, EachCopyOfATextWithAResetIsInitialisedAfterIt) {
     EXPECT_EQ(Conteudo(), "[ZERA][INI]a\n[ZERA][INI]a\nb\n");
 }
 
-TEST_F(Componente, Copies) {
+TEST_F(Component, Copies) {
     pp.Ativar();
     pp.Imprimir("ab", true, true, true, 2);
     pp.Buffer().Add("perdida");
@@ -77,7 +77,7 @@ TEST_F(Componente, Copies) {
     EXPECT_EQ(Conteudo(), "[INI]ab\nab\n");
 }
 
-TEST_F(Componente, EmptyPrintSendsNothingButLogs) {
+TEST_F(Component, EmptyPrintSendsNothingButLogs) {
     CapturarLog();
     pp.Ativar();
     log_.clear();
@@ -89,7 +89,7 @@ TEST_F(Componente, EmptyPrintSendsNothingButLogs) {
     EXPECT_EQ(log_[1], "");
 }
 
-TEST_F(Componente, CodePages) {
+TEST_F(Component, CodePages) {
     pp.SetModelo(perif::ppTexto);
     struct Caso {
         perif::TPerifPosPaginaCodigo pagina;
@@ -109,22 +109,22 @@ TEST_F(Componente, CodePages) {
     };
     for (const Caso& c : casos) {
         pp.PaginaDeCodigo = c.pagina;
-        EXPECT_EQ(teste::Hex(Renderizar({c.texto})), teste::Hex(c.bytes + "\n")) << c.pagina;
+        EXPECT_EQ(printertest::Hex(Renderizar({c.texto})), printertest::Hex(c.bytes + "\n")) << c.pagina;
     }
 }
 
-TEST_F(Componente, TagCommandsAreNeverConverted) {
+TEST_F(Component, TagCommandsAreNeverConverted) {
     pp.PaginaDeCodigo = perif::pcNone;
     pp.PosPrinter().Cmd().LigaNegrito = "\x1B\x45\x01";
     EXPECT_EQ(Renderizar({"<n>\x1B"}), "[INI]\x1B\x45\x01 \n");
 }
 
-TEST_F(Componente, LineBreaksBecomeTheModelsFeed) {
+TEST_F(Component, LineBreaksBecomeTheModelsFeed) {
     pp.PosPrinter().Cmd().PuloDeLinha = "[LF]";
     EXPECT_EQ(Renderizar({"a\r\nb\rc\nd"}), "[INI]a[LF]b[LF]c[LF]d[LF]");
 }
 
-TEST_F(Componente, BufferFlushesPastItsLimit) {
+TEST_F(Component, BufferFlushesPastItsLimit) {
     CapturarLog();
     pp.SetLinhasBuffer(2);
     pp.Ativar();
@@ -138,7 +138,7 @@ TEST_F(Componente, BufferFlushesPastItsLimit) {
     EXPECT_NE(std::find(log_.begin(), log_.end(), "Esvaziando Buffer: 3 linhas"), log_.end());
 }
 
-TEST_F(Componente, BufferedLinesGoInFrontOfTheText) {
+TEST_F(Component, BufferedLinesGoInFrontOfTheText) {
     pp.PaginaDeCodigo = perif::pc850;
     pp.Ativar();
     pp.Buffer().Add("A");
@@ -148,7 +148,7 @@ TEST_F(Componente, BufferedLinesGoInFrontOfTheText) {
     EXPECT_EQ(Conteudo(), "[INI]A\na\x87\xC6oC\n");
 }
 
-TEST_F(Componente, PrintingWhileInactive) {
+TEST_F(Component, PrintingWhileInactive) {
     pp.Buffer().Add("x");
     try {
         pp.ImprimirLinha("a");
@@ -166,7 +166,7 @@ TEST_F(Componente, PrintingWhileInactive) {
     EXPECT_EQ(Conteudo(), "[INI]a\n");
 }
 
-TEST_F(Componente, ControlePortaKeepsEverySendOfTheActivation) {
+TEST_F(Component, ControlePortaKeepsEverySendOfTheActivation) {
     CapturarLog();
     pp.SetControlePorta(true);
     pp.Ativar();
@@ -182,7 +182,7 @@ TEST_F(Componente, ControlePortaKeepsEverySendOfTheActivation) {
     EXPECT_EQ(Renderizar({"c"}), "[INI]c\n");  // a new activation starts an empty file
 }
 
-TEST_F(Componente, ControlePortaKeepsEveryCommandSentWhileInactive) {
+TEST_F(Component, ControlePortaKeepsEveryCommandSentWhileInactive) {
     pp.SetControlePorta(true);
     pp.ImprimirCmd("a");  // the component is never activated: each command opens the port itself
     pp.ImprimirCmd("b");
@@ -190,12 +190,12 @@ TEST_F(Componente, ControlePortaKeepsEveryCommandSentWhileInactive) {
     EXPECT_EQ(Conteudo(), "[INI]a[INI]b");
 }
 
-TEST_F(Componente, ActivationStartsTheFileEmptyEvenWithThePortLeftOpen) {
+TEST_F(Component, ActivationStartsTheFileEmptyEvenWithThePortLeftOpen) {
     pp.ImprimirCmd("x");  // sent while inactive: the port stays open
     EXPECT_EQ(Renderizar({"a"}), "[INI]a\n");
 }
 
-TEST_F(Componente, FailedWriteLeavesThePrinterUninitialised) {
+TEST_F(Component, FailedWriteLeavesThePrinterUninitialised) {
     const auto pasta = dir_ / "saida";
     std::filesystem::create_directory(pasta);
     pp.SetPorta((pasta / "cupom.txt").string());
@@ -212,7 +212,7 @@ TEST_F(Componente, FailedWriteLeavesThePrinterUninitialised) {
     EXPECT_EQ(testsupport::ReadFile(pasta / "cupom.txt"), "[INI]b\n");
 }
 
-TEST_F(Componente, FailedDecodingLeavesThePrinterUninitialised) {
+TEST_F(Component, FailedDecodingLeavesThePrinterUninitialised) {
     pp.Ativar();
     // "</zera>" is translated before the image fails: nothing of the line leaves.
     EXPECT_THROW(pp.ImprimirLinha("</zera><bmp>" + (dir_ / "sem-imagem.bmp").string() + "</bmp>"),
@@ -223,7 +223,7 @@ TEST_F(Componente, FailedDecodingLeavesThePrinterUninitialised) {
     EXPECT_EQ(Conteudo(), "[INI]a\n");
 }
 
-TEST_F(Componente, DesativarClosesAPortLeftOpen) {
+TEST_F(Component, DesativarClosesAPortLeftOpen) {
     pp.ImprimirCmd("x");  // an inactive component opens the port to send
     EXPECT_TRUE(pp.Device().Ativo());
     pp.Desativar();
@@ -231,12 +231,12 @@ TEST_F(Componente, DesativarClosesAPortLeftOpen) {
     EXPECT_EQ(Conteudo(), "[INI]x");
 }
 
-TEST_F(Componente, StatusCheckPassesAWriteOnlyPort) {
+TEST_F(Component, StatusCheckPassesAWriteOnlyPort) {
     pp.SetVerificarImpressora(true);
     EXPECT_EQ(Renderizar({"a"}), "[INI]a\n");
 }
 
-TEST_F(Componente, Commands) {
+TEST_F(Component, Commands) {
     pp.Ativar();
     pp.ImprimirLinha("</fb><n></ce>");
     pp.Reset();
@@ -256,7 +256,7 @@ TEST_F(Componente, Commands) {
     EXPECT_EQ(clock_.TotalDormido(), perif::Millis(1000));  // 500 ms after each cut
 }
 
-TEST_F(Componente, ModelChanges) {
+TEST_F(Component, ModelChanges) {
     CapturarLog();
     pp.Ativar();
     log_.clear();
@@ -279,7 +279,7 @@ TEST_F(Componente, ModelChanges) {
     EXPECT_EQ(pp.Modelo(), perif::ppTexto);
 }
 
-TEST_F(Componente, LeavingTheExternalGeneratorRestoresTheSavedSendHandler) {
+TEST_F(Component, LeavingTheExternalGeneratorRestoresTheSavedSendHandler) {
     int chamadas = 0;
     pp.SetModelo(perif::ppTexto);
     pp.OnEnviarStringDevice = [&](const std::string&, bool&) { ++chamadas; };
@@ -291,9 +291,9 @@ TEST_F(Componente, LeavingTheExternalGeneratorRestoresTheSavedSendHandler) {
     EXPECT_EQ(chamadas, 1);
 }
 
-TEST_F(Componente, RegisteredGeneratorIsCreatedForItsModel) {
+TEST_F(Component, RegisteredGeneratorIsCreatedForItsModel) {
     perif::RegistrarGerador(perif::ppEscVox, [](TPerifPosPrinter& dono) {
-        return std::make_unique<teste::GeradorMarcador>(dono);
+        return std::make_unique<printertest::GeradorMarcador>(dono);
     });
     pp.SetModelo(perif::ppEscVox);
     EXPECT_EQ(pp.PosPrinter().ModeloStr(), "Marcador");
@@ -301,7 +301,7 @@ TEST_F(Componente, RegisteredGeneratorIsCreatedForItsModel) {
     perif::RegistrarGerador(perif::ppEscVox, nullptr);
 }
 
-TEST_F(Componente, SendHandlerTakesOverTheBytes) {
+TEST_F(Component, SendHandlerTakesOverTheBytes) {
     std::string recebido;
     pp.OnEnviarStringDevice = [&](const std::string& texto, bool& tratado) {
         recebido += texto;
@@ -311,7 +311,7 @@ TEST_F(Componente, SendHandlerTakesOverTheBytes) {
     EXPECT_EQ(recebido, "[INI]a\n");
 }
 
-TEST_F(Componente, LogEntries) {
+TEST_F(Component, LogEntries) {
     CapturarLog();
     Renderizar({"<n>a"});
     ASSERT_EQ(log_.size(), 7u);
@@ -329,7 +329,7 @@ TEST_F(Componente, LogEntries) {
     EXPECT_TRUE(std::regex_match(log_[6], desativar)) << log_[6];
 }
 
-TEST_F(Componente, PortNamesReachTheLogAsWritten) {
+TEST_F(Component, PortNamesReachTheLogAsWritten) {
     const auto pasta = dir_ / "impress\xC3\xA3o";  // a folder name with an accent, in UTF-8
     std::filesystem::create_directory(pasta);
     const std::string porta = (pasta / "cupom.txt").string();
@@ -341,7 +341,7 @@ TEST_F(Componente, PortNamesReachTheLogAsWritten) {
     EXPECT_NE(std::find(log_.begin(), log_.end(), "Desativando a porta: " + porta), log_.end());
 }
 
-TEST_F(Componente, LogFile) {
+TEST_F(Component, LogFile) {
     const auto arquivoLog = dir_ / "printer.log";
     pp.SetArqLOG(arquivoLog.string());
     pp.Ativar();
@@ -357,7 +357,7 @@ TEST_F(Componente, LogFile) {
     EXPECT_EQ(log.find("[ESC]"), std::string::npos) << "the handler took those entries";
 }
 
-TEST_F(Componente, TagListingPrintsEveryTagLiterally) {
+TEST_F(Component, TagListingPrintsEveryTagLiterally) {
     pp.PaginaDeCodigo = perif::pc1252;
     pp.SetLinhasBuffer(5);
     pp.Ativar();
@@ -441,7 +441,7 @@ TEST(Ports, WhichCanBeRead) {
 namespace {
 
 // A printer on a loopback TCP port whose status is whatever the test sets.
-class GeradorComStatus : public teste::GeradorMarcador {
+class GeradorComStatus : public printertest::GeradorMarcador {
 public:
     using GeradorMarcador::GeradorMarcador;
     void LerStatus(perif::TPerifPosPrinterStatus& AStatus) override { AStatus = Status; }
@@ -486,7 +486,7 @@ TEST(VerificarImpressora, RefusesOnlyTheConditionsThatStopPrinting) {
 }
 
 // A generator whose configuration talks to the printer and fails, as one that stops answering.
-class GeradorQueFalhaAoConfigurar : public teste::GeradorMarcador {
+class GeradorQueFalhaAoConfigurar : public printertest::GeradorMarcador {
 public:
     using GeradorMarcador::GeradorMarcador;
     void Configurar() override {
@@ -495,7 +495,7 @@ public:
     bool Falhar = false;
 };
 
-TEST(Ativacao, AFailedConfigurationLeavesTheComponentInactive) {
+TEST(Activation, AFailedConfigurationLeavesTheComponentInactive) {
     testsupport::LoopbackListener impressora;
     TPerifPosPrinter pp;
     GeradorQueFalhaAoConfigurar gerador(pp);

@@ -57,7 +57,7 @@ TEST(TPerifTag, NameIsNormalised) {
 }
 
 // Simple tags <n>, </n>, </x>; blocks <b>, <q>, <ignorar_tags>. Translations are visible marks.
-class Processador : public ::testing::Test {
+class Processor : public ::testing::Test {
 protected:
     void SetUp() override {
         p.AddTags({"<n>", "</n>", "</x>"}, {"Negrito", "Fim"}, false);
@@ -80,7 +80,7 @@ protected:
     std::vector<std::string> pedacos;
 };
 
-TEST_F(Processador, Decoding) {
+TEST_F(Processor, Decoding) {
     struct Caso {
         std::string entrada;
         std::string saida;
@@ -108,18 +108,18 @@ TEST_F(Processador, Decoding) {
     }
 }
 
-TEST_F(Processador, IgnoredBlockCallsNoHandler) {
+TEST_F(Processor, IgnoredBlockCallsNoHandler) {
     EXPECT_EQ(p.DecodificarTagsFormatacao("<ignorar_tags><n></ignorar_tags>"), "<n>");
     EXPECT_TRUE(tags.empty());
     EXPECT_TRUE(blocos.empty());
 }
 
-TEST_F(Processador, BlockHandlerReceivesDecodedContent) {
+TEST_F(Processor, BlockHandlerReceivesDecodedContent) {
     p.DecodificarTagsFormatacao("<b>a<n>b</b>");
     EXPECT_EQ(blocos, (std::vector<std::string>{"<b>a[n]b"}));
 }
 
-TEST_F(Processador, PiecesReportedAtTopLevelOnly) {
+TEST_F(Processor, PiecesReportedAtTopLevelOnly) {
     p.DecodificarTagsFormatacao("ab<n><b>c<n>d</b><z>e");
     EXPECT_EQ(pedacos, (std::vector<std::string>{"ab", "[n]", "{c[n]d}", "<z>", "e"}));
     pedacos.clear();
@@ -129,7 +129,7 @@ TEST_F(Processador, PiecesReportedAtTopLevelOnly) {
     EXPECT_EQ(pedacos, (std::vector<std::string>{"sem fim"}));
 }
 
-TEST_F(Processador, SwitchesOff) {
+TEST_F(Processor, SwitchesOff) {
     p.SetTraduzirTags(false);
     EXPECT_EQ(p.DecodificarTagsFormatacao("<N>x<b>y</b>"), "<N>x<b>y</b>");
     EXPECT_TRUE(pedacos.empty());
@@ -141,13 +141,13 @@ TEST_F(Processador, SwitchesOff) {
     EXPECT_TRUE(blocos.empty());
 }
 
-TEST_F(Processador, HandlerExceptionRestoresDepth) {
+TEST_F(Processor, HandlerExceptionRestoresDepth) {
     p.OnTraduzirTag = [](const ByteString&, ByteString&) { throw std::runtime_error("falhou"); };
     EXPECT_THROW(p.DecodificarTagsFormatacao("<b>a<n></b>"), std::runtime_error);
     EXPECT_EQ(p.Chamada(), 0);
 }
 
-TEST_F(Processador, RegistryAndListing) {
+TEST_F(Processor, RegistryAndListing) {
     p.AddTags({"<N>"}, {"Duplicada"}, true);
     EXPECT_EQ(p.Tags().Count(), 7);
     EXPECT_EQ(p.Tags()[6].Sequencia(), 7);
