@@ -11,12 +11,15 @@
 #include <cfenv>
 #include <cmath>
 #include <csignal>
+#include <future>
 #include <memory>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/Bytes.h"
 #include "platform/CodePage.h"
+#include "platform/WaitLimits.h"
 
 namespace station {
 
@@ -219,15 +222,10 @@ std::string NomeComputador() {
     return std::string(nome).substr(0, 15);
 }
 
-std::string ResolverIPHost(std::string_view host) {
-    std::string nome(host);
-    if (nome.empty()) {
-        char local[256] = {};
-        if (::gethostname(local, sizeof local - 1) != 0) return {};
-        nome = local;
-    }
-    if (nome.find('\0') != std::string::npos) return {};
+namespace {
 
+// The lookup itself, which may wait as long as the system's resolver does.
+std::string PrimeiroIPv4(const std::string& nome) {
     addrinfo dicas{};
     dicas.ai_family = AF_INET;
     dicas.ai_socktype = SOCK_STREAM;  // one entry per address
@@ -239,6 +237,30 @@ std::string ResolverIPHost(std::string_view host) {
     char texto[INET_ADDRSTRLEN] = {};
     if (!::inet_ntop(AF_INET, &ip->sin_addr, texto, sizeof texto)) return {};
     return texto;
+}
+
+}  // namespace
+
+std::string ResolverIPHost(std::string_view host) {
+    std::string nome(host);
+    if (nome.empty()) {
+        char local[256] = {};
+        if (::gethostname(local, sizeof local - 1) != 0) return {};
+        nome = local;
+    }
+    if (nome.find('\0') != std::string::npos) return {};
+
+    // The resolver cannot be interrupted, so it runs on a thread of its own that owns what it uses;
+    // past the limit the name counts as not resolved and the thread ends whenever the resolver does.
+    auto resultado = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> futuro = resultado->get_future();
+    try {
+        std::thread([resultado, nome] { resultado->set_value(PrimeiroIPv4(nome)); }).detach();
+    } catch (const std::system_error&) {
+        return {};
+    }
+    if (futuro.wait_for(perif::espera::kResolucaoNome) != std::future_status::ready) return {};
+    return futuro.get();
 }
 
 void IgnorarSinalDeTamanhoDeArquivo() { std::signal(SIGXFSZ, SIG_IGN); }

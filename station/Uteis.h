@@ -59,7 +59,8 @@ std::string LerArquivoTexto(const std::string& caminho);
 // The host name cut to 15 characters; "" when it cannot be had.
 std::string NomeComputador();
 
-// The first IPv4 address of `host` in dotted form ("" for the local host name); "" on failure.
+// The first IPv4 address of `host` in dotted form ("" for the local host name); "" on failure, and
+// when the lookup takes longer than perif::espera::kResolucaoNome.
 std::string ResolverIPHost(std::string_view host);
 
 // Makes a write past the process's file-size limit fail with its error (EFBIG), reported as a full

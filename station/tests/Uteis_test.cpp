@@ -1,17 +1,25 @@
 #include "station/Uteis.h"
 
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cfenv>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
 #include "platform/PerifDevice.h"
+#include "platform/WaitLimits.h"
 #include "platform/tests/support/TestSupport.h"
 
 using namespace std::string_literals;
@@ -240,6 +248,45 @@ TEST(ResolverIPHost, EmptyNameIsTheLocalHost) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private UTS namespace here";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A name server that takes the question and never answers, in a private network and mount namespace
+// whose resolver configuration names it: the lookup gives up within its limit instead of waiting as
+// long as the resolver would (30 s here).
+TEST(ResolverIPHost, ANameServerThatDoesNotAnswerIsGivenUpWithinTheLimit) {
+    testsupport::TempDir dir;
+    const auto resolv = dir / "resolv.conf";
+    testsupport::WriteFile(resolv, "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n");
+    const pid_t filho = fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) _exit(77);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        if (mount(resolv.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) _exit(77);
+        const int ctl = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq lo{};
+        std::strcpy(lo.ifr_name, "lo");
+        lo.ifr_flags = IFF_UP;
+        if (ctl < 0 || ioctl(ctl, SIOCSIFFLAGS, &lo) != 0) _exit(77);
+        const int mudo = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(53);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (mudo < 0 || bind(mudo, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) _exit(77);
+
+        const auto inicio = std::chrono::steady_clock::now();
+        const std::string ip = station::ResolverIPHost("balcao.exemplo.test");
+        const auto decorrido = std::chrono::steady_clock::now() - inicio;
+        pollfd p{mudo, POLLIN, 0};
+        if (poll(&p, 1, 0) != 1) _exit(3);  // the question never reached the silent server
+        _exit(!ip.empty() ? 1 : decorrido < perif::espera::kResolucaoNome + std::chrono::seconds(2) ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(filho, &status, 0), filho);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private network and mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: resolved, 2: waited past the limit, 3: never asked";
 }
 
 // A receipt written past the process's file-size limit: the write fails with its error, as on a full
