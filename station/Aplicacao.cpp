@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <string>
+
 #include "station/Dm.h"
 #include "station/DmPerif.h"
 #include "station/FrmAlerta.h"
@@ -45,14 +47,18 @@ Aplicativo::Aplicativo(int& argc, char** argv) : QApplication(argc, argv) {
     SetProcessarEventosPendentes([] { QCoreApplication::processEvents(); });
 }
 
+// The last net: the station's handlers report their own errors. One that gets here has crossed Qt's
+// frames, which Qt does not support, so the log says so too.
 bool Aplicativo::notify(QObject* receiver, QEvent* event) {
+    std::string texto = "Unknown error";
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        RelatarErro(e);
+        texto = e.what();
     } catch (...) {
-        RelatarErro("Unknown error");
     }
+    qWarning("Erro fora dos handlers da estação: %s", texto.c_str());
+    RelatarErro(texto);
     return false;
 }
 

@@ -30,7 +30,8 @@ inline Tfrmaviso* frmaviso = nullptr;
 QWidget* JanelaPrincipal();
 
 // The Qt application: an exception that escapes an event handler is shown by the standard error
-// report (RelatoErro.h) and the event loop goes on.
+// report (RelatoErro.h) and the event loop goes on. The station's own handlers catch and report
+// their errors themselves; this is only the last net.
 class Aplicativo : public QApplication {
 public:
     Aplicativo(int& argc, char** argv);

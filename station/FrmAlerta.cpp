@@ -10,6 +10,7 @@
 #include "platform/Bytes.h"
 #include "station/Aparencia.h"
 #include "station/Aplicacao.h"
+#include "station/RelatoErro.h"
 
 namespace station {
 
@@ -56,13 +57,13 @@ Tfrmalerta::Tfrmalerta(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     PrepararRotulo(alerta2, QRect(22, 71, 1195, 38));
     PrepararBotao(btok, QRect(819, 131, 200, 45), QStringLiteral("ENTER - OK"));
     PrepararBotao(btcancela, QRect(1026, 131, 200, 45), QStringLiteral("ESC - Voltar"));
-    connect(&btok, &QPushButton::clicked, this, [this] { btokClick(); });
-    connect(&btcancela, &QPushButton::clicked, this, [this] { btcancelaClick(); });
+    connect(&btok, &QPushButton::clicked, this, Protegido([this] { btokClick(); }));
+    connect(&btcancela, &QPushButton::clicked, this, Protegido([this] { btcancelaClick(); }));
 
     // Never early: the countdown's whole seconds assume each tick comes a full second after the last.
     tEspera.setTimerType(Qt::PreciseTimer);
     tEspera.setInterval(1000);
-    connect(&tEspera, &QTimer::timeout, this, [this] { tEsperaTimer(); });
+    connect(&tEspera, &QTimer::timeout, this, Protegido([this] { tEsperaTimer(); }));
     tEspera.start();
 }
 
@@ -81,13 +82,13 @@ void Tfrmalerta::FormCreate() {
 }
 
 bool Tfrmalerta::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
+    if (e->type() == QEvent::WindowActivate) ProtegerHandler([this] { FormActivate(); });
     return QDialog::event(e);
 }
 
 void Tfrmalerta::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (!e->spontaneous()) FormShow();
+    if (!e->spontaneous()) ProtegerHandler([this] { FormShow(); });
 }
 
 void Tfrmalerta::FormActivate() {
@@ -117,7 +118,9 @@ void Tfrmalerta::tEsperaTimer() {
 }
 
 void Tfrmalerta::keyPressEvent(QKeyEvent* e) {
-    if (!TeclaDeConfirmacao(*e, tipo == 1, btok, btcancela)) e->ignore();
+    ProtegerHandler([&] {
+        if (!TeclaDeConfirmacao(*e, tipo == 1, btok, btcancela)) e->ignore();
+    });
 }
 
 // The buttons close the window through the global reference, which MostrarAlerta points at the

@@ -4,6 +4,7 @@
 
 #include "station/Aparencia.h"
 #include "station/Aplicacao.h"
+#include "station/RelatoErro.h"
 
 namespace station {
 
@@ -23,12 +24,12 @@ Tfrmalerta2::Tfrmalerta2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     obs.setEnabled(false);
     PrepararBotao(btok, QRect(560, 584, 200, 45), QStringLiteral("Enter - Ok"));
     PrepararBotao(btcancela, QRect(770, 584, 200, 45), QStringLiteral("ESC - Voltar"));
-    connect(&btok, &QPushButton::clicked, this, [this] { btokClick(); });
-    connect(&btcancela, &QPushButton::clicked, this, [this] { btcancelaClick(); });
+    connect(&btok, &QPushButton::clicked, this, Protegido([this] { btokClick(); }));
+    connect(&btcancela, &QPushButton::clicked, this, Protegido([this] { btcancelaClick(); }));
 }
 
 bool Tfrmalerta2::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
+    if (e->type() == QEvent::WindowActivate) ProtegerHandler([this] { FormActivate(); });
     return QDialog::event(e);
 }
 
@@ -38,7 +39,9 @@ void Tfrmalerta2::FormActivate() {
 }
 
 void Tfrmalerta2::keyPressEvent(QKeyEvent* e) {
-    if (!TeclaDeConfirmacao(*e, tipo == 1, btok, btcancela)) e->ignore();
+    ProtegerHandler([&] {
+        if (!TeclaDeConfirmacao(*e, tipo == 1, btok, btcancela)) e->ignore();
+    });
 }
 
 void Tfrmalerta2::btokClick() {

@@ -115,12 +115,12 @@ Tfrmpesagem::Tfrmpesagem(QWidget* parent)
 
     // A message box (the error report, a printer that cannot be reached) is no window of the station:
     // closing one gives the activation back to this window without running the activation handler.
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* janela) {
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, Protegido([this](QWindow* janela) {
         if (!janela || janela == windowHandle()) return;
         depoisDeMensagem_ = false;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->windowHandle() == janela) depoisDeMensagem_ = qobject_cast<QMessageBox*>(w) != nullptr;
-    });
+    }));
 }
 
 void Tfrmpesagem::MontarTela() {
@@ -152,7 +152,7 @@ void Tfrmpesagem::MontarTela() {
     btcancelar.setFont(Fonte({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")}, 20, QFont::Bold));
     btcancelar.setMinimumSize(260, 60);
     btcancelar.setFocusPolicy(Qt::NoFocus);  // keys go to the window
-    connect(&btcancelar, &QPushButton::clicked, this, [this] { btcancelarClick(); });
+    connect(&btcancelar, &QPushButton::clicked, this, Protegido([this] { btcancelarClick(); }));
     auto* base = new QHBoxLayout(&Panel4);  // owned by the panel
     base->addWidget(&btcancelar, 0, Qt::AlignLeft | Qt::AlignBottom);
     base->addWidget(&lbpeso, 1);
@@ -333,14 +333,16 @@ bool Tfrmpesagem::event(QEvent* e) {
 
 void Tfrmpesagem::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape)
-        btcancelar.click();
+        ProtegerHandler([this] { btcancelar.click(); });
     else
         QWidget::keyPressEvent(e);
 }
 
 void Tfrmpesagem::closeEvent(QCloseEvent* e) {
-    Timerbalanca.SetEnabled(false);
-    balanca.Desativar();
+    ProtegerHandler([this] {
+        Timerbalanca.SetEnabled(false);
+        balanca.Desativar();
+    });
     QWidget::closeEvent(e);
 }
 

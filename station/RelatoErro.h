@@ -1,11 +1,12 @@
 // The application's standard error report: an error that escapes an event handler (a creation or
 // activation handler, a timer tick, a key) is shown in a message box with its text, and the program
-// goes on. Every handler runs through ProtegerHandler, and the application object catches whatever
-// still escapes an event (Aplicativo::notify).
+// goes on. Every handler of the station runs through ProtegerHandler, so that no exception crosses
+// Qt's own frames; the application object's catch (Aplicativo::notify) is only the last net.
 #pragma once
 
 #include <exception>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace station {
@@ -24,6 +25,20 @@ void ProtegerHandler(F&& handler) {
     } catch (...) {
         RelatarErro("Unknown error");
     }
+}
+
+// `handler` as a slot that reports what it lets out, for connections to Qt's signals. The signal's
+// arguments are passed on when the handler takes them.
+template <typename F>
+auto Protegido(F handler) {
+    return [handler = std::move(handler)](auto&&... args) {
+        ProtegerHandler([&] {
+            if constexpr (std::is_invocable_v<const F&, decltype(args)...>)
+                handler(std::forward<decltype(args)>(args)...);
+            else
+                handler();
+        });
+    };
 }
 
 }  // namespace station

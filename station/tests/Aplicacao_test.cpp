@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -21,31 +22,60 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class TeclaQueFalha : public QWidget {
-protected:
-    void keyPressEvent(QKeyEvent*) override { throw std::runtime_error("tecla falhou"); }
-};
-
-TEST(Aplicativo, ErrorsEscapingHandlersAreReportedAndTheLoopGoesOn) {
-    apoio::App();
-    apoio::VigiaModais vigia;
-    TeclaQueFalha janela;
-
-    QTimer::singleShot(0, [] { throw std::runtime_error("tique falhou"); });
-    QCoreApplication::postEvent(&janela, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
-    QTimer::singleShot(0, [] { ProtegerHandler([] { throw std::logic_error("criação falhou"); }); });
-    bool depois = false;
-    QTimer::singleShot(50, [&] { depois = true; });
-
-    ASSERT_TRUE(apoio::EsperarAte([&] { return depois; }, 5s));
-    ASSERT_EQ(vigia.Vistas().size(), 3u);
+// The reports seen, sorted.
+std::vector<std::string> Textos(const apoio::VigiaModais& vigia) {
     std::vector<std::string> textos;
     for (const auto& v : vigia.Vistas()) {
         EXPECT_FALSE(v.Alerta);
         textos.push_back(v.Texto);
     }
     std::sort(textos.begin(), textos.end());
-    EXPECT_EQ(textos, (std::vector<std::string>{"criação falhou", "tecla falhou", "tique falhou"}));
+    return textos;
+}
+
+bool ChegouAoUltimoRecurso(const apoio::CapturaLog& log) {
+    for (const std::string& l : log.Linhas())
+        if (l.starts_with("Erro fora dos handlers da estação")) return true;
+    return false;
+}
+
+// A timer tick, a slot and a creation handler of the station fail: each is reported from inside the
+// handler, and nothing crosses Qt's frames to the application's last net.
+TEST(Aplicativo, TheStationsHandlersReportTheirOwnErrors) {
+    apoio::App();
+    apoio::CapturaLog log;
+    apoio::VigiaModais vigia;
+    QtTimer tique;
+    tique.OnTimer = [&] {
+        tique.SetEnabled(false);
+        throw std::runtime_error("tique falhou");
+    };
+    tique.SetInterval(1);
+    tique.SetEnabled(true);
+    QTimer sinal;
+    sinal.setSingleShot(true);
+    QObject::connect(&sinal, &QTimer::timeout, Protegido([] { throw std::runtime_error("slot falhou"); }));
+    sinal.start(0);
+    QTimer::singleShot(0, [] { ProtegerHandler([] { throw std::logic_error("criação falhou"); }); });
+
+    ASSERT_TRUE(apoio::EsperarAte([&] { return vigia.Vistas().size() >= 3; }, 5s));
+    apoio::EsperarAte([] { return false; }, 50ms);
+    EXPECT_EQ(Textos(vigia), (std::vector<std::string>{"criação falhou", "slot falhou", "tique falhou"}));
+    EXPECT_FALSE(ChegouAoUltimoRecurso(log));
+}
+
+// What a handler outside the station lets out is still reported, logged as having escaped, and the
+// event loop goes on.
+TEST(Aplicativo, TheLastNetReportsWhatEscapesAHandler) {
+    apoio::App();
+    apoio::CapturaLog log;
+    apoio::VigiaModais vigia;
+    QTimer::singleShot(0, [] { throw std::runtime_error("tique falhou"); });
+    bool depois = false;
+    QTimer::singleShot(50, [&] { depois = true; });
+    ASSERT_TRUE(apoio::EsperarAte([&] { return depois; }, 5s));
+    EXPECT_EQ(Textos(vigia), std::vector<std::string>{"tique falhou"});
+    EXPECT_TRUE(ChegouAoUltimoRecurso(log));
 }
 
 TEST(QtTimer, TicksOnlyWhenEnabledWithAPositiveInterval) {
