@@ -42,6 +42,14 @@ void ExigirLinhas(std::string_view bmp, uint64_t inicio, uint64_t porLinha, uint
     if (porLinha != 0 && linhas > (bmp.size() - inicio) / porLinha) Incompleto();
 }
 
+// Refuses an image of more dots than kPontosMaximosImagem, before anything of its size is made.
+void VerificarPontos(uint64_t largura, uint64_t altura) {
+    if (largura * altura > kPontosMaximosImagem) {
+        throw EPerifImage("Imagem de " + std::to_string(largura) + "x" + std::to_string(altura) +
+                          " pontos excede o limite de " + std::to_string(kPontosMaximosImagem) + " pontos");
+    }
+}
+
 // Closes the descriptor on every way out.
 class Descritor {
 public:
@@ -141,11 +149,7 @@ Bitmap DecodificarBitmap(std::string_view bytes) {
     }
     const bool deCimaParaBaixo = alturaBruta < 0;
     const int32_t altura = deCimaParaBaixo ? -alturaBruta : alturaBruta;
-    const uint64_t pontos = static_cast<uint64_t>(largura) * static_cast<uint64_t>(altura);
-    if (pontos > kPontosMaximosImagem) {
-        throw EPerifImage("Imagem de " + std::to_string(largura) + "x" + std::to_string(altura) +
-                          " pontos excede o limite de " + std::to_string(kPontosMaximosImagem) + " pontos");
-    }
+    VerificarPontos(static_cast<uint64_t>(largura), static_cast<uint64_t>(altura));
 
     std::vector<uint32_t> paleta;
     if (bits <= 8) {
@@ -175,7 +179,7 @@ Bitmap DecodificarBitmap(std::string_view bytes) {
         bmp.ArquivoBmp = ByteString(bytes);
         return bmp;
     }
-    bmp.Pixels.resize(static_cast<size_t>(pontos));
+    bmp.Pixels.resize(static_cast<size_t>(largura) * static_cast<size_t>(altura));
     for (int32_t y = 0; y < altura; ++y) {
         const int32_t linhaArquivo = deCimaParaBaixo ? y : altura - 1 - y;
         const std::string_view linha = bytes.substr(dados + porLinha * static_cast<size_t>(linhaArquivo), porLinha);
@@ -264,6 +268,8 @@ RasterImagem BitmapParaRasterStr(const Bitmap& bitmap, bool inverter, int limiar
 }
 
 RasterImagem AsciiParaRasterStr(const std::vector<std::string>& linhas) {
+    // Every row is as wide as the first: a long first row over many short ones would be huge.
+    VerificarPontos(linhas.empty() ? 0 : linhas.front().size(), linhas.size());
     RasterImagem img;
     img.Altura = static_cast<int>(linhas.size());
     img.Largura = linhas.empty() ? 0 : static_cast<int>(linhas.front().size());

@@ -65,7 +65,8 @@ Bitmap DecodificarBitmap(std::string_view bytes);
 RasterImagem BitmapParaRasterStr(const Bitmap& bitmap, bool inverter, int limiar);
 
 // Lines of "0" and "1" ("1" prints): the height is the line count, the width the first line's length;
-// each line is cut or padded with "0" to Ceil(width / 8) * 8 characters.
+// each line is cut or padded with "0" to Ceil(width / 8) * 8 characters. Raises EPerifImage for more
+// dots than kPontosMaximosImagem.
 RasterImagem AsciiParaRasterStr(const std::vector<std::string>& linhas);
 
 // Standard Base64; characters outside the alphabet are skipped.

@@ -145,6 +145,21 @@ TEST(AsciiArt, RowsOfDigits) {
     EXPECT_EQ(Hex(perif::AsciiParaRasterStr({"101", "11111111111"}).Raster), "A0FF");  // cut to the first row
 }
 
+// Each row takes the first row's width: a long first row over many short ones is refused before its
+// raster is made; the limit itself is converted.
+TEST(AsciiArt, MoreDotsThanAllowedAreRefused) {
+    std::vector<std::string> linhas(4096, "0");
+    linhas.front() = std::string(4097, '1');
+    try {
+        perif::AsciiParaRasterStr(linhas);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const EPerifImage& e) {
+        EXPECT_STREQ(e.what(), "Imagem de 4097x4096 pontos excede o limite de 16777216 pontos");
+    }
+    linhas.front() = std::string(4096, '1');
+    EXPECT_EQ(perif::AsciiParaRasterStr(linhas).Raster.size(), 512u * 4096u);
+}
+
 TEST(Base64, Decoding) {
     EXPECT_EQ(perif::DecodificarBase64("QUJD"), "ABC");
     EXPECT_EQ(perif::DecodificarBase64("QQ=="), "A");
