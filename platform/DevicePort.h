@@ -35,9 +35,10 @@ public:
 
     // Ports that can be read override the three below.
     virtual bool PodeLer() const { return false; }
-    // Appends what has arrived to `destino`, waiting until `limite` for the first byte; false when
-    // nothing arrived by then. A `limite` already passed takes what is there without waiting.
-    virtual bool Ler(ByteString& /*destino*/, Instante /*limite*/) { return false; }
+    // Appends what has arrived to `destino`, waiting until `limite` for the first byte, never
+    // reading on past `limite` and never letting `destino` grow beyond `maximo`; false when nothing
+    // arrived by then. A `limite` already passed takes what is there without waiting.
+    virtual bool Ler(ByteString& /*destino*/, Instante /*limite*/, size_t /*maximo*/) { return false; }
     virtual int Pendentes() { return 0; }  // bytes received and not read yet
 
     virtual void Descartar() {}                            // pending input and output

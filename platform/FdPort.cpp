@@ -67,9 +67,13 @@ void FdPort::EscreverTudo(std::string_view bytes, int esperaMs) {
 
 ssize_t FdPort::EscreverAlgum(const char* dados, size_t n) { return ::write(fd_, dados, n); }
 
-bool FdPort::Ler(ByteString& destino, Instante limite) {
+bool FdPort::Ler(ByteString& destino, Instante limite, size_t maximo) {
+    // A read that may wait stops at its deadline even while bytes keep flowing; one that takes only
+    // what is there stops at `maximo`.
+    const bool espera = std::chrono::steady_clock::now() < limite;
     bool recebeu = false;
-    for (;;) {
+    while (destino.size() < maximo) {
+        if (recebeu && espera && std::chrono::steady_clock::now() >= limite) break;
         // Once the first bytes are in, only what is already there is taken.
         pollfd p{fd_, POLLIN, 0};
         int r = ::poll(&p, 1, recebeu ? 0 : RestanteMs(limite));
@@ -77,9 +81,9 @@ bool FdPort::Ler(ByteString& destino, Instante limite) {
             if (errno == EINTR) continue;
             ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao ler a porta " + nome_, errno);
         }
-        if (r == 0) return recebeu;
+        if (r == 0) break;
         char buf[4096];
-        ssize_t n = ::read(fd_, buf, sizeof buf);
+        ssize_t n = ::read(fd_, buf, std::min(sizeof buf, maximo - destino.size()));
         if (n > 0) {
             destino.append(buf, static_cast<size_t>(n));
             recebeu = true;
@@ -90,11 +94,12 @@ bool FdPort::Ler(ByteString& destino, Instante limite) {
             if (fim_ == Fim::Erro && !recebeu)
                 throw EPerifDevice(TPerifDeviceErro::ConexaoEncerrada,
                                    "Conexão encerrada pelo equipamento na porta " + nome_);
-            return recebeu;  // a device at its end: nothing more will come
+            break;  // a device at its end: nothing more will come
         }
         if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
         ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao ler a porta " + nome_, errno);
     }
+    return recebeu;
 }
 
 int FdPort::Pendentes() {
@@ -108,7 +113,7 @@ int FdPort::Pendentes() {
 void FdPort::Descartar() {
     if (!legivel_) return;
     ByteString lixo;
-    Ler(lixo, Instante{});
+    Ler(lixo, Instante{}, kLimiteLeituraBytes);
 }
 
 }  // namespace perif::portas

@@ -26,7 +26,7 @@ public:
 
     void Escrever(std::string_view bytes, int intervaloMs, int esperaMs) override;
     bool PodeLer() const override { return legivel_; }
-    bool Ler(ByteString& destino, Instante limite) override;
+    bool Ler(ByteString& destino, Instante limite, size_t maximo) override;
     int Pendentes() override;
     void Descartar() override;  // reads and drops what has arrived
 

@@ -1,6 +1,9 @@
 #include "platform/Log.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -58,9 +61,18 @@ void GravarLog(const LogDestino& destino, std::string_view AString, bool Traduz,
     if (AdicionaTempo) linha = "-- " + FormatarAgora("dd/mm hh:nn:ss:zzz") + " - " + linha;
     linha += "\r\n";
     // A log that cannot be written must never stop the device work it describes: failures are
-    // dropped here (std::ofstream reports them only through its state, which nobody reads).
-    std::ofstream arquivo(destino.ArqLOG, std::ios::binary | std::ios::app);
-    if (arquivo) arquivo.write(linha.data(), static_cast<std::streamsize>(linha.size()));
+    // dropped here. Like the receipt file, a link is never followed: one planted where the log goes
+    // could otherwise send its lines into any file the station can write.
+    const int fd = ::open(destino.ArqLOG.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    size_t feito = 0;
+    while (feito < linha.size()) {
+        const ssize_t n = ::write(fd, linha.data() + feito, linha.size() - feito);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        feito += static_cast<size_t>(n);
+    }
+    ::close(fd);
 }
 
 }  // namespace perif

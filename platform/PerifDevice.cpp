@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <limits>
 
 #include "platform/DevicePort.h"
 
@@ -19,15 +20,22 @@ const char* const kPortaNaoDefinida = "Porta não definida";
 
 bool ComecaCom(std::string_view maiusculo, std::string_view prefixo) { return maiusculo.starts_with(prefixo); }
 
-// A path under /dev, or a link that leads there (as the links socat makes to pseudo-terminals).
+// A path under /dev is taken without its "." and ".." steps, so that "/dev/../home/x" is what it
+// names, a path outside /dev.
+std::string SemPassosRelativos(const std::string& caminho) {
+    if (!caminho.starts_with("/dev/")) return caminho;
+    return std::filesystem::path(caminho).lexically_normal().string();
+}
+
+// A path under /dev, a link that leads there (as the links socat makes to pseudo-terminals), or a
+// link that leads nowhere: a device that went away, which must not turn into a file port.
 bool CaminhoDeDispositivo(const std::string& caminho) {
     namespace fs = std::filesystem;
-    if (caminho.starts_with("/dev/")) return true;
+    if (SemPassosRelativos(caminho).starts_with("/dev/")) return true;
     std::error_code ec;
     if (!fs::is_symlink(caminho, ec)) return false;
-    fs::path destino = fs::canonical(caminho, ec);
-    if (ec) destino = fs::read_symlink(caminho, ec);  // a link to a device that is gone
-    return !ec && destino.string().starts_with("/dev/");
+    const fs::path destino = fs::canonical(caminho, ec);
+    return ec || destino.string().starts_with("/dev/");
 }
 
 TPerifDeviceType Classificar(const std::string& nome) {
@@ -59,7 +67,7 @@ std::string CaminhoNumerado(const std::string& nome, const char* dispositivo) {
 }
 
 std::string CaminhoSerial(const std::string& nome) {
-    return nome.find('/') != std::string::npos ? nome : CaminhoNumerado(nome, "/dev/ttyS");
+    return nome.find('/') != std::string::npos ? SemPassosRelativos(nome) : CaminhoNumerado(nome, "/dev/ttyS");
 }
 
 std::string CaminhoArquivo(const std::string& nome) {
@@ -122,6 +130,15 @@ struct TPerifDevice::Impl {
     std::unique_ptr<portas::DevicePort> aberta;  // set while the port is open
     TPerifDeviceType tipoAberto = dtNenhum;
     ByteString retidos;  // received and not read yet: what followed a terminator, or a read that timed out
+    // The name has been a serial line. It stays one when its link disappears with the device (as
+    // socat's and udev's links do), so the name never becomes a file that the port would create.
+    bool foiSerial = false;
+
+    TPerifDeviceType Tipo() {
+        TPerifDeviceType t = Classificar(porta);
+        if (t == dtSerial) foiSerial = true;
+        return t == dtFile && foiSerial ? dtSerial : t;
+    }
 
     // Applies changed serial settings to an open serial port; the caller stores them only when this
     // succeeds.
@@ -152,11 +169,11 @@ void TPerifDevice::SetPorta(std::string_view nome) {
         throw EPerifDevice(TPerifDeviceErro::Configuracao, "Não é possível mudar a Porta com o Dispositivo Ativo");
     d_->porta = std::move(novo);
     d_->retidos.clear();
+    d_->foiSerial = false;
+    d_->Tipo();
 }
 
-TPerifDeviceType TPerifDevice::DeviceType() const {
-    return d_->aberta ? d_->tipoAberto : Classificar(d_->porta);
-}
+TPerifDeviceType TPerifDevice::DeviceType() const { return d_->aberta ? d_->tipoAberto : d_->Tipo(); }
 
 int TPerifDevice::Baud() const { return d_->serial.Baud; }
 
@@ -215,7 +232,9 @@ void TPerifDevice::SetDefaultValues() { d_->Reconfigurar(portas::ConfigSerial{})
 
 int TPerifDevice::TimeOut() const { return d_->timeOutMs / 1000; }
 
-void TPerifDevice::SetTimeOut(int segundos) { d_->timeOutMs = (segundos < 2 ? 1 : segundos) * 1000; }
+void TPerifDevice::SetTimeOut(int segundos) {
+    d_->timeOutMs = std::clamp(segundos, 1, std::numeric_limits<int>::max() / 1000) * 1000;
+}
 
 int TPerifDevice::TimeOutMilissegundos() const { return d_->timeOutMs; }
 
@@ -228,7 +247,7 @@ void TPerifDevice::SetSendBytesInterval(int ms) { d_->sendBytesInterval = ms; }
 void TPerifDevice::Ativar(bool esvaziarArquivo) {
     if (Ativo()) return;
     const std::string& nome = d_->porta;
-    TPerifDeviceType tipo = Classificar(nome);
+    TPerifDeviceType tipo = d_->Tipo();
     std::unique_ptr<portas::DevicePort> porta;
     switch (tipo) {
         case dtNenhum:
@@ -273,7 +292,7 @@ void TPerifDevice::Limpar() {
 }
 
 void TPerifDevice::EnviaString(std::string_view bytes) {
-    if (Classificar(d_->porta) == dtNenhum && !d_->aberta) return;  // no port: the bytes go nowhere
+    if (!d_->aberta && Classificar(d_->porta) == dtNenhum) return;  // no port: the bytes go nowhere
     if (!d_->aberta) throw EPerifDevice(TPerifDeviceErro::PortaFechada, "A porta " + d_->porta + " não está aberta");
     d_->aberta->Escrever(bytes, d_->sendBytesInterval, std::max(d_->timeOutMs, kEsperaMinimaEscritaMs));
 }
@@ -295,11 +314,23 @@ ByteString TPerifDevice::LeString(int timeoutMs, int numBytes, std::string_view 
     auto esgotado = [&] {
         return EPerifDevice(TPerifDeviceErro::TempoEsgotado, "Tempo esgotado na leitura da porta " + d_->porta);
     };
+    // One more arrival, up to `maximo` bytes held in all. The deadline holds even while bytes keep
+    // coming, and a line that streams without the awaited end is dropped at the bound.
+    bool leu = false;
+    auto receber = [&](size_t maximo) {
+        if (retidos.size() >= maximo) {
+            retidos.clear();
+            throw EPerifDevice(TPerifDeviceErro::EntradaSaida, "Resposta maior que " + std::to_string(maximo) +
+                                                                   " bytes na porta " + d_->porta);
+        }
+        if (leu && std::chrono::steady_clock::now() >= limite) throw esgotado();
+        leu = true;
+        if (!porta.Ler(retidos, limite, maximo)) throw esgotado();
+    };
     ByteString resposta;
     if (numBytes > 0) {
         auto n = static_cast<size_t>(numBytes);
-        while (retidos.size() < n)
-            if (!porta.Ler(retidos, limite)) throw esgotado();
+        while (retidos.size() < n) receber(std::max(n, kLimiteLeituraBytes));
         resposta = retidos.substr(0, n);
         retidos.erase(0, n);
     } else if (!terminador.empty()) {
@@ -308,7 +339,7 @@ ByteString TPerifDevice::LeString(int timeoutMs, int numBytes, std::string_view 
         while ((pos = retidos.find(terminador, inicio)) == ByteString::npos) {
             // A terminator may arrive split over two reads: search again from where it could begin.
             inicio = retidos.size() >= terminador.size() ? retidos.size() - terminador.size() + 1 : 0;
-            if (!porta.Ler(retidos, limite)) throw esgotado();
+            receber(kLimiteLeituraBytes);
         }
         resposta = retidos.substr(0, pos);
         retidos.erase(0, pos + terminador.size());
@@ -316,11 +347,11 @@ ByteString TPerifDevice::LeString(int timeoutMs, int numBytes, std::string_view 
         // What has arrived already, without waiting. Bytes kept from an earlier read go out even when
         // the port has failed or closed since; the next read reports that.
         try {
-            porta.Ler(retidos, portas::Instante{});
+            porta.Ler(retidos, portas::Instante{}, kLimiteLeituraBytes);
         } catch (const EPerifDevice&) {
             if (retidos.empty()) throw;
         }
-        if (retidos.empty() && !porta.Ler(retidos, limite)) throw esgotado();
+        if (retidos.empty() && !porta.Ler(retidos, limite, kLimiteLeituraBytes)) throw esgotado();
         resposta = std::move(retidos);
         retidos.clear();
     }

@@ -44,6 +44,10 @@ private:
     TPerifDeviceErro tipo_;
 };
 
+// The most a read holds while it waits for its reply: far more than any scale or printer reply, so
+// a line that streams without end cannot fill the memory.
+inline constexpr size_t kLimiteLeituraBytes = 64 * 1024;
+
 enum TPerifDeviceType : int {
     dtNenhum,
     dtFile,
@@ -130,6 +134,9 @@ public:
     //  - else a non-empty terminator: the bytes before it; the terminator is dropped and bytes after
     //    it are kept for the next read;
     //  - else: at once every byte already received, or the bytes there as soon as the first arrive.
+    // The time-out is a hard limit, also while bytes keep coming, and a read holds at most
+    // `kLimiteLeituraBytes` (or `numBytes` when more): a reply still without its end there is
+    // dropped and raises an I/O error.
     // Raises EPerifDevice when the time-out passes first, or on a port error; bytes received before
     // a time-out stay for the next read. A closed port, an empty `Porta` or a port that cannot be
     // read returns "" at once.

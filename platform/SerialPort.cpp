@@ -3,6 +3,7 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,6 +110,12 @@ std::unique_ptr<DevicePort> AbrirSerial(const std::string& caminho, const std::s
     const std::string contexto = "Erro ao abrir a porta " + nome + (caminho == nome ? "" : " (" + caminho + ")");
     int fd = ::open(caminho.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) ErroDoSistema(TPerifDeviceErro::Abertura, contexto, errno);
+    // A regular file is no line: writing requests into it would overwrite what it holds.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EPerifDevice(TPerifDeviceErro::Abertura, contexto + ": um arquivo comum não é uma linha serial");
+    }
     termios2 t{};
     if (::ioctl(fd, TCGETS2, &t) != 0) {
         int erro = errno;

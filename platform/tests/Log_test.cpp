@@ -83,6 +83,15 @@ TEST_F(LogFile, UnwritableFileIsIgnored) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "nao-existe"));
 }
 
+// Like the receipt file, the log never follows a link planted where it goes.
+TEST_F(LogFile, LinkInPlaceOfTheLogIsNotFollowed) {
+    const auto alvo = dir_ / "alvo";
+    testsupport::WriteFile(alvo, "intacto");
+    std::filesystem::create_symlink(alvo, arq_);
+    EXPECT_NO_THROW(perif::GravarLog({arq_, {}}, "desviada", false, false));
+    EXPECT_EQ(testsupport::ReadFile(alvo), "intacto");
+}
+
 TEST_F(LogFile, HandlerExceptionReachesTheCallerAndNothingIsWritten) {
     perif::LogDestino d{arq_, [](const std::string&, bool&) { throw std::runtime_error("handler"); }};
     EXPECT_THROW(perif::GravarLog(d, "linha", false, true), std::runtime_error);

@@ -7,7 +7,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <atomic>
+#include <fcntl.h>
 #include <functional>
+#include <limits>
+#include <poll.h>
 #include <thread>
 
 #include "platform/PerifDevice.h"
@@ -72,6 +76,8 @@ TEST(PerifDevicePorta, NomeDefineOTipoEAFormaGuardada) {
         {"dll:elgin", "dll:elgin", dtHook},
         {"usb001", "usb001", dtUSB},
         {"/dev/ttyUSB0", "/dev/ttyUSB0", dtSerial},
+        {"/dev/serial/../ttyUSB0", "/dev/serial/../ttyUSB0", dtSerial},
+        {"/dev/../var/spool/cupom", "/dev/../var/spool/cupom", dtFile},  // names a path outside /dev
         {"/var/spool/recibo.prn", "/var/spool/recibo.prn", dtFile},
         {"EPSON_TM_T20", "EPSON_TM_T20", dtRawPrinter},
     };
@@ -94,6 +100,43 @@ TEST(PerifDevicePorta, LinkParaUmDispositivoEhSerial) {
     d.Ativar();
     d.EnviaString("\x05");
     EXPECT_EQ(pty.ReadExactly(1), "\x05");
+}
+
+// A regular file is never taken for a serial line: requests written into it would overwrite it.
+TEST(PerifDevicePorta, RegularFileUnderDevIsNoSerialLine) {
+    if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
+    const std::string arquivo = "/dev/shm/wstest-porta-" + std::to_string(::getpid());
+    testsupport::WriteFile(arquivo, "intacto");
+    TPerifDevice d;
+    d.SetPorta(arquivo);
+    ASSERT_EQ(d.DeviceType(), dtSerial);
+    auto e = ErroDe([&] { d.Ativar(); });
+    EXPECT_EQ(e.Tipo(), TPerifDeviceErro::Abertura);
+    EXPECT_FALSE(d.Ativo());
+    EXPECT_EQ(testsupport::ReadFile(arquivo), "intacto");
+    std::filesystem::remove(arquivo);
+}
+
+// A link to a device that went away (socat removes its links when it ends, a driver its alias) is
+// a serial line that does not open: nothing is created where the link stood, so the device's link
+// can be made again.
+TEST(PerifDevicePorta, LinkOfAVanishedDeviceStaysASerialLine) {
+    namespace fs = std::filesystem;
+    for (bool linkRemovido : {false, true}) {
+        SCOPED_TRACE(linkRemovido ? "link removed after the name was set" : "dangling link");
+        testsupport::TempDir dir;
+        testsupport::PtyPair pty;
+        const auto link = dir / "balanca";
+        fs::create_symlink(linkRemovido ? fs::path(pty.SlavePath()) : dir / "pts-que-sumiu", link);
+        TPerifDevice d;
+        d.SetPorta(link.string());
+        if (linkRemovido) fs::remove(link);
+        EXPECT_EQ(d.DeviceType(), dtSerial);
+        EXPECT_EQ(ErroDe([&] { d.Ativar(); }).Tipo(), TPerifDeviceErro::Abertura);
+        EXPECT_FALSE(d.Ativo());
+        EXPECT_EQ(fs::is_symlink(link), !linkRemovido);
+        EXPECT_EQ(fs::exists(fs::symlink_status(link)), !linkRemovido) << "a file stands where the link was";
+    }
 }
 
 TEST(PerifDevicePorta, TrocarComAPortaAbertaEhRecusado) {
@@ -228,7 +271,11 @@ TEST(PerifDeviceAjustes, TimeOut) {
     struct Caso {
         int segundos, ms;
     };
-    for (auto c : {Caso{-3, 1000}, Caso{0, 1000}, Caso{1, 1000}, Caso{2, 2000}, Caso{7, 7000}}) {
+    // Seconds past what milliseconds in an int can hold stop at the largest whole second that fits.
+    const int maior = std::numeric_limits<int>::max();
+    for (auto c : {Caso{-3, 1000}, Caso{0, 1000}, Caso{1, 1000}, Caso{2, 2000}, Caso{7, 7000},
+                   Caso{maior / 1000, maior / 1000 * 1000}, Caso{maior / 1000 + 1, maior / 1000 * 1000},
+                   Caso{maior, maior / 1000 * 1000}}) {
         d.SetTimeOut(c.segundos);
         EXPECT_EQ(d.TimeOutMilissegundos(), c.ms) << c.segundos;
         EXPECT_EQ(d.TimeOut(), c.ms / 1000) << c.segundos;
@@ -409,6 +456,59 @@ TEST_F(PerifDeviceSerial, TempoZeroUsaODoDispositivo) {
     auto inicio = Relogio::now();
     EXPECT_EQ(ErroDe([&] { dev.LeString(0); }).Tipo(), TPerifDeviceErro::TempoEsgotado);
     EXPECT_GE(Relogio::now() - inicio, milliseconds(200));
+}
+
+// A line that streams without a pause: every read ends by its deadline and holds a bounded amount,
+// whatever keeps coming.
+class LinhaQueNaoPara {
+public:
+    explicit LinhaQueNaoPara(testsupport::PtyPair& pty) : pty_(pty), t_([this] { Rodar(); }) {}
+    ~LinhaQueNaoPara() {
+        parar_ = true;
+        t_.join();
+    }
+
+private:
+    void Rodar() {
+        const int fd = pty_.MasterFd();
+        const int antes = ::fcntl(fd, F_GETFL);
+        ::fcntl(fd, F_SETFL, antes | O_NONBLOCK);  // so that a full line never keeps it from stopping
+        const std::string bloco(512, 'x');
+        const auto fim = Relogio::now() + std::chrono::seconds(10);
+        while (!parar_ && Relogio::now() < fim) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 10) == 1) (void)!::write(fd, bloco.data(), bloco.size());
+        }
+        ::fcntl(fd, F_SETFL, antes);
+    }
+
+    testsupport::PtyPair& pty_;
+    std::atomic<bool> parar_{false};
+    std::thread t_;
+};
+
+TEST_F(PerifDeviceSerial, EndlessStreamNeitherHoldsAReadNorFillsTheMemory) {
+    LinhaQueNaoPara linha(pty);
+    auto ate = Relogio::now() + milliseconds(2000);
+    while (dev.BytesParaLer() == 0 && Relogio::now() < ate) std::this_thread::sleep_for(milliseconds(2));
+    const auto prazo = milliseconds(300);
+    {
+        SCOPED_TRACE("terminator that never comes");
+        auto inicio = Relogio::now();
+        auto e = ErroDe([&] { dev.LeString(300, 0, "\r"); });
+        EXPECT_LT(Relogio::now() - inicio, prazo + milliseconds(700));
+        EXPECT_THAT(e.Tipo(), testing::AnyOf(TPerifDeviceErro::TempoEsgotado, TPerifDeviceErro::EntradaSaida));
+    }
+    {
+        SCOPED_TRACE("whatever has arrived");
+        auto inicio = Relogio::now();
+        EXPECT_LE(dev.LeString(300).size(), kLimiteLeituraBytes);
+        EXPECT_LT(Relogio::now() - inicio, prazo + milliseconds(700));
+    }
+    {
+        SCOPED_TRACE("a count");
+        EXPECT_EQ(dev.LeString(300, 10), std::string(10, 'x'));
+    }
 }
 
 TEST_F(PerifDeviceSerial, LimparDescartaBytesAntigosERetidos) {
