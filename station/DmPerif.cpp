@@ -13,6 +13,7 @@
 #include "station/Dm.h"
 #include "station/ImpressaoRaw.h"
 #include "station/ModelosDosAjustes.h"
+#include "station/Tabelas.h"
 #include "station/Uteis.h"
 
 namespace station {
@@ -194,7 +195,7 @@ std::vector<std::string> Tdmperif::MontarComprovante(const std::vector<std::stri
             else
                 saida.push_back(ComandoAtivaExpandido() + Centralizar(fantasia, e) + ComandoDesativaExpandido());
             saida.push_back(Centralizar(campo("razao"), b));
-            saida.push_back(Centralizar(campo("endereco_completo"), b));
+            saida.push_back(Centralizar(EnderecoCompleto(sistema), b));
             saida.push_back(Centralizar(campo("bairro"), b));
             saida.push_back(Centralizar(campo("cidade") + " " + campo("uf"), b));
             saida.push_back(Centralizar("CNPJ.:" + campo("cnpj") + "   I.E. " + campo("ie"), b));

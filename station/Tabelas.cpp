@@ -1,8 +1,33 @@
 #include "station/Tabelas.h"
 
+#include <initializer_list>
+
+#include "platform/Bytes.h"
+#include "platform/CodePage.h"
+
 namespace station {
 
 namespace {
+
+constexpr int kTamanhoEnderecoCompleto = 80;
+
+// The parts that are not empty, joined by `separador`.
+std::string Juntar(std::initializer_list<std::string> partes, std::string_view separador) {
+    std::string r;
+    for (const std::string& p : partes) {
+        if (p.empty()) continue;
+        if (!r.empty()) r += separador;
+        r += p;
+    }
+    return r;
+}
+
+// The first `n` characters (UTF-8) of `s`.
+std::string Inicio(const std::string& s, int n) {
+    size_t i = 0;
+    for (int k = 0; k < n && i < s.size(); ++k) perif::LerUtf8(s, i);
+    return s.substr(0, i);
+}
 
 const TDefCampo kPath[] = {
     {"dados", tcString, 200},
@@ -214,7 +239,7 @@ const TDefCampo kSistema[] = {
     {"uf", tcString, 2},
     {"telefone", tcString, 60},
     {"email", tcString, 60},
-    {"endereco_completo", tcString, 80, true},
+    {"endereco_completo", tcString, kTamanhoEnderecoCompleto, true},
     {"balanca_mascara_leitura", tcString, 20},
     {"endereco", tcString, 60},
     {"cep", tcString, 9},
@@ -288,5 +313,12 @@ const std::span<const TDefCampo> CamposPath(kPath);
 const std::span<const TDefCampo> CamposSistema(kSistema);
 const std::span<const TDefCampo> CamposProdutos(kProdutos);
 const std::span<const TDefCampo> CamposIescpos(kIescpos);
+
+std::string EnderecoCompleto(const TTabela& sistema) {
+    const auto campo = [&](const char* nome) { return perif::Trim(sistema.Campo(nome).Texto()); };
+    const std::string logradouro = Juntar({campo("endereco"), campo("nro"), campo("complemento")}, ", ");
+    const std::string cidade = Juntar({campo("cidade"), campo("uf")}, "/");
+    return Inicio(Juntar({logradouro, campo("bairro"), cidade, campo("cep")}, " - "), kTamanhoEnderecoCompleto);
+}
 
 }  // namespace station

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "station/Banco.h"
 
@@ -12,5 +13,10 @@ extern const std::span<const TDefCampo> CamposPath;      // settings, working di
 extern const std::span<const TDefCampo> CamposSistema;   // the shop, data database
 extern const std::span<const TDefCampo> CamposProdutos;  // the catalogue, data database
 extern const std::span<const TDefCampo> CamposIescpos;   // printer command profiles, working directory
+
+// The calculated field `endereco_completo` of the current row of `sistema`: the address in the usual
+// Brazilian order, "Rua das Flores, 100, Sala 2 - Centro - São Paulo/SP - 01001-000", each part
+// trimmed and the empty ones left out with their separators, cut to the field's 80 characters.
+std::string EnderecoCompleto(const TTabela& sistema);
 
 }  // namespace station

@@ -8,6 +8,7 @@
 #include "posprinter/PerifPosPrinterClass.h"
 #include "station/Banco.h"
 #include "station/RequisicaoServidor.h"
+#include "station/Tabelas.h"
 #include "station/Uteis.h"
 #include "station/tests/EstacaoTeste.h"
 
@@ -51,7 +52,7 @@ TEST(MontarComprovante, WholeReceiptsInTagAndProfileMode) {
          {},
          true,
          Recibo("</zera>",
-                {"<e>   MERCADO MODELO   </e>", "delo Comércio de Ali", std::string(20, ' '), "       Centro       ",
+                {"<e>   MERCADO MODELO   </e>", "delo Comércio de Ali", "00 - Centro - São Pa", "       Centro       ",
                  "    São Paulo SP    ", "678/0001-95   I.E. 1", " Fone:(11) 3333-4444", "ontato@mercadomodelo",
                  terminal},
                 std::string(20, '='), linhas, "</corte_total>")},
@@ -70,7 +71,7 @@ TEST(MontarComprovante, WholeReceiptsInTagAndProfileMode) {
          true,
          Recibo("\x1B@",
                 {"\x1B! " "     MERCADO MODELO     " "\x1B!\0"s, "    Mercado Modelo Comércio de Alimentos Ltda   ",
-                 std::string(48, ' '), "                     Centro                     ",
+                 " das Flores, 100 - Centro - São Paulo/SP - 01001", "                     Centro                     ",
                  "                  São Paulo SP                  ",
                  " CNPJ.:12.345.678/0001-95   I.E. 110.042.490.114",
                  "               Fone:(11) 3333-4444              ",
@@ -80,7 +81,7 @@ TEST(MontarComprovante, WholeReceiptsInTagAndProfileMode) {
          {{"path", "NFCE_modelo_impressora_ESC_POS", "7"}, {"path", "nfce_impressora_padrao", 99}},
          true,
          Recibo("",
-                {"   MERCADO MODELO   ", "Mercado Modelo Comércio de Alimentos Ltd", std::string(40, ' '),
+                {"   MERCADO MODELO   ", "Mercado Modelo Comércio de Alimentos Ltd", " Flores, 100 - Centro - São Paulo/SP - 0",
                  "                 Centro                 ", "              São Paulo SP              ",
                  "J.:12.345.678/0001-95   I.E. 110.042.490", "           Fone:(11) 3333-4444          ",
                  "   Email:contato@mercadomodelo.com.br   ", terminal},
@@ -139,6 +140,46 @@ TEST(MontarComprovante, HeaderLinesAtTheirLimits) {
                   c.esperado)
             << c.nome;
     }
+}
+
+TEST(MontarComprovante, TheAddressLineInTheUsualBrazilianOrder) {
+    // The demonstration shop: Rua das Flores, 100, Centro, São Paulo, SP, 01001-000.
+    struct Caso {
+        std::vector<Ajuste> ajustes;
+        const char* endereco;
+    } casos[] = {
+        {{}, "Rua das Flores, 100 - Centro - São Paulo/SP - 01001-000"},
+        {{{"sistema", "complemento", QStringLiteral("Sala 2    ")}}, "Rua das Flores, 100, Sala 2 - Centro - São Paulo/SP - 01001-000"},
+        {{{"sistema", "nro", QStringLiteral("          ")}}, "Rua das Flores - Centro - São Paulo/SP - 01001-000"},
+        {{{"sistema", "bairro", QVariant()}, {"sistema", "cep", QString()}}, "Rua das Flores, 100 - São Paulo/SP"},
+        {{{"sistema", "cidade", QVariant()}}, "Rua das Flores, 100 - Centro - SP - 01001-000"},
+        {{{"sistema", "uf", QVariant()}}, "Rua das Flores, 100 - Centro - São Paulo - 01001-000"},
+        {{{"sistema", "endereco", QVariant()}, {"sistema", "nro", QVariant()}}, "Centro - São Paulo/SP - 01001-000"},
+        {{{"sistema", "endereco", QVariant()}, {"sistema", "nro", QVariant()}, {"sistema", "bairro", QVariant()},
+          {"sistema", "cidade", QVariant()}, {"sistema", "uf", QVariant()}, {"sistema", "cep", QVariant()}},
+         ""},
+        // cut to the field's 80 characters, counted as characters, not bytes (below)
+        {{{"sistema", "endereco", QString(60, QChar(u'ç'))}}, nullptr},
+    };
+    std::string longo;
+    for (int i = 0; i < 60; ++i) longo += "ç";
+    longo += ", 100 - Centro - São";
+    for (auto& c : casos)
+        if (!c.endereco) c.endereco = longo.c_str();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.endereco);
+        Estacao e;
+        e.tdm.tblsistema.Open();
+        for (const auto& a : c.ajustes) e.Alterar(a.tabela, a.campo, a.valor);
+        EXPECT_EQ(station::EnderecoCompleto(e.tdm.tblsistema), c.endereco);
+    }
+
+    // On the full header, centred like the other lines.
+    Estacao e;
+    e.Alterar("path", "Nao_Fiscal_Qtde_Colunas", 60);
+    const Linhas saida = e.tdmperif.MontarComprovante({}, true);
+    ASSERT_GT(saida.size(), 3u);
+    EXPECT_EQ(saida[3], "   Rua das Flores, 100 - Centro - São Paulo/SP - 01001-000  ");
 }
 
 TEST(MontarComprovante, AProfileWithoutWidthCannotComposeTheFullHeader) {
