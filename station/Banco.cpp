@@ -363,9 +363,10 @@ const TDefCampo& TTabela::Definicao(std::string_view nome) const {
 
 bool TTabela::Ler(const QString& sql, const QVariant& parametro) {
     QSqlQuery q(armazem_->Conexao());
-    q.prepare(sql);
-    if (parametro.isValid()) q.addBindValue(parametro);
-    if (!q.exec())
+    // A statement cancelled while it is prepared (the server's time limit) fails here with its reason.
+    const bool preparada = q.prepare(sql);
+    if (preparada && parametro.isValid()) q.addBindValue(parametro);
+    if (!preparada || !q.exec())
         throw EDatabaseError(banco_->Motor().Limpar("Table '" + nome_ + "': " + q.lastError().text().toStdString()));
     if (!q.next()) return false;
     const QSqlRecord r = q.record();

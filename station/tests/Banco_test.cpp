@@ -4,9 +4,11 @@
 
 #include <QSqlQuery>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "platform/WaitLimits.h"
 #include "platform/tests/support/TestSupport.h"
 #include "station/Banco.h"
 #include "station/ConexaoSql.h"
@@ -230,6 +232,27 @@ TEST(BancoRemoto, OnlyHostNamesAndAddressesReachTheServer) {
         }
         EXPECT_EQ(erro, c.erro);
     }
+}
+
+// A server that accepts the connection and never answers: the open fails within the connection's
+// limit (not after libpq's own wait) and says why.
+TEST(BancoRemoto, AServerThatDoesNotAnswerFailsWithinTheLimit) {
+    apoio::App();
+    testsupport::LoopbackListener mudo;
+    TSessao sessao{"remota"};
+    sessao.SetSessionType(stRemote);
+    sessao.SetRemoteAddress("127.0.0.1");
+    sessao.SetRemotePort(mudo.Port());
+    TBanco banco{"banco", sessao};
+    const auto inicio = std::chrono::steady_clock::now();
+    try {
+        banco.Open();
+        ADD_FAILURE() << "opened on a server that does not answer";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("timeout expired"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, perif::espera::kConexaoBanco + std::chrono::seconds(2));
+    EXPECT_GE(mudo.Connections(), 1);
 }
 
 // The reading conventions on field values as the engines deliver them.

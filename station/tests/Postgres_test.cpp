@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/WaitLimits.h"
 #include "station/Aplicacao.h"
 #include "station/ConexaoSql.h"
 #include "station/CriarTabelas.h"
@@ -205,6 +206,37 @@ TEST_F(Remoto, ServerTablesAreCheckedLikeLocalOnes) {
         }
         EXPECT_EQ(erro, c.erro);
     }
+}
+
+// A statement that the server cannot run (a table locked by another session, as a long backup does)
+// is cancelled within the query's limit instead of holding the window; once the lock goes, the same
+// table opens.
+TEST_F(Remoto, AStatementThatCannotRunIsCancelledWithinTheLimit) {
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    Tdm d;
+    d.DataModuleCreate();
+    ASSERT_TRUE(d.dbdados.Connected());
+
+    TConexaoSql bloqueio(QStringLiteral("QPSQL"));
+    Abrir(bloqueio, nome, nome, senha);
+    QSqlQuery q(bloqueio.Banco());
+    // Without a limit on the station's side the server still ends the wait, after 20 s.
+    Exec(q, "SET idle_in_transaction_session_timeout = '20s'");
+    Exec(q, "BEGIN");
+    Exec(q, "LOCK TABLE produtos IN ACCESS EXCLUSIVE MODE");
+
+    const auto inicio = std::chrono::steady_clock::now();
+    try {
+        d.tblprod.Open();
+        ADD_FAILURE() << "read a locked table";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("statement timeout"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, perif::espera::kConsultaBanco + 3s);
+
+    Exec(q, "ROLLBACK");
+    d.tblprod.Open();
+    EXPECT_TRUE(d.tblprod.Active());
 }
 
 // The database is missing at start-up and made a few seconds later: the station, which reported
