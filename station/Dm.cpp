@@ -1,6 +1,5 @@
 #include "station/Dm.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -8,19 +7,13 @@
 #include "station/FrmAlerta.h"
 #include "station/Segredos.h"
 #include "station/Tabelas.h"
+#include "station/Uteis.h"
 
 namespace station {
 
 namespace {
 
 constexpr int kPortaServidor = 12005;
-
-// The database server's port: 12005, unless STATION_REMOTE_DB_PORT names another (a test server).
-int PortaServidor() {
-    const char* porta = std::getenv("STATION_REMOTE_DB_PORT");
-    const int n = porta ? perif::StrToIntDef(porta, 0) : 0;
-    return n > 0 && n <= 65535 ? n : kPortaServidor;
-}
 
 }  // namespace
 
@@ -69,7 +62,8 @@ void Tdm::DataModuleCreate() {
                 sessao.SetRemoteAddress(servidor);
             else
                 sessao.SetRemoteHost(servidor);
-            sessao.SetRemotePort(PortaServidor());
+            // 12005, unless STATION_REMOTE_DB_PORT names another (a test server).
+            sessao.SetRemotePort(PortaDoAmbiente("STATION_REMOTE_DB_PORT", kPortaServidor));
             sessao.SetRemoteUser(tblpath.Campo("user").Texto());
             sessao.SetRemotePassword(tblpath.Campo("pw").Texto());
             dbdados.SetRemoteDatabase(tblpath.Campo("banco").Texto());

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -12,6 +14,7 @@
 
 #include "platform/Bytes.h"
 #include "platform/CodePage.h"
+#include "platform/WaitLimits.h"
 #include "posprinter/PerifTagProcessor.h"
 #include "station/Aplicacao.h"
 #include "station/Dm.h"
@@ -21,7 +24,7 @@ namespace station {
 
 namespace {
 
-constexpr std::chrono::milliseconds kTempoServidor{5000};
+constexpr int kPortaServidor = 12003;
 constexpr long kMaximoRedirecionamentos = 5;
 
 Tdm& ModuloDados() {
@@ -56,10 +59,24 @@ void Definir(CURL* c, CURLoption opcao, T valor) {
     if (r != CURLE_OK) throw ErroHttp(curl_easy_strerror(r));
 }
 
+// The reply body, never more than kMaximoResposta bytes.
+struct Corpo {
+    std::string bytes;
+    bool excedeu = false;
+};
+
 size_t Acumular(char* dados, size_t tamanho, size_t quantidade, void* destino) {
-    static_cast<std::string*>(destino)->append(dados, tamanho * quantidade);
-    return tamanho * quantidade;
+    auto* corpo = static_cast<Corpo*>(destino);
+    const size_t n = tamanho * quantidade;
+    if (n > kMaximoResposta - corpo->bytes.size()) {
+        corpo->excedeu = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    corpo->bytes.append(dados, n);
+    return n;
 }
+
+std::string TextoExcedeu() { return "The reply is larger than " + std::to_string(kMaximoResposta) + " bytes"; }
 
 ListaPtr Cabecalhos() {
     ListaPtr lista;
@@ -157,8 +174,9 @@ curl_off_t BytesMovidos(CURL* c) {
 }
 
 // Runs the request to its end. The read time-out is the longest wait for the next byte once a
-// connection is up; the connect time-out is libcurl's own.
-CURLcode Executar(CURL* c, std::chrono::milliseconds tempoLeitura) {
+// connection is up; the connect time-out is libcurl's own; the total one bounds the whole request.
+CURLcode Executar(CURL* c, std::chrono::milliseconds tempoLeitura, std::chrono::milliseconds tempoTotal) {
+    const auto prazo = Relogio::now() + tempoTotal;
     MultiPtr multi(curl_multi_init());
     if (!multi) throw ErroHttp("Cannot create the HTTP client");
     Atividade atividade;
@@ -177,6 +195,7 @@ CURLcode Executar(CURL* c, std::chrono::milliseconds tempoLeitura) {
             atividade.ultima = agora;
         }
         if (atividade.conectado && agora - atividade.ultima >= tempoLeitura) throw ErroHttp("Read time-out");
+        if (agora >= prazo) throw ErroHttp("The request took longer than its total time-out");
         curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
     }
     int restantes = 0;
@@ -189,11 +208,11 @@ CURLcode Executar(CURL* c, std::chrono::milliseconds tempoLeitura) {
 
 // The post; raises ErroHttp for every failure.
 std::string Postar(const std::string& url, const std::string& corpo, std::chrono::milliseconds tempoConexao,
-                   std::chrono::milliseconds tempoLeitura) {
+                   std::chrono::milliseconds tempoLeitura, std::chrono::milliseconds tempoTotal) {
     IniciarCurl();
     // What the handle points to outlives it.
     const ListaPtr cabecalhos = Cabecalhos();
-    std::string resposta;
+    Corpo resposta;
     char erro[CURL_ERROR_SIZE] = {};
     CurlPtr curl(curl_easy_init());
     if (!curl) throw ErroHttp("Cannot create the HTTP client");
@@ -214,17 +233,19 @@ std::string Postar(const std::string& url, const std::string& corpo, std::chrono
     // A 301 or 302 keeps the request a POST with its body, so the server it points to gets it too.
     Definir(c, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_301 | CURL_REDIR_POST_302));
     Definir(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(tempoConexao.count()));
+    Definir(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaximoResposta));  // a declared length
     Definir(c, CURLOPT_WRITEFUNCTION, &Acumular);
     Definir(c, CURLOPT_WRITEDATA, static_cast<void*>(&resposta));
 
-    const CURLcode r = Executar(c, tempoLeitura);
+    const CURLcode r = Executar(c, tempoLeitura, tempoTotal);
+    if (resposta.excedeu || r == CURLE_FILESIZE_EXCEEDED) throw ErroHttp(TextoExcedeu());
     if (r != CURLE_OK) throw ErroHttp(erro[0] != '\0' ? erro : curl_easy_strerror(r));
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) throw ErroHttp("HTTP status " + std::to_string(status));
     char* contentType = nullptr;
     curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &contentType);
-    return DecodificarResposta(resposta, contentType);
+    return DecodificarResposta(resposta.bytes, contentType);
 }
 
 // ---- the form body --------------------------------------------------------------------------------
@@ -348,18 +369,25 @@ std::string detalhe::CorpoRequisicao(std::string_view requisicao) {
 }
 
 std::string detalhe::EnviarRequisicao(const std::string& url, const std::string& requisicao,
-                                      std::chrono::milliseconds tempoConexao, std::chrono::milliseconds tempoLeitura) {
+                                      std::chrono::milliseconds tempoConexao, std::chrono::milliseconds tempoLeitura,
+                                      std::chrono::milliseconds tempoTotal) {
     try {
-        return Postar(url, CorpoRequisicao(requisicao), tempoConexao, tempoLeitura);
-    } catch (const std::exception&) {
-        // The callers only tell success from failure by the reply's status.
+        return Postar(url, CorpoRequisicao(requisicao), tempoConexao, tempoLeitura, tempoTotal);
+    } catch (const std::exception& e) {
+        // The callers only tell success from failure by the reply's status; the log keeps why.
+        qWarning("Servidor: %s: %s", url.c_str(), e.what());
         return std::string(kRespostaFalha);
     }
 }
 
+std::string detalhe::UrlServidor(const std::string& endereco) {
+    return "http://" + endereco + ":" + std::to_string(PortaDoAmbiente("STATION_SERVER_PORT", kPortaServidor));
+}
+
 std::string EnviarRequisicaoServidor(const std::string& requisicao) {
     const std::string endereco = ResolverIPHost(ModuloDados().tblpath.Campo("hostserver").Texto());
-    return detalhe::EnviarRequisicao("http://" + endereco + ":12003", requisicao, kTempoServidor, kTempoServidor);
+    return detalhe::EnviarRequisicao(detalhe::UrlServidor(endereco), requisicao, perif::espera::kConexaoServidor,
+                                     perif::espera::kLeituraServidor, perif::espera::kRequisicaoServidor);
 }
 
 std::string LerTextoAdicional(const std::string& pasta, const std::string& arquivo) {

@@ -9,14 +9,21 @@
 #include <string>
 #include <string_view>
 
+#include "platform/WaitLimits.h"
+
 namespace station {
 
 // What EnviarRequisicaoServidor returns for any failure of the post.
 inline constexpr std::string_view kRespostaFalha = "<mkm><resp><status>FALHA</status></resp></mkm>";
 
-// Posts `requisicao` to "http://" + the address of `hostserver` + ":12003" and returns the reply body
-// decoded by the charset of its Content-Type (ISO-8859-1 unless UTF-8 or windows-1252 is named).
-// Any failure (no address, refused, time-out, a status outside 200..299) gives kRespostaFalha.
+// The largest reply body taken from the server; a larger one is a failure.
+inline constexpr size_t kMaximoResposta = 2 * 1024 * 1024;
+
+// Posts `requisicao` to "http://" + the address of `hostserver` + ":12003" (or the port named by
+// STATION_SERVER_PORT) and returns the reply body decoded by the charset of its Content-Type
+// (ISO-8859-1 unless UTF-8 or windows-1252 is named). Any failure (no address, refused, a time-out,
+// a status outside 200..299, a reply larger than kMaximoResposta) gives kRespostaFalha, and its
+// reason goes to the log. The waits are those of perif::espera (WaitLimits.h).
 std::string EnviarRequisicaoServidor(const std::string& requisicao);
 
 // The extra receipt text, "" when there is none. Remote data session: a RECTXT request for
@@ -45,9 +52,14 @@ std::string RequisicaoTextoAdicional(std::string_view pasta, std::string_view ar
 std::string CorpoRequisicao(std::string_view requisicao);
 
 // The post itself, to any URL and with any time-outs (EnviarRequisicaoServidor uses 5000 ms for
-// both). The read time-out is the longest wait for the next byte once the connection is up.
+// connecting and reading). The read time-out is the longest wait for the next byte once the
+// connection is up; the total one bounds the whole request, redirects included.
 std::string EnviarRequisicao(const std::string& url, const std::string& requisicao,
-                             std::chrono::milliseconds tempoConexao, std::chrono::milliseconds tempoLeitura);
+                             std::chrono::milliseconds tempoConexao, std::chrono::milliseconds tempoLeitura,
+                             std::chrono::milliseconds tempoTotal = perif::espera::kRequisicaoServidor);
+
+// "http://" + `endereco` + ":" + the server's port: 12003, unless STATION_SERVER_PORT names another.
+std::string UrlServidor(const std::string& endereco);
 
 }  // namespace detalhe
 

@@ -11,6 +11,7 @@
 #include <cfenv>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <system_error>
@@ -261,6 +262,12 @@ std::string ResolverIPHost(std::string_view host) {
     }
     if (futuro.wait_for(perif::espera::kResolucaoNome) != std::future_status::ready) return {};
     return futuro.get();
+}
+
+int PortaDoAmbiente(const char* variavel, int padrao) {
+    const char* porta = std::getenv(variavel);
+    const int n = porta ? perif::StrToIntDef(porta, 0) : 0;
+    return n > 0 && n <= 65535 ? n : padrao;
 }
 
 void IgnorarSinalDeTamanhoDeArquivo() { std::signal(SIGXFSZ, SIG_IGN); }

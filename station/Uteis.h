@@ -63,6 +63,10 @@ std::string NomeComputador();
 // when the lookup takes longer than perif::espera::kResolucaoNome.
 std::string ResolverIPHost(std::string_view host);
 
+// The TCP port named by the environment variable `variavel` (1 to 65535), else `padrao`. Lets tests
+// and trials reach a server on another port than the suite's fixed one.
+int PortaDoAmbiente(const char* variavel, int padrao);
+
 // Makes a write past the process's file-size limit fail with its error (EFBIG), reported as a full
 // disk is, instead of the signal SIGXFSZ ending the station. Called once at start-up.
 void IgnorarSinalDeTamanhoDeArquivo();

@@ -17,14 +17,12 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <vector>
 
-#include <QtGlobal>
-
+#include "platform/tests/support/PrintServer.h"
 #include "station/CriarTabelas.h"
 #include "station/Dm.h"
-#include "platform/tests/support/PrintServer.h"
 #include "station/tests/Apoio.h"
+#include "station/tests/Avisos.h"
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
@@ -192,33 +190,6 @@ const CasoRecibo kCasosRecibo[] = {
      "O serviço de impressão não respondeu", ""},
 };
 
-// The warnings the station logs while this lives.
-class RegistroAvisos {
-public:
-    RegistroAvisos() {
-        Linhas().clear();
-        anterior_ = qInstallMessageHandler(&Guardar);
-    }
-    ~RegistroAvisos() { qInstallMessageHandler(anterior_); }
-    RegistroAvisos(const RegistroAvisos&) = delete;
-    RegistroAvisos& operator=(const RegistroAvisos&) = delete;
-
-    std::string Texto() const {
-        std::string t;
-        for (const auto& l : Linhas()) t += l + "\n";
-        return t;
-    }
-
-private:
-    static std::vector<std::string>& Linhas() {
-        static std::vector<std::string> linhas;
-        return linhas;
-    }
-    static void Guardar(QtMsgType, const QMessageLogContext&, const QString& m) { Linhas().push_back(m.toStdString()); }
-
-    QtMessageHandler anterior_ = nullptr;
-};
-
 class ReciboCups : public ImprimirArquivoRawCups, public ::testing::WithParamInterface<CasoRecibo> {};
 
 // One receipt meets the row's obstacle; the next one, once it is lifted, reaches the printer after
@@ -235,7 +206,7 @@ TEST_P(ReciboCups, OneReceiptThenTheNext) {
     if (c.obstaculo == Obstaculo::ServicoMudo) servico.emplace("127.0.0.1:" + std::to_string(mudo.Port()));
 
     apoio::VigiaModais vigia;
-    const RegistroAvisos registro;
+    const apoio::RegistroAvisos registro;
     const std::string chamador = c.chamadorNomeiaFila ? fila : "";
     if (c.levanta) {
         EXPECT_THROW(station::ImprimirArquivoRaw(cupom, chamador), std::system_error);

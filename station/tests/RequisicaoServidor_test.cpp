@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -16,6 +20,7 @@
 #include "station/CriarTabelas.h"
 #include "station/Dm.h"
 #include "station/tests/Apoio.h"
+#include "station/tests/Avisos.h"
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
@@ -99,6 +104,29 @@ std::string Enviar(ServidorHttp& s, const std::string& requisicao = "<mkm><req/>
                    std::chrono::milliseconds leitura = 5000ms) {
     return EnviarRequisicao(s.Url(), requisicao, 5000ms, leitura);
 }
+
+// Sets an environment variable while it lives, then puts back what was there.
+class VariavelDeAmbiente {
+public:
+    VariavelDeAmbiente(const char* nome, const std::optional<std::string>& valor)
+        : nome_(nome), antes_(std::getenv(nome) ? std::optional<std::string>(std::getenv(nome)) : std::nullopt) {
+        Definir(valor);
+    }
+    ~VariavelDeAmbiente() { Definir(antes_); }
+    VariavelDeAmbiente(const VariavelDeAmbiente&) = delete;
+    VariavelDeAmbiente& operator=(const VariavelDeAmbiente&) = delete;
+
+private:
+    void Definir(const std::optional<std::string>& valor) const {
+        if (valor) {
+            ::setenv(nome_, valor->c_str(), 1);
+        } else {
+            ::unsetenv(nome_);
+        }
+    }
+    const char* nome_;
+    std::optional<std::string> antes_;
+};
 
 // ---- the XML value search ----------------------------------------------------------------------------
 
@@ -212,8 +240,13 @@ TEST(EnviarRequisicao, EveryFailureGivesTheFailureReply) {
         testsupport::LoopbackListener fechado;  // a port that was free a moment ago: nothing listens on it now
         livre = fechado.Port();
     }
-    EXPECT_EQ(EnviarRequisicao("http://127.0.0.1:" + std::to_string(livre), "<x/>", 5000ms, 5000ms), falha)
-        << "connection refused";
+    {
+        const apoio::RegistroAvisos registro;
+        EXPECT_EQ(EnviarRequisicao("http://127.0.0.1:" + std::to_string(livre), "<x/>", 5000ms, 5000ms), falha)
+            << "connection refused";
+        EXPECT_NE(registro.Texto().find("Couldn't connect"), std::string::npos) << "the reason is logged: "
+                                                                                 << registro.Texto();
+    }
     EXPECT_EQ(EnviarRequisicao("http://:12003", "<x/>", 5000ms, 5000ms), falha) << "no address";
 
     for (int status : {301, 400, 404, 500, 503}) {
@@ -224,10 +257,11 @@ TEST(EnviarRequisicao, EveryFailureGivesTheFailureReply) {
 }
 
 TEST(EnviarRequisicao, AServerThatAnswersAfterTheReadTimeOutIsAFailure) {
-    ServidorHttp s;
+    // The handler's state outlives the server, whose thread may still run the handler when it stops.
     std::mutex m;
     std::condition_variable cv;
     bool liberado = false;
+    ServidorHttp s;
     s.Post("/", [&](const httplib::Request&, httplib::Response& res) {
         std::unique_lock trava(m);
         cv.wait_for(trava, 10s, [&] { return liberado; });
@@ -259,6 +293,75 @@ TEST(EnviarRequisicao, TheReadTimeOutIsPerWaitNotForTheWholeReply) {
         });
     });
     EXPECT_EQ(Enviar(s, "<x/>", 1000ms), "<mkm><resp></resp></mkm>");
+}
+
+// A server that keeps sending a byte now and then, never pausing as long as the read time-out,
+// is given up at the total deadline.
+TEST(EnviarRequisicao, TheWholeRequestEndsAtItsTotalDeadline) {
+    std::atomic<bool> parar{false};
+    ServidorHttp s;
+    s.Post("/", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/xml", [&](size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 100 && !parar; ++i) {
+                std::this_thread::sleep_for(200ms);
+                if (!sink.write("<", 1)) break;
+            }
+            sink.done();
+            return true;
+        });
+    });
+    const apoio::RegistroAvisos registro;
+    const auto inicio = std::chrono::steady_clock::now();
+    const std::string r = EnviarRequisicao(s.Url(), "<x/>", 5000ms, 1000ms, 2000ms);
+    const auto decorrido = std::chrono::steady_clock::now() - inicio;
+    parar = true;
+    EXPECT_EQ(r, "<mkm><resp><status>FALHA</status></resp></mkm>");
+    EXPECT_LT(decorrido, 4s);
+    EXPECT_NE(registro.Texto().find("total time-out"), std::string::npos) << registro.Texto();
+}
+
+// The reply is taken up to kMaximoResposta bytes, whether its length is declared or not; a larger
+// one is a failure, and the log says why.
+TEST(EnviarRequisicao, AReplyLargerThanTheCapIsAFailure) {
+    struct Caso {
+        size_t tamanho;
+        bool declarado;  // Content-Length, else chunked
+        bool aceito;
+    } casos[] = {
+        {station::kMaximoResposta, true, true},
+        {station::kMaximoResposta, false, true},
+        {station::kMaximoResposta + 1, true, false},
+        {station::kMaximoResposta + 1, false, false},
+        {8 * station::kMaximoResposta, false, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.tamanho) + (c.declarado ? " declared" : " chunked"));
+        const std::string corpo(c.tamanho, 'a');
+        ServidorHttp s;
+        s.Post("/", [&](const httplib::Request&, httplib::Response& res) {
+            if (c.declarado) {
+                res.set_content(corpo, "text/xml");
+                return;
+            }
+            res.set_chunked_content_provider("text/xml", [&](size_t, httplib::DataSink& sink) {
+                for (size_t feito = 0; feito < corpo.size(); feito += 65536) {
+                    if (!sink.write(corpo.data() + feito, std::min<size_t>(65536, corpo.size() - feito))) break;
+                }
+                sink.done();
+                return true;
+            });
+        });
+        const apoio::RegistroAvisos registro;
+        const std::string r = Enviar(s);
+        if (c.aceito) {
+            EXPECT_EQ(r.size(), c.tamanho);
+        } else {
+            EXPECT_EQ(r, "<mkm><resp><status>FALHA</status></resp></mkm>");
+            EXPECT_NE(registro.Texto().find("larger than " + std::to_string(station::kMaximoResposta)),
+                      std::string::npos)
+                << registro.Texto();
+        }
+    }
 }
 
 TEST(EnviarRequisicao, TheReplyIsDecodedByItsCharset) {
@@ -300,6 +403,24 @@ TEST(EnviarRequisicao, RedirectsAreFollowedWithTheBody) {
     EXPECT_LT(circulo.Recebidas().size(), 20u);
 }
 
+TEST(UrlServidor, Port12003UnlessTheEnvironmentNamesAnother) {
+    struct Caso {
+        std::optional<std::string> variavel;
+        const char* url;
+    } casos[] = {
+        {std::nullopt, "http://192.0.2.10:12003"},
+        {"18080", "http://192.0.2.10:18080"},
+        {"", "http://192.0.2.10:12003"},
+        {"0", "http://192.0.2.10:12003"},
+        {"65536", "http://192.0.2.10:12003"},
+        {"porta", "http://192.0.2.10:12003"},
+    };
+    for (const auto& c : casos) {
+        const VariavelDeAmbiente porta("STATION_SERVER_PORT", c.variavel);
+        EXPECT_EQ(station::detalhe::UrlServidor("192.0.2.10"), c.url) << c.variavel.value_or("(unset)");
+    }
+}
+
 // ---- the extra text ----------------------------------------------------------------------------------
 
 // A working directory with the station's tables and the data module, its data session of the type
@@ -338,15 +459,17 @@ TEST_F(TextoAdicional, LocalSessionReadsTheFileInTheFolder) {
     EXPECT_EQ(station::LerTextoAdicional(pasta.string(), ""), "") << "a folder is not a file";
 }
 
-// The only test that listens on the suite server's own port.
-TEST_F(TextoAdicional, RemoteSessionAsksTheServerOnPort12003) {
+// The server listens on a free port that STATION_SERVER_PORT passes on to the station.
+TEST_F(TextoAdicional, RemoteSessionAsksTheServer) {
     Preparar(station::stRemote);
-    ServidorHttp s(12003);
-    ASSERT_EQ(s.Porta(), 12003) << "port 12003 is taken";
+    // The handler's state outlives the server, whose thread may still run the handler when it stops.
     std::string resposta;
     std::string tipo;
     int status = 200;
     std::mutex m;
+    ServidorHttp s;
+    ASSERT_GT(s.Porta(), 0);
+    const VariavelDeAmbiente porta("STATION_SERVER_PORT", std::to_string(s.Porta()));
     s.Post("/", [&](const httplib::Request&, httplib::Response& res) {
         std::lock_guard trava(m);
         res.status = status;
