@@ -189,6 +189,12 @@ ByteString ConverterCodePage(std::string_view texto, int de, int para) {
     ByteString r;
     r.reserve(texto.size());
     for (size_t i = 0; i < texto.size();) {
+        // ASCII is the same byte in every page here: a run of it is copied as it stands.
+        const size_t inicio = i;
+        while (i < texto.size() && static_cast<unsigned char>(texto[i]) < 0x80) ++i;
+        r.append(texto.substr(inicio, i - inicio));
+        if (i == texto.size()) break;
+
         char32_t cp;
         if (origem) {
             const auto b = static_cast<unsigned char>(texto[i++]);

@@ -1,8 +1,10 @@
 // File ports: the printer's bytes go into a file (a receipt rendered for the spooler, a test).
-// Every send opens the file for appending, writes and closes, so the file always holds what was sent
-// so far. Links are never followed: a link planted where the receipt goes could otherwise send it
-// into any file the station can write.
+// The file is opened once when the port opens and closed when it closes; every send goes straight
+// to the system (no buffer of our own), so the file holds what was sent so far. Links are never
+// followed: a link planted where the receipt goes could otherwise send it into any file the station
+// can write, and one planted later changes nothing, since the file is not looked up again.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,44 +16,59 @@ namespace {
 
 class FilePort final : public DevicePort {
 public:
-    explicit FilePort(std::string caminho) : caminho_(std::move(caminho)) {}
+    FilePort(int fd, std::string caminho) : fd_(fd), caminho_(std::move(caminho)) {}
+    ~FilePort() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FilePort(const FilePort&) = delete;
+    FilePort& operator=(const FilePort&) = delete;
 
     void Escrever(std::string_view bytes, int /*intervaloMs*/, int /*esperaMs*/) override {
-        int fd = Abrir(caminho_, O_APPEND);
         size_t feito = 0;
         while (feito < bytes.size()) {
-            ssize_t n = ::write(fd, bytes.data() + feito, bytes.size() - feito);
+            ssize_t n = ::write(fd_, bytes.data() + feito, bytes.size() - feito);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                int erro = n < 0 ? errno : EIO;
-                ::close(fd);
-                ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao gravar o arquivo " + caminho_, erro);
-            }
+            if (n <= 0)
+                ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao gravar o arquivo " + caminho_,
+                              n < 0 ? errno : EIO);
             feito += static_cast<size_t>(n);
         }
+    }
+
+    void Fechar() override {
+        const int fd = fd_;
+        fd_ = -1;
         if (::close(fd) != 0)
             ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao gravar o arquivo " + caminho_, errno);
     }
 
-    static int Abrir(const std::string& caminho, int modo) {
-        int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | modo, 0666);
-        if (fd >= 0) return fd;
-        if (errno == ELOOP)
-            throw EPerifDevice(TPerifDeviceErro::Abertura,
-                               "O arquivo " + caminho + " é um link simbólico e não será usado como porta");
-        ErroDoSistema(TPerifDeviceErro::Abertura, "Erro ao abrir o arquivo " + caminho, errno);
-    }
-
 private:
+    int fd_;
     std::string caminho_;
 };
 
 }  // namespace
 
 std::unique_ptr<DevicePort> AbrirArquivo(const std::string& caminho, bool esvaziar) {
-    // Opening proves the file can be written now rather than at the first send.
-    ::close(FilePort::Abrir(caminho, esvaziar ? O_TRUNC : O_APPEND));
-    return std::make_unique<FilePort>(caminho);
+    auto recusarLink = [&] {
+        throw EPerifDevice(TPerifDeviceErro::Abertura,
+                           "O arquivo " + caminho + " é um link simbólico e não será usado como porta");
+    };
+    int modo = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    if (esvaziar) {
+        // The old file is deleted and a new one created, rather than emptied: a file emptied and
+        // then written is flushed to the disk when it closes (ext4 does so to guard replaced files),
+        // which would make every receipt wait for the disk.
+        struct stat st {};
+        if (::lstat(caminho.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) recusarLink();
+        if (::unlink(caminho.c_str()) != 0 && errno != ENOENT)
+            ErroDoSistema(TPerifDeviceErro::Abertura, "Erro ao apagar o arquivo " + caminho, errno);
+        modo |= O_EXCL;  // a link planted since is not followed, and a file made since is not taken
+    }
+    const int fd = ::open(caminho.c_str(), modo, 0666);
+    if (fd < 0 && errno == ELOOP) recusarLink();
+    if (fd < 0) ErroDoSistema(TPerifDeviceErro::Abertura, "Erro ao abrir o arquivo " + caminho, errno);
+    return std::make_unique<FilePort>(fd, caminho);
 }
 
 }  // namespace perif::portas

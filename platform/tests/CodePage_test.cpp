@@ -110,6 +110,8 @@ TEST(CodePage, WorkedConversions) {
         {"日本", perif::CP_UTF8, 1252, "??"},
         {"\xF0\x9F\x98\x80!", perif::CP_UTF8, 1252, "?!"},  // one character outside the BMP
         {"\xF0\x9F\x98\x80", perif::CP_UTF8, perif::CP_UTF8, "\xF0\x9F\x98\x80"},
+        {"\xC7" "ABACATE 1,250 kg" "\xE3", 1252, perif::CP_UTF8, "ÇABACATE 1,250 kg" "ã"},  // runs of ASCII
+        {"ÇABACATE 1,250 kg" "ã", perif::CP_UTF8, 850, "\x80" "ABACATE 1,250 kg" "\xC6"},
     };
     for (const auto& c : casos)
         EXPECT_EQ(perif::ConverterCodePage(c.texto, c.de, c.para), c.esperado) << c.de << "->" << c.para;

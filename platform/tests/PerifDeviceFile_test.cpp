@@ -33,6 +33,20 @@ TEST_F(PerifDeviceFile, AtivarEsvaziaECadaEnvioAcrescenta) {
     EXPECT_EQ(ReadFile(cupom), std::string("\x1B@linha 1\n\x00\xE7\n", 13));
 }
 
+// The file is opened once per activation, not once per send: a receipt costs a few system calls,
+// and a name moved away meanwhile is not created again.
+TEST_F(PerifDeviceFile, FileOpenedAtActivationTakesEverySend) {
+    const auto movido = dir / "movido.txt";
+    dev.SetPorta(cupom.string());
+    dev.Ativar();
+    dev.EnviaString("linha 1\n");
+    std::filesystem::rename(cupom, movido);
+    dev.EnviaString("linha 2\n");
+    dev.Desativar();
+    EXPECT_EQ(ReadFile(movido), "linha 1\nlinha 2\n");
+    EXPECT_FALSE(std::filesystem::exists(cupom));
+}
+
 TEST_F(PerifDeviceFile, AtivarSemEsvaziarMantemOConteudo) {
     WriteFile(cupom, "A");
     dev.SetPorta(cupom.string());
@@ -62,7 +76,7 @@ TEST_F(PerifDeviceFile, PrefixoFILE) {
 }
 
 // A link planted where the receipt goes must not send it into another file, neither when the port
-// opens nor between two sends.
+// opens nor between two sends (the file opened at activation is the one written).
 TEST_F(PerifDeviceFile, LinkSimbolicoEhRecusado) {
     auto alvo = dir / "alvo";
     WriteFile(alvo, "intacto");
@@ -79,7 +93,8 @@ TEST_F(PerifDeviceFile, LinkSimbolicoEhRecusado) {
     dev.Ativar();
     std::filesystem::remove(cupom);
     std::filesystem::create_symlink(alvo, cupom);
-    EXPECT_THROW(dev.EnviaString("desviado"), EPerifDevice);
+    dev.EnviaString("desviado");
+    dev.Desativar();
     EXPECT_EQ(ReadFile(alvo), "intacto");
 }
 

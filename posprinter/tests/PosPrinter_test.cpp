@@ -1,6 +1,9 @@
 // The printer component on a real file port: print pipeline, initialisation, code pages, buffer,
 // ControlePorta, models, commands and log lines.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <regex>
@@ -195,21 +198,41 @@ TEST_F(Component, ActivationStartsTheFileEmptyEvenWithThePortLeftOpen) {
     EXPECT_EQ(Renderizar({"a"}), "[INI]a\n");
 }
 
-TEST_F(Component, FailedWriteLeavesThePrinterUninitialised) {
-    const auto pasta = dir_ / "saida";
-    std::filesystem::create_directory(pasta);
-    pp.SetPorta((pasta / "cupom.txt").string());
-    pp.Ativar();
-    std::filesystem::remove_all(pasta);
-    EXPECT_THROW(pp.ImprimirLinha("a"), perif::EPerifDevice);
-    EXPECT_FALSE(pp.Inicializada());
-    EXPECT_THROW(pp.ImprimirLinha("</zera>a"), perif::EPerifDevice);
-    EXPECT_FALSE(pp.Inicializada());
+// While this lives, writes past `bytes` fail with EFBIG, as on a full disk, instead of the signal
+// ending the test.
+class LimiteDeArquivo {
+public:
+    explicit LimiteDeArquivo(rlim_t bytes) : sinal_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &antes_);
+        const rlimit limite{bytes, antes_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    ~LimiteDeArquivo() {
+        ::setrlimit(RLIMIT_FSIZE, &antes_);
+        std::signal(SIGXFSZ, sinal_);
+    }
+    LimiteDeArquivo(const LimiteDeArquivo&) = delete;
+    LimiteDeArquivo& operator=(const LimiteDeArquivo&) = delete;
 
-    std::filesystem::create_directory(pasta);
+private:
+    void (*sinal_)(int);
+    rlimit antes_{};
+};
+
+TEST_F(Component, FailedWriteLeavesThePrinterUninitialised) {
+    const auto cupom = dir_ / "cupom.txt";
+    pp.SetPorta(cupom.string());
+    pp.Ativar();
+    {
+        LimiteDeArquivo discoCheio(0);
+        EXPECT_THROW(pp.ImprimirLinha("a"), perif::EPerifDevice);
+        EXPECT_FALSE(pp.Inicializada());
+        EXPECT_THROW(pp.ImprimirLinha("</zera>a"), perif::EPerifDevice);
+        EXPECT_FALSE(pp.Inicializada());
+    }
     pp.ImprimirLinha("b");
     pp.Desativar();
-    EXPECT_EQ(testsupport::ReadFile(pasta / "cupom.txt"), "[INI]b\n");
+    EXPECT_EQ(testsupport::ReadFile(cupom), "[INI]b\n");
 }
 
 TEST_F(Component, FailedDecodingLeavesThePrinterUninitialised) {
