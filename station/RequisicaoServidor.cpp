@@ -292,60 +292,156 @@ std::u32string Caracteres(std::string_view utf8) {
     return r;
 }
 
-// The text as the printer's tag scanner may meet it, one byte per character. Tags are made of ASCII,
-// so in every code page but one the other characters only matter as "not ASCII" ('?'). The accent
-// strip of the page pcNone is the exception: it turns some letters into ASCII ("÷" into "/").
-std::string Visao(const std::u32string& texto, bool semAcentos) {
-    std::string v;
-    v.reserve(texto.size());
-    for (char32_t c : texto) {
-        if (!semAcentos) {
-            v += c < 0x80 ? static_cast<char>(c) : '?';
+// How the printer's tag scanner may meet a character, as one byte. Tags are made of ASCII, so in every
+// code page but one the other characters only matter as "not ASCII" ('?'). The accent strip of the
+// page pcNone is the exception: it turns some letters into ASCII ("÷" into "/", "Þ" into "b").
+char Visto(char32_t c, bool semAcentos) {
+    if (c < 0x80 || !semAcentos) return c < 0x80 ? static_cast<char>(c) : '?';
+    std::string u;
+    perif::AcrescentarUtf8(u, c);
+    const std::string b = perif::RemoverAcentos(perif::Utf8ParaAnsi(u));
+    return b.size() == 1 ? b[0] : '?';
+}
+
+// What a trim of the printer's takes away: control characters and the space.
+bool BrancoVisto(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+bool LetraBase64(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// `tag` is `minusculo` in any letter case.
+bool MesmaTag(std::string_view tag, std::string_view minusculo) {
+    return tag.size() == minusculo.size() && std::equal(tag.begin(), tag.end(), minusculo.begin(), [](char x, char y) {
+               return (x >= 'A' && x <= 'Z' ? static_cast<char>(x - 'A' + 'a') : x) == y;
+           });
+}
+
+// The text while image blocks are taken out: its characters and the two ways the printer may see
+// each (plain, and with accents stripped).
+struct Texto {
+    std::u32string caracteres;
+    std::string visto[2];
+
+    size_t size() const { return caracteres.size(); }
+    void Acrescentar(const Texto& de, size_t i) {
+        caracteres += de.caracteres[i];
+        visto[0] += de.visto[0][i];
+        visto[1] += de.visto[1][i];
+    }
+    void Cortar(size_t n) {
+        caracteres.resize(n);
+        visto[0].resize(n);
+        visto[1].resize(n);
+    }
+};
+
+constexpr size_t kNenhum = std::string::npos;
+
+// A "<bmp>" met in the chain of tags that waits for its "</bmp>", with what the scan must take up
+// again if the text from its start on is cut away.
+struct Abertura {
+    size_t inicio;  // the "<"
+    size_t fim;     // after the ">"
+    size_t varreduraAntes;  // where the scan for this tag started
+    size_t menoresAntes;    // how many "<" of the scan's stack came before it
+    size_t baseAntes;       // the stack's first "<" of that scan
+    // What is known of the content from `fim` on: the first non-blank, and how far the content has
+    // been found to be made of Base64 letters.
+    size_t naoBranco = kNenhum;
+    size_t base64Ate;
+};
+
+// One left-to-right scan that takes out blocks exactly as searching the whole text again after each
+// removal would, as the printer's scanner of one view sees it: the tags are the chain found by
+// looking for a "<", the next ">" and the last "<" before it, again after each tag; a block runs
+// from a "<bmp>" to the next "</bmp>" of the chain, and the first block whose content names a file
+// goes. After a removal the text before it stays and is scanned again from the last tag before the
+// block, so only the join can make new tags. `soUma` stops after one removal.
+bool Passada(Texto& texto, int vista, bool soUma) {
+    Texto saida;
+    saida.caracteres.reserve(texto.size());
+    saida.visto[0].reserve(texto.size());
+    saida.visto[1].reserve(texto.size());
+    const std::string& v = saida.visto[vista];
+
+    size_t varredura = 0;           // end of the last tag of the chain
+    std::vector<size_t> menores;    // positions of "<" in the output, in order
+    size_t base = 0;                // menores[base] is the scan's first "<", when there is one
+    std::vector<Abertura> abertas;  // openings waiting for their closing
+    bool removeu = false;
+
+    // Whether the content [a.fim, fechamento) names a file: neither empty after trimming blanks, nor
+    // ASCII art (its first 10 characters all "0" or "1"), nor Base64. What is learned stays with the
+    // opening, so a long content is looked at once.
+    const auto ehArquivo = [&](Abertura& a, size_t direita) {
+        if (a.naoBranco == kNenhum || a.naoBranco < a.fim) a.naoBranco = a.fim;
+        while (a.naoBranco < direita && BrancoVisto(v[a.naoBranco])) ++a.naoBranco;
+        const size_t f = a.naoBranco;
+        if (f >= direita) return false;
+        const size_t n = direita - f;
+        bool arte = true;
+        for (size_t i = f; i < f + std::min<size_t>(10, n) && arte; ++i) arte = v[i] == '0' || v[i] == '1';
+        if (arte) return false;
+        if (n % 4 != 0) return true;
+        size_t fim = direita;
+        for (int i = 0; i < 2 && fim > f && v[fim - 1] == '='; ++i) --fim;
+        if (a.base64Ate < f) a.base64Ate = f;
+        while (a.base64Ate < fim && LetraBase64(v[a.base64Ate])) ++a.base64Ate;
+        return a.base64Ate < fim;
+    };
+
+    size_t i = 0;
+    for (; i < texto.size(); ++i) {
+        saida.Acrescentar(texto, i);
+        const size_t p = saida.size() - 1;
+        if (v[p] == '<') {
+            menores.push_back(p);
             continue;
         }
-        std::string u;
-        perif::AcrescentarUtf8(u, c);
-        const std::string b = perif::RemoverAcentos(perif::Utf8ParaAnsi(u));
-        v += b.size() == 1 ? b[0] : '?';
+        if (v[p] != '>' || base >= menores.size()) continue;
+
+        const size_t inicio = menores.back();
+        const std::string_view tag = std::string_view(v).substr(inicio, p + 1 - inicio);
+        if (MesmaTag(tag, "<bmp>")) {
+            abertas.push_back({inicio, p + 1, varredura, menores.size() - 1, base, kNenhum, p + 1});
+        } else if (MesmaTag(tag, "</bmp>") && !abertas.empty()) {
+            size_t direita = inicio;  // the content without its trailing blanks
+            while (direita > abertas.back().fim && BrancoVisto(v[direita - 1])) --direita;
+            size_t k = 0;
+            while (k < abertas.size() && !ehArquivo(abertas[k], direita)) ++k;
+            if (k < abertas.size()) {
+                const Abertura a = abertas[k];
+                saida.Cortar(a.inicio);
+                menores.resize(a.menoresAntes);
+                base = a.baseAntes;
+                varredura = a.varreduraAntes;
+                // An opening before the one just before the block holds ASCII art that ends before
+                // the next opening: it never names a file, whatever follows.
+                if (k > 0) {
+                    Abertura anterior = abertas[k - 1];
+                    // What it learned of the text that was cut away no longer holds.
+                    anterior.naoBranco = std::min(anterior.naoBranco, a.inicio);
+                    anterior.base64Ate = std::min(anterior.base64Ate, a.inicio);
+                    abertas = {anterior};
+                } else {
+                    abertas.clear();
+                }
+                removeu = true;
+                if (soUma) {
+                    ++i;
+                    break;
+                }
+                continue;
+            }
+            abertas.clear();
+        }
+        varredura = p + 1;
+        base = menores.size();
     }
-    return v;
-}
-
-bool EhBase64(std::string_view t) {
-    if (t.empty() || t.size() % 4 != 0) return false;
-    size_t fim = t.size();
-    for (int i = 0; i < 2 && fim > 0 && t[fim - 1] == '='; ++i) --fim;
-    return std::all_of(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(fim), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-    });
-}
-
-// Whether the printer takes the content of a "<bmp>" block as the name of a file to load: it is
-// neither empty, nor ASCII art (its first 10 characters all "0" or "1"), nor Base64.
-bool ConteudoEhArquivo(std::string_view conteudo) {
-    const std::string t = perif::Trim(conteudo);
-    if (t.empty()) return false;
-    const std::string_view inicio = std::string_view(t).substr(0, 10);
-    if (std::all_of(inicio.begin(), inicio.end(), [](char c) { return c == '0' || c == '1'; })) return false;
-    return !EhBase64(t);
-}
-
-// The first "<bmp>" block of `visao` whose content is a file name, as [begin, end) in characters.
-// Every tag the printer could meet, at any depth of nesting, lies on this one chain of tags.
-std::optional<std::pair<size_t, size_t>> BlocoDeArquivo(const std::string& visao) {
-    auto depois = [](const perif::TagEncontrada& t) { return t.Posicao + static_cast<int>(t.Tag.size()); };
-    for (auto tag = perif::BuscarProximaTag(visao, 1); tag.Posicao > 0;
-         tag = perif::BuscarProximaTag(visao, depois(tag))) {
-        if (tag.Tag != "<bmp>") continue;
-        auto fecha = perif::BuscarProximaTag(visao, depois(tag));
-        while (fecha.Posicao > 0 && fecha.Tag != "</bmp>") fecha = perif::BuscarProximaTag(visao, depois(fecha));
-        if (fecha.Posicao == 0) continue;
-        const auto inicioConteudo = static_cast<size_t>(depois(tag) - 1);
-        const auto inicioFecha = static_cast<size_t>(fecha.Posicao - 1);
-        if (ConteudoEhArquivo(std::string_view(visao).substr(inicioConteudo, inicioFecha - inicioConteudo)))
-            return std::pair{static_cast<size_t>(tag.Posicao - 1), static_cast<size_t>(depois(fecha) - 1)};
-    }
-    return std::nullopt;
+    for (; i < texto.size(); ++i) saida.Acrescentar(texto, i);
+    texto = std::move(saida);
+    return removeu;
 }
 
 }  // namespace
@@ -416,19 +512,24 @@ std::string ValorTagXML(std::string_view tag, std::string_view xml) {
 
 std::string RemoverImagensDeArquivo(std::string_view texto) {
     if (texto.find('<') == std::string_view::npos) return std::string(texto);
-    std::u32string caracteres = Caracteres(texto);
+    Texto t;
+    t.caracteres = Caracteres(texto);
+    for (int vista : {0, 1}) {
+        t.visto[vista].reserve(t.size());
+        for (char32_t c : t.caracteres) t.visto[vista] += Visto(c, vista == 1);
+    }
+    // Blocks the plain view sees go first, all of them; one that only the accent-stripped view sees
+    // goes next, and the plain view is looked at again.
     bool removeu = false;
     for (;;) {
-        auto bloco = BlocoDeArquivo(Visao(caracteres, false));
-        if (!bloco) bloco = BlocoDeArquivo(Visao(caracteres, true));
-        if (!bloco) break;
-        // Removing a block can join the text around it into a new tag, so the search starts over.
-        caracteres.erase(bloco->first, bloco->second - bloco->first);
+        removeu |= Passada(t, 0, false);
+        if (t.visto[0] == t.visto[1] || !Passada(t, 1, true)) break;
         removeu = true;
     }
     if (!removeu) return std::string(texto);
     std::string r;
-    for (char32_t c : caracteres) perif::AcrescentarUtf8(r, c);
+    r.reserve(texto.size());
+    for (char32_t c : t.caracteres) perif::AcrescentarUtf8(r, c);
     return r;
 }
 

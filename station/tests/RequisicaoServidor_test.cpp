@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -17,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Bytes.h"
+#include "platform/CodePage.h"
+#include "posprinter/PerifTagProcessor.h"
 #include "station/CriarTabelas.h"
 #include "station/Dm.h"
 #include "station/tests/Apoio.h"
@@ -205,6 +209,70 @@ TEST(RemoverImagensDeArquivo, OnlyImagesLoadedFromAFileGo) {
         {"<bmp>AAAA<÷bmp>x</bmp>", ""},                            // elsewhere the content runs to "</bmp>"
     };
     for (const auto& c : casos) EXPECT_EQ(station::RemoverImagensDeArquivo(c.texto), c.esperado) << c.texto;
+}
+
+// The rule as first written, by brute force: in the chain of tags the printer finds (plain view
+// first, then with accents stripped), the first "<bmp>" whose content up to the next "</bmp>" names
+// a file goes with it, and the search starts again from the beginning.
+std::string RemoverPorForcaBruta(std::string_view texto) {
+    std::u32string cs;
+    for (size_t pos = 0; pos < texto.size();) cs += perif::LerUtf8(texto, pos);
+    const auto visao = [&](bool semAcentos) {
+        std::string v;
+        for (char32_t c : cs) {
+            std::string u;
+            perif::AcrescentarUtf8(u, c);
+            const std::string b = semAcentos ? perif::RemoverAcentos(perif::Utf8ParaAnsi(u)) : u;
+            v += b.size() == 1 ? b[0] : '?';
+        }
+        return v;
+    };
+    const auto arquivo = [](std::string_view conteudo) {
+        const std::string t = perif::Trim(conteudo);
+        if (t.empty()) return false;
+        const std::string inicio = t.substr(0, 10);
+        if (inicio.find_first_not_of("01") == std::string::npos) return false;
+        if (t.size() % 4 != 0) return true;
+        std::string_view corpo = t;
+        for (int i = 0; i < 2 && !corpo.empty() && corpo.back() == '='; ++i) corpo.remove_suffix(1);
+        return corpo.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/") !=
+               std::string_view::npos;
+    };
+    const auto bloco = [&](const std::string& v) -> std::optional<std::pair<size_t, size_t>> {
+        const auto depois = [](const perif::TagEncontrada& t) { return t.Posicao + static_cast<int>(t.Tag.size()); };
+        for (auto t = perif::BuscarProximaTag(v, 1); t.Posicao > 0; t = perif::BuscarProximaTag(v, depois(t))) {
+            if (t.Tag != "<bmp>") continue;
+            auto f = perif::BuscarProximaTag(v, depois(t));
+            while (f.Posicao > 0 && f.Tag != "</bmp>") f = perif::BuscarProximaTag(v, depois(f));
+            if (f.Posicao == 0) continue;
+            if (arquivo(std::string_view(v).substr(depois(t) - 1, f.Posicao - depois(t))))
+                return std::pair<size_t, size_t>(t.Posicao - 1, depois(f) - 1);
+        }
+        return std::nullopt;
+    };
+    for (;;) {
+        auto b = bloco(visao(false));
+        if (!b) b = bloco(visao(true));
+        if (!b) break;
+        cs.erase(b->first, b->second - b->first);
+    }
+    std::string r;
+    for (char32_t c : cs) perif::AcrescentarUtf8(r, c);
+    return r;
+}
+
+// Texts made of the pieces that matter to the rule, compared with the brute force.
+TEST(RemoverImagensDeArquivo, AgreesWithTheBruteForceOnRandomTexts) {
+    const std::vector<std::string> pecas = {"<", ">", "/", "b", "m", "p", "B", "P", "0", "1", "A", "=", " ", "\r",
+                                            "x", "÷", "Þ", "é", "<bmp>", "</bmp>", "<BMP>", "</Bmp>", "<÷bmp>",
+                                            "<Þmp>", "<e>", "0101010101", "AAAA", "/a"};
+    std::mt19937 gerador(20261212);
+    for (int caso = 0; caso < 20000; ++caso) {
+        std::string texto;
+        const int n = static_cast<int>(gerador() % 24);
+        for (int i = 0; i < n; ++i) texto += pecas[gerador() % pecas.size()];
+        ASSERT_EQ(station::RemoverImagensDeArquivo(texto), RemoverPorForcaBruta(texto)) << texto;
+    }
 }
 
 // ---- the post over HTTP -------------------------------------------------------------------------------

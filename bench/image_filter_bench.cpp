@@ -1,0 +1,60 @@
+// The station's filter of image blocks that would load a local file (RemoverImagensDeArquivo), on
+// extra receipt texts from 1 KB to 1 MB as the suite's server may send them: the time per KB should
+// stay flat, with closed blocks, with blocks to take out, and with "<bmp>" tags that never close.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "station/RequisicaoServidor.h"
+
+namespace {
+
+// `trecho` repeated up to `kb` KB.
+std::string Texto(const std::string& trecho, int64_t kb) {
+    std::string t;
+    const auto tamanho = static_cast<size_t>(kb) * 1024;
+    while (t.size() < tamanho) t += trecho;
+    t.resize(tamanho);
+    return t;
+}
+
+void Filtrar(benchmark::State& state, const std::string& trecho) {
+    const int64_t kb = state.range(0);
+    const std::string texto = Texto(trecho, kb);
+    size_t saida = 0;
+    for (auto _ : state) {
+        const std::string r = station::RemoverImagensDeArquivo(texto);
+        saida = r.size();
+        benchmark::DoNotOptimize(r.data());
+    }
+    state.SetBytesProcessed(state.iterations() * kb * 1024);
+    state.counters["time_per_KB"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kb), benchmark::Counter::kIsRate |
+                                                                              benchmark::Counter::kInvert);
+    state.counters["output_bytes"] = static_cast<double>(saida);
+}
+
+// Receipt text with tags and images that stay (ASCII art, Base64).
+void BM_ImagensQueFicam(benchmark::State& state) {
+    Filtrar(state, "Promoção <n>da semana</n> <ce><bmp>0101010101\r\n1000000001</bmp></ce> <bmp>Qk0eAAAA</bmp>\r\n");
+}
+
+// Blocks that name files, each of which used to send the search back to the start of the text.
+void BM_BlocosDeArquivo(benchmark::State& state) { Filtrar(state, "Volte sempre <bmp>/etc/logo.bmp</bmp> "); }
+
+// Openings that never close, each of which used to send the search to the end of the text.
+void BM_BmpSemFechamento(benchmark::State& state) { Filtrar(state, "<bmp>"); }
+
+// Unclosed openings between text, ASCII art and other tags.
+void BM_BmpSemFechamentoMisturado(benchmark::State& state) {
+    Filtrar(state, "<bmp>0101010101 <ce>abc</ce> <bmp>logo.bmp <n>x</n> <BMP> ");
+}
+
+BENCHMARK(BM_ImagensQueFicam)->RangeMultiplier(4)->Range(1, 1024);
+BENCHMARK(BM_BlocosDeArquivo)->RangeMultiplier(4)->Range(1, 1024);
+BENCHMARK(BM_BmpSemFechamento)->RangeMultiplier(4)->Range(1, 1024);
+BENCHMARK(BM_BmpSemFechamentoMisturado)->RangeMultiplier(4)->Range(1, 1024);
+
+}  // namespace
+
+BENCHMARK_MAIN();
