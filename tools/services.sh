@@ -1,10 +1,18 @@
 # Private services for the tests, each started in a folder of its own and stopped by its PID.
 # Source this file, then call `services_start` and `services_stop`. Adding a service is a start
 # function that records its PID in $SERVICES_DIR/<name>.pid and exports what the tests read.
+#
+# A service that is missing or cannot start is an error (the tests that need it would fail).
+# STATION_TEST_SKIP_SERVICES=1 makes it a warning instead, and those tests are skipped.
 
-# Each checkout gets its own folder, so two checkouts can test at once on one machine.
-_services_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-SERVICES_DIR=${SERVICES_DIR:-/tmp/weighing-station-services-$(id -u)-$(printf '%s' "$_services_root" | cksum | cut -d' ' -f1)}
+# A folder of this checkout's own for `kind` (services, demo), so that two checkouts can test or run
+# the demo at once on one machine.
+services_folder() {  # kind
+  local root
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  echo "/tmp/weighing-station-$1-$(id -u)-$(printf '%s' "$root" | cksum | cut -d' ' -f1)"
+}
+SERVICES_DIR=${SERVICES_DIR:-$(services_folder services)}
 
 # A TCP port on loopback that nothing listens on now (a refused connection).
 _services_free_port() {
@@ -13,6 +21,17 @@ _services_free_port() {
     p=$((20000 + RANDOM % 30000))
     (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return 0; }
   done
+  return 1
+}
+
+# Reports a service that cannot be had; fails unless the developer chose to do without.
+_services_missing() {  # what went wrong
+  if [ "${STATION_TEST_SKIP_SERVICES:-}" = 1 ]; then
+    echo "warning: $1; STATION_TEST_SKIP_SERVICES=1, so the tests that need it are skipped" >&2
+    return 0
+  fi
+  echo "error: $1. Install what is missing (tools/install-deps.sh), or set STATION_TEST_SKIP_SERVICES=1" >&2
+  echo "to run the other tests without it." >&2
   return 1
 }
 
@@ -31,7 +50,7 @@ _services_kill() {  # name
 
 # A private CUPS scheduler listening on a socket in its own folder. Tests add their own raw queues.
 start_cups() {
-  command -v cupsd >/dev/null || { echo "cupsd not installed; CUPS tests will be skipped"; return 0; }
+  command -v cupsd >/dev/null || { _services_missing "cupsd is not installed"; return; }
   local d=$SERVICES_DIR/cups
   _services_kill cups
   rm -rf "$d"
@@ -71,7 +90,12 @@ CONF
   cupsd -f -c "$d/etc/cupsd.conf" -s "$d/etc/cups-files.conf" >"$d/log/stdout" 2>&1 &
   echo $! >"$SERVICES_DIR/cups.pid"
   for _ in $(seq 100); do [ -S "$d/run/cups.sock" ] && break; sleep 0.1; done
-  [ -S "$d/run/cups.sock" ] || { echo "cupsd did not start:"; cat "$d/log/"* || true; return 1; }
+  if [ ! -S "$d/run/cups.sock" ]; then
+    cat "$d/log/"* >&2 || true
+    _services_kill cups
+    _services_missing "the private cupsd did not start (its log is above)"
+    return
+  fi
   export CUPS_SERVER=$d/run/cups.sock
   export STATION_TEST_CUPS=1
 }
@@ -80,7 +104,7 @@ CONF
 start_postgres() {
   local bindir
   bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
-  [ -n "$bindir" ] || { echo "PostgreSQL not installed; PostgreSQL tests will be skipped"; return 0; }
+  [ -n "$bindir" ] || { _services_missing "PostgreSQL is not installed"; return; }
   local d=$SERVICES_DIR/postgres
   local run_as=()
   [ "$(id -u)" -eq 0 ] && run_as=(runuser -u postgres --)
@@ -91,13 +115,22 @@ start_postgres() {
   chmod 755 "$SERVICES_DIR"
   local pw=${STATION_TEST_PG_PASSWORD:-station-test}
   local port
-  port=$(_services_free_port)
+  port=$(_services_free_port) || { _services_missing "no free port for PostgreSQL"; return; }
   printf '%s\n' "$pw" >"$SERVICES_DIR/pgpass.txt"
   chmod 644 "$SERVICES_DIR/pgpass.txt"
-  "${run_as[@]}" "$bindir/initdb" -D "$d/data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
-    --pwfile="$SERVICES_DIR/pgpass.txt" -E UTF8 --locale=C.UTF-8 >/dev/null
-  "${run_as[@]}" "$bindir/pg_ctl" -D "$d/data" -l "$d/log" -w \
-    -o "-c listen_addresses=127.0.0.1 -p $port -k $d -c ssl=off" start >/dev/null
+  if ! "${run_as[@]}" "$bindir/initdb" -D "$d/data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
+         --pwfile="$SERVICES_DIR/pgpass.txt" -E UTF8 --locale=C.UTF-8 >"$d/initdb.log" 2>&1; then
+    cat "$d/initdb.log" >&2
+    _services_missing "initdb could not create the private PostgreSQL cluster (its output is above)"
+    return
+  fi
+  if ! "${run_as[@]}" "$bindir/pg_ctl" -D "$d/data" -l "$d/log" -w \
+         -o "-c listen_addresses=127.0.0.1 -p $port -k $d -c ssl=off" start >/dev/null 2>&1; then
+    cat "$d/log" >&2 || true
+    stop_postgres
+    _services_missing "the private PostgreSQL did not start (its log is above)"
+    return
+  fi
   head -n1 "$d/data/postmaster.pid" >"$SERVICES_DIR/postgres.pid"
   export STATION_TEST_PGHOST=127.0.0.1
   export STATION_TEST_PGPORT=$port
@@ -119,8 +152,7 @@ stop_postgres() {
 
 services_start() {
   mkdir -p "$SERVICES_DIR"
-  start_cups
-  start_postgres
+  start_cups && start_postgres
 }
 
 services_stop() {

@@ -32,7 +32,7 @@ std::string NomeUnico() {
 class PrintQueue : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (testsupport::Env("STATION_TEST_CUPS").empty()) GTEST_SKIP() << "STATION_TEST_CUPS not set";
+        REQUIRE_SERVICE("STATION_TEST_CUPS");
         std::string cmd = "lpadmin -p " + fila + " -E -v socket://127.0.0.1:" + std::to_string(impressora.Port());
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         criada = true;

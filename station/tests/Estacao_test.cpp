@@ -34,7 +34,7 @@ int Contar(const std::string& texto, const std::string& trecho) {
 class Estacao : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (testsupport::Env("STATION_TEST_CUPS").empty()) GTEST_SKIP() << "STATION_TEST_CUPS not set";
+        REQUIRE_SERVICE("STATION_TEST_CUPS");
         static std::atomic<int> n{0};
         fila = "wspesagem_" + std::to_string(::getpid()) + "_" + std::to_string(++n);
         const std::string cmd = "lpadmin -p " + fila + " -E -v socket://127.0.0.1:" + std::to_string(impressora.Port());

@@ -133,7 +133,7 @@ TEST(ImprimirArquivoRaw, NoPrinterNamedShowsTheMessageAndReturns) {
 class ImprimirArquivoRawCups : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (testsupport::Env("STATION_TEST_CUPS").empty()) GTEST_SKIP() << "STATION_TEST_CUPS not set";
+        REQUIRE_SERVICE("STATION_TEST_CUPS");
         const std::string cmd = "lpadmin -p " + fila + " -E -v socket://127.0.0.1:" + std::to_string(impressora.Port());
         ASSERT_EQ(Rodar(cmd), 0) << cmd;
         criada = true;

@@ -31,7 +31,7 @@ const char* const kAlerta = "Conexão com o Banco de dados não configurada!";
 class Remoto : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (testsupport::Env("STATION_TEST_PGHOST").empty()) GTEST_SKIP() << "STATION_TEST_PGHOST not set";
+        REQUIRE_SERVICE("STATION_TEST_PGHOST");
         // The private server listens on a free port, not on the station's usual one.
         ::setenv("STATION_REMOTE_DB_PORT", testsupport::Env("STATION_TEST_PGPORT").c_str(), 1);
         apoio::App();

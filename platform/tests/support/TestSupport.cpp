@@ -211,6 +211,8 @@ std::string Env(const char* name) {
     return v ? v : "";
 }
 
+bool ServicesMayBeMissing() { return Env("STATION_TEST_SKIP_SERVICES") == "1"; }
+
 }  // namespace testsupport
 
 namespace perif {

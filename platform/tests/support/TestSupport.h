@@ -111,6 +111,9 @@ private:
 // The value of an environment variable, "" when unset.
 std::string Env(const char* name);
 
+// True when the developer asked to run the tests without the private services (CUPS, PostgreSQL).
+bool ServicesMayBeMissing();
+
 }  // namespace testsupport
 
 namespace perif {
@@ -118,3 +121,13 @@ namespace perif {
 void PrintTo(TPerifDeviceErro tipo, std::ostream* os);
 }  // namespace perif
 
+// In a fixture's SetUp: the private service that tools/test starts and announces in the environment
+// variable `variable` must be there. Without it the test fails, so that a run with a service missing
+// never passes as green; STATION_TEST_SKIP_SERVICES=1 turns the failure into a skip.
+#define REQUIRE_SERVICE(variable)                                                                       \
+    do {                                                                                                \
+        if (!::testsupport::Env(variable).empty()) break;                                               \
+        if (::testsupport::ServicesMayBeMissing()) GTEST_SKIP() << variable " not set";                  \
+        FAIL() << variable " not set: run the tests with tools/test, which starts the service, or set " \
+                  "STATION_TEST_SKIP_SERVICES=1 to skip them";                                          \
+    } while (false)
