@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
 # Configures and builds everything into build/ (or $BUILD_DIR).
+#
+#   tools/build.sh              the station, its tools, tests and benchmarks, with the system compiler
+#   tools/build.sh --sanitize   the tests and the fuzz targets with clang under AddressSanitizer,
+#                               UndefinedBehaviorSanitizer and LeakSanitizer, into build-sanitize/
+#                               (or $SANITIZE_BUILD_DIR)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -G Ninja -DSTATION_WERROR=${STATION_WERROR:-ON} >/dev/null
+if [ "${1:-}" = --sanitize ]; then
+  build=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
+  options=(-DCMAKE_CXX_COMPILER=clang++-19 -DSTATION_FUZZ=ON -DSTATION_BUILD_BENCH=OFF)
+else
+  build=${BUILD_DIR:-$root/build}
+  options=()
+fi
+cmake -S "$root" -B "$build" -G Ninja -DSTATION_WERROR=${STATION_WERROR:-ON} "${options[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"

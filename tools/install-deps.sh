@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 postgresql libpq-dev
   cups cups-client libcups2-dev libcurl4-openssl-dev libcpp-httplib-dev
   socat xvfb xauth openbox imagemagick
+  clang-19 libclang-rt-19-dev llvm-19
 )
 
 missing=()

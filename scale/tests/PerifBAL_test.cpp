@@ -47,10 +47,13 @@ TEST(Factory, EachModelCreatesItsClass) {
     };
     // The name alone cannot tell these apart: both Urano classes say "Urano".
     TPerifBAL bal;
+    // typeid of a named reference: a call inside typeid is evaluated, which clang warns about.
     bal.SetModelo(balUrano);
-    EXPECT_EQ(typeid(bal.BAL()), typeid(TPerifBALUrano));
+    const TPerifBALClass& urano = bal.BAL();
+    EXPECT_EQ(typeid(urano), typeid(TPerifBALUrano));
     bal.SetModelo(balUranoPOP);
-    EXPECT_EQ(typeid(bal.BAL()), typeid(TPerifBALUranoPOP));
+    const TPerifBALClass& uranoPop = bal.BAL();
+    EXPECT_EQ(typeid(uranoPop), typeid(TPerifBALUranoPOP));
     bal.SetModelo(balUranoUDC);
     EXPECT_NE(dynamic_cast<TPerifBALUrano*>(&bal.BAL()), nullptr);
 
@@ -99,7 +102,8 @@ TEST(Factory, EachModelCreatesItsClass) {
         EXPECT_EQ(bal.ModeloStr(), l.nome) << "model " << l.modelo;
     }
     bal.SetModelo(static_cast<TPerifBALModelo>(99));
-    EXPECT_EQ(typeid(bal.BAL()), typeid(TPerifBALClass));
+    const TPerifBALClass& generico = bal.BAL();
+    EXPECT_EQ(typeid(generico), typeid(TPerifBALClass));
 }
 
 TEST(Factory, ProtocolRequiresTheOwner) {

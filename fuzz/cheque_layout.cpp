@@ -1,0 +1,46 @@
+// A cheque layout file (PerifPosCheque.ini) read and searched as the component does before printing
+// a cheque. The first two bytes are the bank looked up.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "posprinter/PerifPosCheque.h"
+
+namespace {
+
+const std::filesystem::path& Pasta() {
+    static const std::filesystem::path pasta = [] {
+        std::string modelo = (std::filesystem::temp_directory_path() / "fuzz-cheque-layout-XXXXXX").string();
+        if (::mkdtemp(modelo.data()) == nullptr) std::abort();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(Pasta(), ec);
+        });
+        return std::filesystem::path(modelo);
+    }();
+    return pasta;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    const int banco = data[0] << 8 | data[1];
+    const auto arquivo = Pasta() / "PerifPosCheque.ini";
+    std::ofstream(arquivo, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data) + 2, static_cast<std::streamsize>(size - 2));
+    try {
+        perif::TPerifPosCheques cheques(arquivo.string());
+        cheques.FindPosCheque(banco, true);
+        for (int i = 0; i < cheques.Count(); ++i) cheques.FindPosCheque(cheques[i].CodBanco, false);
+    } catch (const std::exception&) {
+        // A layout that cannot be read: the caller shows the message.
+    }
+    return 0;
+}
