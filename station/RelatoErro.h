@@ -27,17 +27,25 @@ void ProtegerHandler(F&& handler) {
     }
 }
 
+// Calls `handler` with `args` when it takes them, else without any. A template of its own, so that
+// the call left out is never compiled.
+template <typename F, typename... A>
+void ChamarComOuSemArgumentos(const F& handler, A&&... args) {
+    if constexpr (std::is_invocable_v<const F&, A...>)
+        handler(std::forward<A>(args)...);
+    else
+        handler();
+}
+
 // `handler` as a slot that reports what it lets out, for connections to Qt's signals. The signal's
-// arguments are passed on when the handler takes them.
+// arguments are passed on when the handler takes them. The constraint lets Qt's probe of how many
+// arguments the slot takes fail quietly.
 template <typename F>
 auto Protegido(F handler) {
-    return [handler = std::move(handler)](auto&&... args) {
-        ProtegerHandler([&] {
-            if constexpr (std::is_invocable_v<const F&, decltype(args)...>)
-                handler(std::forward<decltype(args)>(args)...);
-            else
-                handler();
-        });
+    return [handler = std::move(handler)](auto&&... args)
+               requires(std::is_invocable_v<const F&, decltype(args)...> || std::is_invocable_v<const F&>)
+    {
+        ProtegerHandler([&] { ChamarComOuSemArgumentos(handler, std::forward<decltype(args)>(args)...); });
     };
 }
 
