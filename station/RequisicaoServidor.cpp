@@ -324,33 +324,58 @@ struct Texto {
     std::string visto[2];
 
     size_t size() const { return caracteres.size(); }
-    void Acrescentar(const Texto& de, size_t i) {
-        caracteres += de.caracteres[i];
-        visto[0] += de.visto[0][i];
-        visto[1] += de.visto[1][i];
+    // The character at `de` moves to `para` (never after it: the text only ever shrinks).
+    void Mover(size_t de, size_t para) {
+        caracteres[para] = caracteres[de];
+        visto[0][para] = visto[0][de];
+        visto[1][para] = visto[1][de];
     }
-    void Cortar(size_t n) {
+    void Encurtar(size_t n) {
         caracteres.resize(n);
         visto[0].resize(n);
         visto[1].resize(n);
     }
 };
 
-constexpr size_t kNenhum = std::string::npos;
-
 // A "<bmp>" met in the chain of tags that waits for its "</bmp>", with what the scan must take up
 // again if the text from its start on is cut away.
 struct Abertura {
-    size_t inicio;  // the "<"
-    size_t fim;     // after the ">"
+    size_t inicio;          // the "<"
+    size_t fim;             // after the ">"
     size_t varreduraAntes;  // where the scan for this tag started
-    size_t menoresAntes;    // how many "<" of the scan's stack came before it
-    size_t baseAntes;       // the stack's first "<" of that scan
-    // What is known of the content from `fim` on: the first non-blank, and how far the content has
-    // been found to be made of Base64 letters.
-    size_t naoBranco = kNenhum;
-    size_t base64Ate;
+    size_t menoresAntes;    // how many "<" of the output came before it
+    size_t baseAntes;       // the first of them that the scan for this tag met
 };
+
+// The first character of `v` in [de, ate) that is not blank, `ate` when there is none.
+size_t NaoBranco(const std::string& v, size_t de, size_t ate) {
+    while (de < ate && BrancoVisto(v[de])) ++de;
+    return de;
+}
+
+// Whether the content of `v` in [de, ate), trimmed, begins with 10 characters "0" or "1": ASCII art.
+bool Arte(const std::string& v, size_t de, size_t ate) {
+    const size_t f = NaoBranco(v, de, ate);
+    if (ate - f < 10) return false;
+    return std::all_of(v.begin() + static_cast<std::ptrdiff_t>(f), v.begin() + static_cast<std::ptrdiff_t>(f + 10),
+                       [](char c) { return c == '0' || c == '1'; });
+}
+
+// Whether the content of `v` in [de, ate) names a file for the printer: neither empty once trimmed,
+// nor ASCII art (its first 10 characters, or all when fewer, "0" or "1"), nor Base64.
+bool NomeiaArquivo(const std::string& v, size_t de, size_t ate) {
+    while (ate > de && BrancoVisto(v[ate - 1])) --ate;
+    const size_t f = NaoBranco(v, de, ate);
+    if (f == ate) return false;
+    const auto inicio = v.begin() + static_cast<std::ptrdiff_t>(f);
+    if (std::all_of(inicio, inicio + static_cast<std::ptrdiff_t>(std::min<size_t>(10, ate - f)),
+                    [](char c) { return c == '0' || c == '1'; }))
+        return false;
+    if ((ate - f) % 4 != 0) return true;
+    size_t fim = ate;
+    for (int i = 0; i < 2 && fim > f && v[fim - 1] == '='; ++i) --fim;
+    return !std::all_of(inicio, v.begin() + static_cast<std::ptrdiff_t>(fim), LetraBase64);
+}
 
 // One left-to-right scan that takes out blocks exactly as searching the whole text again after each
 // removal would, as the printer's scanner of one view sees it: the tags are the chain found by
@@ -358,43 +383,27 @@ struct Abertura {
 // from a "<bmp>" to the next "</bmp>" of the chain, and the first block whose content names a file
 // goes. After a removal the text before it stays and is scanned again from the last tag before the
 // block, so only the join can make new tags. `soUma` stops after one removal.
+//
+// At most one opening waits at a time. When a second one comes, the first one's content holds its
+// "<": that content names a file whatever follows, unless ASCII art comes before the "<", and then
+// it never does. So the first one either is sure to go with the next "</bmp>" (and the openings in
+// between go with it) or can be forgotten.
 bool Passada(Texto& texto, int vista, bool soUma) {
-    Texto saida;
-    saida.caracteres.reserve(texto.size());
-    saida.visto[0].reserve(texto.size());
-    saida.visto[1].reserve(texto.size());
-    const std::string& v = saida.visto[vista];
+    // The output is built in place: its first `tamanho` characters, read only below that.
+    size_t tamanho = 0;
+    const std::string& v = texto.visto[vista];
 
-    size_t varredura = 0;           // end of the last tag of the chain
-    std::vector<size_t> menores;    // positions of "<" in the output, in order
-    size_t base = 0;                // menores[base] is the scan's first "<", when there is one
-    std::vector<Abertura> abertas;  // openings waiting for their closing
+    size_t varredura = 0;         // end of the last tag of the chain
+    std::vector<size_t> menores;  // positions of "<" in the output, in order
+    size_t base = 0;              // menores[base] is the scan's first "<", when there is one
+    std::optional<Abertura> aberta;
+    bool certa = false;  // `aberta` goes with the next "</bmp>", whatever it holds
     bool removeu = false;
-
-    // Whether the content [a.fim, fechamento) names a file: neither empty after trimming blanks, nor
-    // ASCII art (its first 10 characters all "0" or "1"), nor Base64. What is learned stays with the
-    // opening, so a long content is looked at once.
-    const auto ehArquivo = [&](Abertura& a, size_t direita) {
-        if (a.naoBranco == kNenhum || a.naoBranco < a.fim) a.naoBranco = a.fim;
-        while (a.naoBranco < direita && BrancoVisto(v[a.naoBranco])) ++a.naoBranco;
-        const size_t f = a.naoBranco;
-        if (f >= direita) return false;
-        const size_t n = direita - f;
-        bool arte = true;
-        for (size_t i = f; i < f + std::min<size_t>(10, n) && arte; ++i) arte = v[i] == '0' || v[i] == '1';
-        if (arte) return false;
-        if (n % 4 != 0) return true;
-        size_t fim = direita;
-        for (int i = 0; i < 2 && fim > f && v[fim - 1] == '='; ++i) --fim;
-        if (a.base64Ate < f) a.base64Ate = f;
-        while (a.base64Ate < fim && LetraBase64(v[a.base64Ate])) ++a.base64Ate;
-        return a.base64Ate < fim;
-    };
 
     size_t i = 0;
     for (; i < texto.size(); ++i) {
-        saida.Acrescentar(texto, i);
-        const size_t p = saida.size() - 1;
+        texto.Mover(i, tamanho++);
+        const size_t p = tamanho - 1;
         if (v[p] == '<') {
             menores.push_back(p);
             continue;
@@ -404,29 +413,21 @@ bool Passada(Texto& texto, int vista, bool soUma) {
         const size_t inicio = menores.back();
         const std::string_view tag = std::string_view(v).substr(inicio, p + 1 - inicio);
         if (MesmaTag(tag, "<bmp>")) {
-            abertas.push_back({inicio, p + 1, varredura, menores.size() - 1, base, kNenhum, p + 1});
-        } else if (MesmaTag(tag, "</bmp>") && !abertas.empty()) {
-            size_t direita = inicio;  // the content without its trailing blanks
-            while (direita > abertas.back().fim && BrancoVisto(v[direita - 1])) --direita;
-            size_t k = 0;
-            while (k < abertas.size() && !ehArquivo(abertas[k], direita)) ++k;
-            if (k < abertas.size()) {
-                const Abertura a = abertas[k];
-                saida.Cortar(a.inicio);
+            const Abertura nova{inicio, p + 1, varredura, menores.size() - 1, base};
+            if (!aberta || (!certa && Arte(v, aberta->fim, inicio))) {
+                aberta = nova;
+            } else {
+                certa = true;
+            }
+        } else if (MesmaTag(tag, "</bmp>") && aberta) {
+            const Abertura a = *aberta;
+            aberta.reset();
+            if (certa || NomeiaArquivo(v, a.fim, inicio)) {
+                certa = false;
+                tamanho = a.inicio;
                 menores.resize(a.menoresAntes);
                 base = a.baseAntes;
                 varredura = a.varreduraAntes;
-                // An opening before the one just before the block holds ASCII art that ends before
-                // the next opening: it never names a file, whatever follows.
-                if (k > 0) {
-                    Abertura anterior = abertas[k - 1];
-                    // What it learned of the text that was cut away no longer holds.
-                    anterior.naoBranco = std::min(anterior.naoBranco, a.inicio);
-                    anterior.base64Ate = std::min(anterior.base64Ate, a.inicio);
-                    abertas = {anterior};
-                } else {
-                    abertas.clear();
-                }
                 removeu = true;
                 if (soUma) {
                     ++i;
@@ -434,13 +435,12 @@ bool Passada(Texto& texto, int vista, bool soUma) {
                 }
                 continue;
             }
-            abertas.clear();
         }
         varredura = p + 1;
         base = menores.size();
     }
-    for (; i < texto.size(); ++i) saida.Acrescentar(texto, i);
-    texto = std::move(saida);
+    for (; i < texto.size(); ++i) texto.Mover(i, tamanho++);
+    texto.Encurtar(tamanho);
     return removeu;
 }
 
