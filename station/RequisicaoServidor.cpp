@@ -317,34 +317,68 @@ bool MesmaTag(std::string_view tag, std::string_view minusculo) {
            });
 }
 
-// The text while image blocks are taken out: its characters and the two ways the printer may see
-// each (plain, and with accents stripped).
+// The text while image blocks are taken out: its characters as well-formed UTF-8, and the two ways
+// the printer may see each (plain, and with accents stripped; the second only when some character
+// is not ASCII, since the two are the same otherwise).
 struct Texto {
-    std::u32string caracteres;
+    std::string utf8;
     std::string visto[2];
 
-    size_t size() const { return caracteres.size(); }
-    // The character at `de` moves to `para` (never after it: the text only ever shrinks).
-    void Mover(size_t de, size_t para) {
-        caracteres[para] = caracteres[de];
-        visto[0][para] = visto[0][de];
-        visto[1][para] = visto[1][de];
+    size_t size() const { return visto[0].size(); }
+    bool DuasVistas() const { return !visto[1].empty(); }
+};
+
+// Bytes of the UTF-8 character whose first byte is `b`.
+size_t BytesDoCaractere(char b) {
+    const auto u = static_cast<unsigned char>(b);
+    return u < 0x80 ? 1 : u < 0xE0 ? 2 : u < 0xF0 ? 3 : 4;
+}
+
+// Writes the text over itself, character by character: characters move only towards the start.
+class Compactador {
+public:
+    explicit Compactador(Texto& t) : t_(t) {}
+    size_t Tamanho() const { return tamanho_; }
+    size_t Bytes() const { return bytes_; }
+    // The next character read goes to the end of what is kept.
+    void Manter() {
+        const size_t n = BytesDoCaractere(t_.utf8[lidoBytes_]);
+        for (size_t k = 0; k < n; ++k) t_.utf8[bytes_ + k] = t_.utf8[lidoBytes_ + k];
+        t_.visto[0][tamanho_] = t_.visto[0][lido_];
+        if (t_.DuasVistas()) t_.visto[1][tamanho_] = t_.visto[1][lido_];
+        lidoBytes_ += n;
+        bytes_ += n;
+        ++lido_;
+        ++tamanho_;
     }
-    void Encurtar(size_t n) {
-        caracteres.resize(n);
-        visto[0].resize(n);
-        visto[1].resize(n);
+    bool Fim() const { return lido_ == t_.size(); }
+    // What is kept goes back to its first `tamanho` characters, `bytes` bytes.
+    void Voltar(size_t tamanho, size_t bytes) {
+        tamanho_ = tamanho;
+        bytes_ = bytes;
     }
+    void Concluir() {
+        t_.utf8.resize(bytes_);
+        t_.visto[0].resize(tamanho_);
+        if (t_.DuasVistas()) t_.visto[1].resize(tamanho_);
+    }
+
+private:
+    Texto& t_;
+    size_t lido_ = 0;
+    size_t lidoBytes_ = 0;
+    size_t tamanho_ = 0;
+    size_t bytes_ = 0;
 };
 
 // A "<bmp>" met in the chain of tags that waits for its "</bmp>", with what the scan must take up
 // again if the text from its start on is cut away.
 struct Abertura {
     size_t inicio;          // the "<"
+    size_t inicioBytes;     // the same in the UTF-8 text
     size_t fim;             // after the ">"
     size_t varreduraAntes;  // where the scan for this tag started
-    size_t menoresAntes;    // how many "<" of the output came before it
-    size_t baseAntes;       // the first of them that the scan for this tag met
+    size_t menoresAntes;    // how many of the scan's "<" came before it
 };
 
 // The first character of `v` in [de, ate) that is not blank, `ate` when there is none.
@@ -389,58 +423,62 @@ bool NomeiaArquivo(const std::string& v, size_t de, size_t ate) {
 // it never does. So the first one either is sure to go with the next "</bmp>" (and the openings in
 // between go with it) or can be forgotten.
 bool Passada(Texto& texto, int vista, bool soUma) {
-    // The output is built in place: its first `tamanho` characters, read only below that.
-    size_t tamanho = 0;
+    Compactador saida(texto);  // the output, read only below its size
     const std::string& v = texto.visto[vista];
 
-    size_t varredura = 0;         // end of the last tag of the chain
-    std::vector<size_t> menores;  // positions of "<" in the output, in order
-    size_t base = 0;              // menores[base] is the scan's first "<", when there is one
+    struct Menor {
+        size_t pos;    // in characters
+        size_t bytes;  // in the UTF-8 text
+    };
+    size_t varredura = 0;  // end of the last tag of the chain
+    // The "<" met since then; while an opening waits, those of its own scan come first.
+    std::vector<Menor> menores;
+    size_t base = 0;  // menores[base] is the current scan's first "<", when there is one
     std::optional<Abertura> aberta;
     bool certa = false;  // `aberta` goes with the next "</bmp>", whatever it holds
     bool removeu = false;
 
-    size_t i = 0;
-    for (; i < texto.size(); ++i) {
-        texto.Mover(i, tamanho++);
-        const size_t p = tamanho - 1;
+    while (!saida.Fim()) {
+        const size_t bytes = saida.Bytes();
+        saida.Manter();
+        const size_t p = saida.Tamanho() - 1;
         if (v[p] == '<') {
-            menores.push_back(p);
+            menores.push_back({p, bytes});
             continue;
         }
         if (v[p] != '>' || base >= menores.size()) continue;
 
-        const size_t inicio = menores.back();
-        const std::string_view tag = std::string_view(v).substr(inicio, p + 1 - inicio);
+        const Menor inicio = menores.back();
+        const std::string_view tag = std::string_view(v).substr(inicio.pos, p + 1 - inicio.pos);
         if (MesmaTag(tag, "<bmp>")) {
-            const Abertura nova{inicio, p + 1, varredura, menores.size() - 1, base};
-            if (!aberta || (!certa && Arte(v, aberta->fim, inicio))) {
-                aberta = nova;
+            if (!aberta || (!certa && Arte(v, aberta->fim, inicio.pos))) {
+                // The one that waited, if any, is forgotten, and with it what its scan met.
+                menores.erase(menores.begin(), menores.begin() + static_cast<std::ptrdiff_t>(base));
+                aberta = Abertura{inicio.pos, inicio.bytes, p + 1, varredura, menores.size() - 1};
             } else {
-                certa = true;
+                certa = true;  // this one lies inside the block that will go
             }
         } else if (MesmaTag(tag, "</bmp>") && aberta) {
             const Abertura a = *aberta;
             aberta.reset();
-            if (certa || NomeiaArquivo(v, a.fim, inicio)) {
+            if (certa || NomeiaArquivo(v, a.fim, inicio.pos)) {
                 certa = false;
-                tamanho = a.inicio;
+                saida.Voltar(a.inicio, a.inicioBytes);
                 menores.resize(a.menoresAntes);
-                base = a.baseAntes;
+                base = 0;
                 varredura = a.varreduraAntes;
                 removeu = true;
-                if (soUma) {
-                    ++i;
-                    break;
-                }
+                if (soUma) break;
                 continue;
             }
         }
         varredura = p + 1;
+        // What later scans meet is needed only while an opening waits, and only its own scan's.
+        menores.resize(aberta ? aberta->menoresAntes + 1 : 0);
         base = menores.size();
     }
-    for (; i < texto.size(); ++i) texto.Mover(i, tamanho++);
-    texto.Encurtar(tamanho);
+    while (!saida.Fim()) saida.Manter();
+    saida.Concluir();
     return removeu;
 }
 
@@ -513,24 +551,29 @@ std::string ValorTagXML(std::string_view tag, std::string_view xml) {
 std::string RemoverImagensDeArquivo(std::string_view texto) {
     if (texto.find('<') == std::string_view::npos) return std::string(texto);
     Texto t;
-    t.caracteres = Caracteres(texto);
-    for (int vista : {0, 1}) {
-        t.visto[vista].reserve(t.size());
-        for (char32_t c : t.caracteres) t.visto[vista] += Visto(c, vista == 1);
+    t.utf8.reserve(texto.size());
+    t.visto[0].reserve(texto.size());
+    bool soAscii = true;
+    for (size_t pos = 0; pos < texto.size();) {
+        const char32_t c = perif::LerUtf8(texto, pos);
+        perif::AcrescentarUtf8(t.utf8, c);
+        t.visto[0] += Visto(c, false);
+        soAscii = soAscii && c < 0x80;
+    }
+    if (!soAscii) {
+        t.visto[1].reserve(t.size());
+        for (size_t pos = 0; pos < t.utf8.size();) t.visto[1] += Visto(perif::LerUtf8(t.utf8, pos), true);
     }
     // Blocks the plain view sees go first, all of them; one that only the accent-stripped view sees
     // goes next, and the plain view is looked at again.
     bool removeu = false;
     for (;;) {
         removeu |= Passada(t, 0, false);
-        if (t.visto[0] == t.visto[1] || !Passada(t, 1, true)) break;
+        if (!t.DuasVistas() || t.visto[0] == t.visto[1] || !Passada(t, 1, true)) break;
         removeu = true;
     }
     if (!removeu) return std::string(texto);
-    std::string r;
-    r.reserve(texto.size());
-    for (char32_t c : t.caracteres) perif::AcrescentarUtf8(r, c);
-    return r;
+    return std::move(t.utf8);
 }
 
 }  // namespace station
