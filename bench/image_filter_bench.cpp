@@ -5,33 +5,21 @@
 
 #include <string>
 
+#include "bench/PorKB.h"
 #include "station/RequisicaoServidor.h"
 
 namespace {
 
-// `trecho` repeated up to `kb` KB.
-std::string Texto(const std::string& trecho, int64_t kb) {
-    std::string t;
-    const auto tamanho = static_cast<size_t>(kb) * 1024;
-    while (t.size() < tamanho) t += trecho;
-    t.resize(tamanho);
-    return t;
-}
-
 void Filtrar(benchmark::State& state, const std::string& trecho) {
     const int64_t kb = state.range(0);
-    const std::string texto = Texto(trecho, kb);
+    const std::string texto = bench::TextoRepetido(trecho, kb);
     size_t saida = 0;
     for (auto _ : state) {
         const std::string r = station::RemoverImagensDeArquivo(texto);
         saida = r.size();
         benchmark::DoNotOptimize(r.data());
     }
-    state.SetBytesProcessed(state.iterations() * kb * 1024);
-    state.counters["time_per_KB"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kb), benchmark::Counter::kIsRate |
-                                                                              benchmark::Counter::kInvert);
-    state.counters["output_bytes"] = static_cast<double>(saida);
+    bench::ContarPorKB(state, kb, saida);
 }
 
 // Receipt text with tags and images that stay (ASCII art, Base64).

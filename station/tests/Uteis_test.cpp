@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <system_error>
 
@@ -205,23 +206,38 @@ TEST_F(LerArquivo, UnreadableFileRaises) {
     EXPECT_THROW(station::LerArquivoTexto(dir_.Path().string()), std::runtime_error);
 }
 
-TEST(NomeComputador, IsTheHostNameCutTo15Characters) {
-    // In a private UTS namespace so the machine's own name is left alone.
+// Runs `corpo` in a child process and checks how it ends: 0 passes, 77 says the machine cannot give
+// what the case needs (the test is skipped, saying `semAmbiente`), any other code fails.
+void NoFilho(const std::function<int()>& corpo, const char* semAmbiente, const char* codigos = "") {
     const pid_t filho = fork();
     ASSERT_GE(filho, 0);
     if (filho == 0) {
-        if (unshare(CLONE_NEWUTS) != 0) _exit(77);
-        const std::string longo = "estacao-pesagem-balcao-01";
-        if (sethostname(longo.data(), longo.size()) != 0) _exit(77);
-        if (station::NomeComputador() != "estacao-pesagem") _exit(1);
-        if (sethostname("caixa", 5) != 0) _exit(77);
-        _exit(station::NomeComputador() == "caixa" ? 0 : 2);
+        int codigo = 99;
+        try {
+            codigo = corpo();
+        } catch (...) {
+        }
+        _exit(codigo);
     }
     int status = 0;
     ASSERT_EQ(waitpid(filho, &status, 0), filho);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private UTS namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << semAmbiente;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << codigos;
+}
+
+TEST(NomeComputador, IsTheHostNameCutTo15Characters) {
+    // In a private UTS namespace so the machine's own name is left alone.
+    NoFilho(
+        [] {
+            if (unshare(CLONE_NEWUTS) != 0) return 77;
+            const std::string longo = "estacao-pesagem-balcao-01";
+            if (sethostname(longo.data(), longo.size()) != 0) return 77;
+            if (station::NomeComputador() != "estacao-pesagem") return 1;
+            if (sethostname("caixa", 5) != 0) return 77;
+            return station::NomeComputador() == "caixa" ? 0 : 2;
+        },
+        "no private UTS namespace here");
 }
 
 TEST(ResolverIPHost, FirstIPv4AddressOrEmpty) {
@@ -236,18 +252,12 @@ TEST(ResolverIPHost, FirstIPv4AddressOrEmpty) {
 
 // The computer is named "localhost" in a private namespace, so its own address is known beforehand.
 TEST(ResolverIPHost, EmptyNameIsTheLocalHost) {
-    const pid_t filho = fork();
-    ASSERT_GE(filho, 0);
-    if (filho == 0) {
-        if (unshare(CLONE_NEWUTS) != 0) _exit(77);
-        if (sethostname("localhost", 9) != 0) _exit(77);
-        _exit(station::ResolverIPHost("") == "127.0.0.1" ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(filho, &status, 0), filho);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private UTS namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    NoFilho(
+        [] {
+            if (unshare(CLONE_NEWUTS) != 0 || sethostname("localhost", 9) != 0) return 77;
+            return station::ResolverIPHost("") == "127.0.0.1" ? 0 : 1;
+        },
+        "no private UTS namespace here");
 }
 
 // A name server that takes the question and never answers, in a private network and mount namespace
@@ -257,36 +267,32 @@ TEST(ResolverIPHost, ANameServerThatDoesNotAnswerIsGivenUpWithinTheLimit) {
     testsupport::TempDir dir;
     const auto resolv = dir / "resolv.conf";
     testsupport::WriteFile(resolv, "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n");
-    const pid_t filho = fork();
-    ASSERT_GE(filho, 0);
-    if (filho == 0) {
-        if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) _exit(77);
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
-        if (mount(resolv.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) _exit(77);
-        const int ctl = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        ifreq lo{};
-        std::strcpy(lo.ifr_name, "lo");
-        lo.ifr_flags = IFF_UP;
-        if (ctl < 0 || ioctl(ctl, SIOCSIFFLAGS, &lo) != 0) _exit(77);
-        const int mudo = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(53);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (mudo < 0 || bind(mudo, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) _exit(77);
+    NoFilho(
+        [&] {
+            if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) return 77;
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+            if (mount(resolv.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) return 77;
+            const int ctl = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            ifreq lo{};
+            std::strcpy(lo.ifr_name, "lo");
+            lo.ifr_flags = IFF_UP;
+            if (ctl < 0 || ioctl(ctl, SIOCSIFFLAGS, &lo) != 0) return 77;
+            const int mudo = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(53);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (mudo < 0 || bind(mudo, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return 77;
 
-        const auto inicio = std::chrono::steady_clock::now();
-        const std::string ip = station::ResolverIPHost("balcao.exemplo.test");
-        const auto decorrido = std::chrono::steady_clock::now() - inicio;
-        pollfd p{mudo, POLLIN, 0};
-        if (poll(&p, 1, 0) != 1) _exit(3);  // the question never reached the silent server
-        _exit(!ip.empty() ? 1 : decorrido < perif::espera::kResolucaoNome + std::chrono::seconds(2) ? 0 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(filho, &status, 0), filho);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private network and mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: resolved, 2: waited past the limit, 3: never asked";
+            const auto inicio = std::chrono::steady_clock::now();
+            const std::string ip = station::ResolverIPHost("balcao.exemplo.test");
+            const auto decorrido = std::chrono::steady_clock::now() - inicio;
+            pollfd p{mudo, POLLIN, 0};
+            if (poll(&p, 1, 0) != 1) return 3;  // the question never reached the silent server
+            if (!ip.empty()) return 1;
+            return decorrido < perif::espera::kResolucaoNome + std::chrono::seconds(2) ? 0 : 2;
+        },
+        "no private network and mount namespace here", "1: resolved, 2: waited past the limit, 3: never asked");
 }
 
 // A receipt written past the process's file-size limit: the write fails with its error, as on a full
@@ -294,29 +300,25 @@ TEST(ResolverIPHost, ANameServerThatDoesNotAnswerIsGivenUpWithinTheLimit) {
 TEST(IgnorarSinalDeTamanhoDeArquivo, AReceiptPastTheFileSizeLimitFailsWithItsError) {
     testsupport::TempDir dir;
     const std::string cupom = (dir / "cupom.txt").string();
-    const pid_t filho = fork();
-    ASSERT_GE(filho, 0);
-    if (filho == 0) {
-        const rlimit limite{1024, 1024};
-        if (setrlimit(RLIMIT_FSIZE, &limite) != 0) _exit(77);
-        station::IgnorarSinalDeTamanhoDeArquivo();
-        try {
-            perif::TPerifDevice impressora;
-            impressora.SetPorta(cupom);
-            impressora.Ativar();
-            impressora.EnviaString(std::string(4096, 'x'));
-        } catch (const perif::EPerifDevice& e) {
-            const bool esperado = e.Tipo() == perif::TPerifDeviceErro::EntradaSaida &&
-                                  std::string(e.what()).find(std::system_category().message(EFBIG)) != std::string::npos;
-            _exit(esperado ? 0 : 2);
-        }
-        _exit(1);  // written whole past the limit
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(filho, &status, 0), filho);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the file-size limit cannot be set here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    NoFilho(
+        [&] {
+            const rlimit limite{1024, 1024};
+            if (setrlimit(RLIMIT_FSIZE, &limite) != 0) return 77;
+            station::IgnorarSinalDeTamanhoDeArquivo();
+            try {
+                perif::TPerifDevice impressora;
+                impressora.SetPorta(cupom);
+                impressora.Ativar();
+                impressora.EnviaString(std::string(4096, 'x'));
+            } catch (const perif::EPerifDevice& e) {
+                const bool esperado = e.Tipo() == perif::TPerifDeviceErro::EntradaSaida &&
+                                      std::string(e.what()).find(std::system_category().message(EFBIG)) !=
+                                          std::string::npos;
+                return esperado ? 0 : 2;
+            }
+            return 1;
+        },
+        "the file-size limit cannot be set here", "1: written whole past the limit, 2: another error");
 }
 
 TEST(LiberarMemoria, RunsThePendingEventsHook) {
