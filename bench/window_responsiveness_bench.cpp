@@ -152,6 +152,9 @@ BENCHMARK(BM_SilentScale)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime(
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The plain event dispatcher signals its waking for every pass of the loop, posted events
+    // included; the GLib one does not, which would hide work done in posted events.
+    qputenv("QT_NO_GLIB", "1");
     station::Aplicativo app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

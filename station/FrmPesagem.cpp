@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QWindow>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <exception>
@@ -33,6 +34,9 @@ const QColor kVermelho(255, 0, 0);
 
 const char* const kSemResposta = "A balança de checkout não está respondendo !";
 constexpr double kSemLeitura = -9;  // the scale's status for no reply
+
+// The time-out each reading of the weighing and wait ticks gives the scale, in milliseconds.
+constexpr int kTempoLeitura = 1000;
 
 // The shop's fonts, with the free fonts most machines have standing in where they are missing.
 QFont Fonte(const QStringList& familias, int pixels, QFont::Weight peso) {
@@ -104,7 +108,13 @@ Tfrmpesagem::Tfrmpesagem(QWidget* parent)
     balanca.SetPorta("COM1");
     balanca.SetModelo(perif::balNenhum);
     balanca.SetMonitorarBalanca(false);
-    balanca.OnLePeso = [this](double Peso, const perif::ByteString& Resposta) { balancaLePeso(Peso, Resposta); };
+    balanca.OnLePeso = [this](double Peso, const perif::ByteString& Resposta) {
+        // A reading of the weighing or wait ticks reaches the screen when it ends.
+        if (leitura_.NaLeitura())
+            leitura_.Anotar(Peso, Resposta);
+        else
+            balancaLePeso(Peso, Resposta);
+    };
 
     Timerbalanca.OnTimer = [this] { TimerbalancaTimer(); };
     Timerbalanca.SetInterval(1000);
@@ -247,16 +257,26 @@ void Tfrmpesagem::btcancelarClick() {
     close();
 }
 
+// A tick that comes while a reading is under way waits for it: it runs as soon as the reading's
+// result has been taken, as a late timer fires once when its thread is free again. It is never
+// skipped, and never reads the scale beside the reading under way.
 void Tfrmpesagem::TimerbalancaTimer() {
-    auto [linhas, colunas] = IniciarComprovante();
+    if (leitura_.Lendo()) return Adiar(TAdiado::Pesagem);
+    auto comprovante = IniciarComprovante();
     // Pending events run here, the scale's monitoring among them.
     LiberarMemoria();
+    if (leitura_.Lendo()) return Adiar(TAdiado::Pesagem);  // a wait tick started one meanwhile
+    Ler([this, comprovante = std::move(comprovante)](std::exception_ptr erro) mutable {
+        ConcluirPesagem(comprovante, erro);
+    });
+}
 
+void Tfrmpesagem::ConcluirPesagem(TComprovanteIniciado& comprovante, std::exception_ptr erroLeitura) {
     // A failed reading ends the tick without a word on screen, only in the log: the next tick reads
     // again.
     bool estavel = false;
     try {
-        balanca.LePeso(1000);
+        if (erroLeitura) std::rethrow_exception(erroLeitura);
         estavel = ciclo.PesoEstavel();
         MostrarPar();
     } catch (...) {
@@ -268,7 +288,7 @@ void Tfrmpesagem::TimerbalancaTimer() {
     }
     if (!estavel) return;
     try {
-        Vender(linhas, colunas);
+        Vender(comprovante.linhas, comprovante.colunas);
     } catch (...) {
         // Nobody at the counter would ever activate the window again: the failure is shown once and
         // the weighing goes on as after a receipt, so the same goods are not tried again and again.
@@ -293,10 +313,55 @@ void Tfrmpesagem::EsperarMudanca() {
 }
 
 void Tfrmpesagem::TimeresperaTimer() {
-    balanca.LePeso(1000);
-    if (ciclo.EsperaTerminou()) {
-        Timerespera.SetEnabled(false);
-        Timerbalanca.SetEnabled(true);
+    if (leitura_.Lendo()) return Adiar(TAdiado::Espera);
+    Ler([this](std::exception_ptr erro) {
+        if (erro) std::rethrow_exception(erro);  // the standard error report; the wait goes on
+        if (ciclo.EsperaTerminou()) {
+            Timerespera.SetEnabled(false);
+            Timerbalanca.SetEnabled(true);
+        }
+    });
+}
+
+// The component reads on the reading thread exactly as it would here. Monitoring is off meanwhile,
+// so no monitoring tick reads the line beside it, and LePeso, finding it off, changes no timer of
+// this thread; the readings it reports reach the screen with its end, before `depois`.
+void Tfrmpesagem::Ler(std::function<void(std::exception_ptr)> depois) {
+    const bool monitorava = balanca.MonitorarBalanca();
+    balanca.SetMonitorarBalanca(false);
+    leitura_.Iniciar(kTempoLeitura, [this, monitorava, depois = std::move(depois)](TLeituraBalanca::TResultado r) {
+        balanca.SetMonitorarBalanca(monitorava);
+        for (const auto& [peso, resposta] : r.leituras) balancaLePeso(peso, resposta);
+        ProtegerHandler([&] { depois(r.erro); });
+        RetomarAdiados();
+    });
+}
+
+bool Tfrmpesagem::ConcluirLeitura() {
+    return leitura_.Concluir(kEsperaLeitura);
+}
+
+void Tfrmpesagem::Adiar(TAdiado a) {
+    if (std::find(adiados_.begin(), adiados_.end(), a) == adiados_.end()) adiados_.push_back(a);
+}
+
+// What waited for the reading runs in the order it came, until one of them starts a reading again.
+// A tick whose timer was stopped meanwhile is dropped, as the timer would not have fired.
+void Tfrmpesagem::RetomarAdiados() {
+    while (!adiados_.empty() && !leitura_.Lendo()) {
+        const TAdiado a = adiados_.front();
+        adiados_.erase(adiados_.begin());
+        switch (a) {
+            case TAdiado::Ativacao:
+                Ativado();
+                break;
+            case TAdiado::Pesagem:
+                if (Timerbalanca.Enabled()) ProtegerHandler([this] { TimerbalancaTimer(); });
+                break;
+            case TAdiado::Espera:
+                if (Timerespera.Enabled()) ProtegerHandler([this] { TimeresperaTimer(); });
+                break;
+        }
     }
 }
 
@@ -307,12 +372,14 @@ void Tfrmpesagem::MostrarPar() {
 
 // An activation that comes while the handler runs (when its alert closes) runs the handler again
 // once it has returned, rather than inside it.
+// An activation that comes during a reading waits for it: the activation configures the component.
 void Tfrmpesagem::Ativado() {
     if (ativando_) {
         ativarDeNovo_ = true;
         return;
     }
     do {
+        if (leitura_.Lendo()) return Adiar(TAdiado::Ativacao);
         ativarDeNovo_ = false;
         ativando_ = true;
         ProtegerHandler([this] { FormActivate(); });
@@ -341,7 +408,9 @@ void Tfrmpesagem::keyPressEvent(QKeyEvent* e) {
 void Tfrmpesagem::closeEvent(QCloseEvent* e) {
     ProtegerHandler([this] {
         Timerbalanca.SetEnabled(false);
-        balanca.Desativar();
+        adiados_.clear();
+        // The component is the reading's until it ends; one that outlasts the limit is left to it.
+        if (ConcluirLeitura()) balanca.Desativar();
     });
     QWidget::closeEvent(e);
 }

@@ -5,6 +5,9 @@
 // changes. Esc, or the cancel button, ends the program.
 #pragma once
 
+#include <chrono>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,9 +19,15 @@
 #include "platform/Bytes.h"
 #include "scale/PerifBAL.h"
 #include "station/CicloPesagem.h"
+#include "station/LeituraBalanca.h"
 #include "station/QtTimer.h"
+#include "station/Venda.h"
 
 namespace station {
+
+// The longest the window waits for a reading under way when it must have its result at once (at
+// close): a reading ends by its 1000 ms time-out plus the protocol's pauses.
+inline constexpr std::chrono::milliseconds kEsperaLeitura{3000};
 
 class Tfrmpesagem : public QWidget {
     Q_OBJECT
@@ -53,9 +62,15 @@ public:
     void FormActivate();
     void balancaLePeso(double Peso, const perif::ByteString& Resposta);
     void btcancelarClick();
-    // One weighing tick and one wait tick.
+    // One weighing tick and one wait tick. Each reads the scale off the window's thread and goes on
+    // with the reading when it ends (LeituraBalanca.h).
     void TimerbalancaTimer();
     void TimeresperaTimer();
+    // A reading of the ticks is under way.
+    bool LendoBalanca() const { return leitura_.Lendo(); }
+    // Waits up to kEsperaLeitura for the reading under way and goes on with it at once; false when
+    // it has not ended by then. For closing, and for tests that run the ticks themselves.
+    bool ConcluirLeitura();
 
     // "Filizola", "Toledo", ... for the station's model numbers 0 to 17; "" for any other.
     static std::string NomeModeloBalanca(int modelo);
@@ -66,7 +81,13 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    enum class TAdiado { Ativacao, Pesagem, Espera };
+
     void MontarTela();
+    void Ler(std::function<void(std::exception_ptr)> depois);
+    void ConcluirPesagem(TComprovanteIniciado& comprovante, std::exception_ptr erroLeitura);
+    void Adiar(TAdiado a);
+    void RetomarAdiados();
     void MostrarPar();
     void Ativado();
     // Stops the scale and the weighing, prices `ciclo`'s reading and prints the receipt `linhas`
@@ -81,10 +102,13 @@ private:
     QString avisoNormal_ = QStringLiteral("* * *");
     QColor corAvisoNormal_;
     bool semResposta_ = false;
+    std::vector<TAdiado> adiados_;  // came during a reading, in order
     bool ativando_ = false;
     bool ativarDeNovo_ = false;
     bool depoisDeMensagem_ = false;
     bool jaAtivada_ = false;
+    // Last, so that it goes first: a reading under way ends before the component goes.
+    TLeituraBalanca leitura_{balanca};
 };
 
 }  // namespace station

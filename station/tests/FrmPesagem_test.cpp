@@ -54,9 +54,20 @@ protected:
         return n;
     }
 
+    // One weighing or wait tick, run to its end: the tick's reading, off the window's thread, is
+    // waited for here.
+    void Pesagem() {
+        tela->TimerbalancaTimer();
+        EXPECT_TRUE(tela->ConcluirLeitura());
+    }
+    void Espera() {
+        tela->TimeresperaTimer();
+        EXPECT_TRUE(tela->ConcluirLeitura());
+    }
+
     void Pesar(const scalesim::Leitura& l) {
         balanca.Sequencia({l});
-        tela->TimerbalancaTimer();
+        Pesagem();
     }
 
     // Two ticks with the same goods: one receipt.
@@ -250,14 +261,14 @@ TEST_F(Tela, TheWaitLastsWhileTheCappedGoodsStayAndEndsWhenTheyAreLifted) {
     // The goods stay: the scale keeps reporting the priced reading and nothing is printed again.
     for (int i = 0; i < 2; ++i) {
         const int pedidos = balanca.Pedidos();
-        tela->TimeresperaTimer();
+        Espera();
         EXPECT_EQ(balanca.Pedidos(), pedidos + 1);
         EXPECT_TRUE(Esperando());
     }
     EXPECT_EQ(Recibos(), 1);
 
     balanca.Peso(0);
-    tela->TimeresperaTimer();
+    Espera();
     EXPECT_FALSE(tela->Timerespera.Enabled());
     EXPECT_TRUE(tela->Timerbalanca.Enabled());
     EXPECT_FALSE(tela->balanca.Ativo()) << "from the first sale on, each reading opens and closes the port";
@@ -276,7 +287,7 @@ TEST_F(Tela, RunsOnItsTimers) {
 
     // Two wait ticks with the goods still there, then they are lifted and put back.
     const int pedidos = balanca.Pedidos();
-    ASSERT_TRUE(apoio::EsperarAte([&] { return balanca.Pedidos() >= pedidos + 2; }, 5s));
+    ASSERT_TRUE(apoio::EsperarAte([&] { return balanca.Pedidos() >= pedidos + 2 && !tela->LendoBalanca(); }, 5s));
     EXPECT_EQ(Recibos(), 1);
     EXPECT_TRUE(Esperando());
     balanca.Peso(0);
@@ -337,18 +348,18 @@ TEST_F(Tela, AFailedSaleIsShownOnceAndTheWeighingGoesOnOnceTheGoodsAreLifted) {
         EXPECT_EQ(Texto(tela->lbpeso1), "0,00000");
 
         // The goods stay: nothing is tried again.
-        tela->TimeresperaTimer();
+        Espera();
         EXPECT_TRUE(Esperando());
         c.consertar();
         balanca.Peso(0);
-        tela->TimeresperaTimer();
+        Espera();
         ASSERT_TRUE(tela->Timerbalanca.Enabled());
         Vender(0.7);
         EXPECT_EQ(vigia.Vistas().size(), vistas + 2);
         EXPECT_EQ(vigia.Vistas().back().Texto, kNaoEncontrada) << "sold";
         EXPECT_NE(estacao.Cupom().find("Valor Total: R$20,93 "), std::string::npos) << "0.7 kg at 29.90";
         balanca.Peso(0);
-        tela->TimeresperaTimer();
+        Espera();
         ASSERT_TRUE(tela->Timerbalanca.Enabled());
     }
 }
@@ -412,7 +423,7 @@ TEST_F(Tela, AScaleSilentForLongerThanTheLimitIsSaidOnTheStatusLine) {
     tela->FormActivate();
     ASSERT_EQ(vigia.Alertas(), 1);
     for (const char* aviso : {aguardando.c_str(), kSemBalanca}) {
-        tela->TimerbalancaTimer();
+        Pesagem();
         EXPECT_EQ(Texto(tela->lbpeso), "Estabilizando");
         EXPECT_EQ(Texto(tela->aviso), aviso);
     }
@@ -423,7 +434,7 @@ TEST_F(Tela, AReadingThatFailsIsLoggedAndTheTickEnds) {
     tela->FormActivate();
     ASSERT_EQ(vigia.Alertas(), 1) << "the scale cannot be activated";
     apoio::CapturaLog log;
-    tela->TimerbalancaTimer();
+    Pesagem();
     ASSERT_EQ(log.Linhas().size(), 1u);
     EXPECT_NE(log.Linhas()[0].find("/dev/estacao-sem-balanca"), std::string::npos) << log.Linhas()[0];
     EXPECT_EQ(vigia.Vistas().size(), 1u) << "no box for it";
