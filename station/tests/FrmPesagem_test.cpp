@@ -296,6 +296,28 @@ TEST_F(Tela, RunsOnItsTimers) {
     EXPECT_TRUE(apoio::EsperarAte([&] { return Recibos() == 2; }, 10s));
 }
 
+// The tick returns while its reading goes on; a tick that comes meanwhile neither reads beside it nor
+// is lost: it runs once the reading has ended.
+TEST_F(Tela, TicksDuringAReadingWaitForIt) {
+    tela->FormActivate();
+    balanca.Sequencia({estacaoteste::Silencio()});
+    tela->TimerbalancaTimer();
+    ASSERT_TRUE(tela->LendoBalanca()) << "the tick returned before the scale's time-out";
+    ASSERT_TRUE(apoio::EsperarAte([&] { return balanca.Pedidos() == 1; }, 5s));
+    tela->TimerbalancaTimer();
+    tela->TimeresperaTimer();  // its timer is stopped by the time the reading ends: dropped
+    apoio::EsperarAte([] { return false; }, 100ms);
+    EXPECT_EQ(balanca.Pedidos(), 1) << "one reading at a time";
+
+    balanca.Sequencia({Kg(0.8)});
+    ASSERT_TRUE(tela->ConcluirLeitura());
+    EXPECT_EQ(Texto(tela->lbpeso), "Estabilizando");
+    ASSERT_TRUE(tela->LendoBalanca()) << "the waiting tick reads now";
+    ASSERT_TRUE(tela->ConcluirLeitura());
+    EXPECT_EQ(Texto(tela->lbpeso1), "0,800");
+    EXPECT_EQ(balanca.Pedidos(), 2);
+}
+
 TEST_F(Tela, AnActivationDuringTheWaitWeighsTheGoodsAgain) {
     tela->FormActivate();
     Vender(0.535);
