@@ -67,8 +67,9 @@ private:
     Clock* anterior_;
 };
 
-// Local wall-clock time formatted with a Delphi-style pattern: dd, mm, yy, yyyy, hh, nn, ss, zzz;
-// '/' and ':' are the date and time separators; any other character is copied.
+// Local wall-clock time written in the date-time patterns that settings and logs use: dd day,
+// mm month, yy or yyyy year, hh hour, nn minute, ss second, zzz millisecond, each with leading
+// zeros; '/' and ':' are the date and time separators; any other character is copied.
 // "dd/mm hh:nn:ss:zzz" -> "07/03 14:05:09:042".
 std::string FormatarAgora(std::string_view padrao);
 // The same for a given moment (local time).

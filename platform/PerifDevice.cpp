@@ -358,7 +358,7 @@ ByteString TPerifDevice::LeString(int timeoutMs, int numBytes, std::string_view 
     return resposta;
 }
 
-std::string TPerifDevice::DeviceToString(bool /*OnlyException*/) const {
+std::string TPerifDevice::DeviceToString() const {
     const auto& s = d_->serial;
     return std::to_string(s.Baud) + "," + std::to_string(s.Data) + "," + LetraParidade(s.Parity) + "," +
            TextoStop(s.Stop) + "," + NomeHandShake(s.HandShake) + ",TimeOut:" + std::to_string(d_->timeOutMs);

@@ -143,8 +143,7 @@ public:
     ByteString LeString(int timeoutMs = 0, int numBytes = 0, std::string_view terminador = {});
 
     // A short summary of the settings for activation logs, e.g. "9600,8,N,1,hsNenhum,TimeOut:1000".
-    // Every caller asks for the whole summary; `OnlyException` changes nothing.
-    std::string DeviceToString(bool OnlyException = false) const;
+    std::string DeviceToString() const;
 
     // No USB detection on this platform: the kind is left as given and the protocol is 0.
     void DetectarTipoEProtocoloDispositivoUSB(TPerifUSBHardwareType& TipoHardware, int& ProtocoloPerif);

@@ -147,7 +147,7 @@ void TPerifPosPrinter::Ativar() {
         bloco += "  - TimeOut: " + std::to_string(FDevice->TimeOutMilissegundos()) + " milissegundos\r\n";
         bloco += "  - Porta..: " + Utf8ParaAnsi(Porta()) + "\r\n";
         bloco += "  - Tipo...: " + NomeDeviceType(tipo).substr(2) + "\r\n";
-        if (tipo == dtSerial) bloco += "  - Params.: " + FDevice->DeviceToString(false) + "\r\n";
+        if (tipo == dtSerial) bloco += "  - Params.: " + FDevice->DeviceToString() + "\r\n";
         bloco += kLinhaTracos + "\r\n";
         GravarLog(bloco, false, false);
     }

@@ -54,7 +54,7 @@ void TPerifBALClass::Ativar() {
     bloco += "ATIVAR - " + FormatarAgora("dd/mm/yy hh:nn:ss:zzz");
     bloco += " - Modelo: " + Utf8ParaAnsi(fpModeloStr);
     bloco += " - Porta: " + Utf8ParaAnsi(fpDevice->Porta());
-    bloco += "         Device: " + Utf8ParaAnsi(fpDevice->DeviceToString(false));
+    bloco += "         Device: " + Utf8ParaAnsi(fpDevice->DeviceToString());
     bloco += "\r\n" + traco + "\r\n";
     GravarLog(bloco);
 

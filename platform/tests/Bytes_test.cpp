@@ -127,7 +127,9 @@ TEST(StrToIntDef, GivesTheDefaultOutsideTheIntRange) {
     EXPECT_EQ(perif::StrToIntDef("7 ", 5), 5);
 }
 
-TEST(TextoParaReal, AcceptsWhatDelphiAcceptsWithACommaSeparator) {
+// What the number conversion accepts with a comma as the decimal separator: optional blanks around,
+// a sign, digits on either side of the comma, an exponent; nothing else.
+TEST(TextoParaReal, AcceptsSignDigitsCommaAndExponentOnly) {
     struct Caso {
         const char* s;
         std::optional<double> esperado;

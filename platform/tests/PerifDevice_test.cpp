@@ -1,19 +1,22 @@
 // The device transport over real pseudo-terminals: port names and their kinds, the settings rules,
 // serial settings as the line sees them, the three read modes, time-outs and discarding input.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <atomic>
-#include <fcntl.h>
 #include <functional>
 #include <limits>
-#include <poll.h>
 #include <thread>
+#include <vector>
 
+#include "platform/Clock.h"
 #include "platform/PerifDevice.h"
 #include "platform/tests/support/TestSupport.h"
 
@@ -418,12 +421,28 @@ TEST_F(PerifDeviceSerial, TerminadorDescartadoEORestoGuardado) {
     EXPECT_EQ(dev.LeString(3000), "P3");
 }
 
+// The terminator's two bytes come in two arrivals: "\n" is written only once the read has taken
+// "AB\r" off the line.
 TEST_F(PerifDeviceSerial, TerminadorPartidoEntreDuasChegadas) {
+    // Bytes waiting on the line that no read has taken yet (the test's slave shares the device's queue).
+    auto naLinhaChegaA = [&](int n) {
+        const auto fim = Relogio::now() + milliseconds(2000);
+        int pendentes = -1;
+        while ((::ioctl(pty.SlaveFd(), FIONREAD, &pendentes) != 0 || pendentes != n) && Relogio::now() < fim)
+            std::this_thread::sleep_for(milliseconds(1));
+        return pendentes == n;
+    };
     pty.Write("AB\r");
+    ASSERT_TRUE(naLinhaChegaA(3));
+    bool partido = false;
     {
-        Depois escreve(milliseconds(100), [&] { pty.Write("\nCD"); });
+        Depois escreve(milliseconds(0), [&] {
+            partido = naLinhaChegaA(0);
+            pty.Write("\nCD");
+        });
         EXPECT_EQ(dev.LeString(3000, 0, "\r\n"), "AB");
     }
+    EXPECT_TRUE(partido) << "the read never took the first part on its own";
     Chegaram(2);
     EXPECT_EQ(dev.LeString(3000, 0, ""), "CD");
 }
@@ -546,12 +565,43 @@ TEST_F(PerifDeviceSerial, EnviaTodosOsBytesSemMudanca) {
     EXPECT_TRUE(recebido == grande) << recebido.size() << " bytes received";
 }
 
+// With a send interval the bytes go in blocks of 64 with that pause between them: the test clock
+// takes each pause and sees what has reached the other end by then.
 TEST_F(PerifDeviceSerial, EnvioEmBlocosComPausa) {
+    class RelogioDaLinha final : public Clock {
+    public:
+        explicit RelogioDaLinha(testsupport::PtyPair& pty) : pty_(pty) {}
+        SteadyClock::time_point Now() const override { return agora_; }
+        void Sleep(Millis ms) override {
+            pausas.push_back(ms);
+            blocos.push_back(pty_.Read(milliseconds(1000), milliseconds(30)));
+            agora_ += ms;
+        }
+        std::vector<Millis> pausas;
+        std::vector<std::string> blocos;
+
+    private:
+        testsupport::PtyPair& pty_;
+        SteadyClock::time_point agora_{};
+    };
     std::string dados;
     for (int i = 0; i < 200; ++i) dados += static_cast<char>(i);
-    dev.SetSendBytesInterval(1);
-    dev.EnviaString(dados);
-    EXPECT_EQ(pty.ReadExactly(200), dados);
+    RelogioDaLinha relogio(pty);
+    {
+        ClockOverride usar(relogio);
+        dev.SetSendBytesInterval(7);
+        dev.EnviaString(dados);
+    }
+    relogio.blocos.push_back(pty.Read());
+    EXPECT_EQ(relogio.pausas, (std::vector<Millis>{Millis(7), Millis(7), Millis(7)}));
+    EXPECT_EQ(relogio.blocos, (std::vector<std::string>{dados.substr(0, 64), dados.substr(64, 64),
+                                                          dados.substr(128, 64), dados.substr(192)}));
+}
+
+TEST_F(PerifDeviceSerial, SurplusOfAnExactReadIsKeptForTheNext) {
+    dev.EnviaString("ABCD");
+    EXPECT_EQ(pty.ReadExactly(2), "AB");
+    EXPECT_EQ(pty.ReadExactly(2), "CD");
 }
 
 }  // namespace

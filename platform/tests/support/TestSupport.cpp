@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace testsupport {
 namespace {
@@ -58,6 +61,8 @@ PtyPair::PtyPair() {
 }
 
 PtyPair::~PtyPair() {
+    // Bytes past an exact read that no later read took: the device wrote more than the test expected.
+    if (!surplus_.empty()) ADD_FAILURE() << "the device wrote " << surplus_.size() << " bytes nobody read";
     if (master_ >= 0) ::close(master_);
     if (slave_ >= 0) ::close(slave_);
 }
@@ -75,28 +80,30 @@ void PtyPair::Write(std::string_view bytes) {
 }
 
 std::string PtyPair::Read(milliseconds timeout, milliseconds quiet) {
-    std::string out;
-    if (ReadSome(master_, out, static_cast<int>(timeout.count())) == 0) return out;
+    std::string out = std::exchange(surplus_, {});
+    if (out.empty() && ReadSome(master_, out, static_cast<int>(timeout.count())) == 0) return out;
     while (ReadSome(master_, out, static_cast<int>(quiet.count())) > 0) {
     }
     return out;
 }
 
 std::string PtyPair::ReadExactly(size_t n, milliseconds timeout) {
-    std::string out;
+    std::string out = std::exchange(surplus_, {});
     auto end = Clock::now() + timeout;
     while (out.size() < n) {
         int left = RemainingMs(end);
         if (left == 0) break;
-        std::string chunk;
-        if (ReadSome(master_, chunk, left) == 0) continue;
-        out += chunk;
+        ReadSome(master_, out, left);
     }
-    if (out.size() > n) out.resize(n);  // never happens with well-behaved callers; keep the contract
+    if (out.size() > n) {
+        surplus_ = out.substr(n);
+        out.resize(n);
+    }
     return out;
 }
 
 void PtyPair::Drain() {
+    surplus_.clear();
     std::string junk;
     while (ReadSome(master_, junk, 0) > 0) {
     }

@@ -44,19 +44,21 @@ public:
 
     // Bytes to the device (they appear as input on the slave side).
     void Write(std::string_view bytes);
-    // Whatever the device wrote, waiting up to `timeout` for the first byte and then collecting
-    // until the line has been quiet for `quiet`.
+    // Whatever the device wrote (what an earlier ReadExactly left over first), waiting up to
+    // `timeout` for the first byte and then collecting until the line has been quiet for `quiet`.
     std::string Read(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000),
                      std::chrono::milliseconds quiet = std::chrono::milliseconds(50));
-    // Exactly `n` bytes or fewer when `timeout` passes first.
+    // Exactly `n` bytes or fewer when `timeout` passes first. Bytes that came beyond `n` are kept for
+    // the next read; left unread, they fail the test when this pair goes.
     std::string ReadExactly(size_t n, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
-    // Discards what the device has written so far.
+    // Discards what the device has written so far, and what was kept from a read.
     void Drain();
 
 private:
     int master_ = -1;
     int slave_ = -1;
     std::string slavePath_;
+    std::string surplus_;  // read from the line beyond what ReadExactly was asked for
 };
 
 // A folder under the system's temporary folder, removed with everything in it.
