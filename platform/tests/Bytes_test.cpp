@@ -11,7 +11,7 @@ using namespace std::string_literals;
 namespace {
 
 // Restores the shared separators after a test that changes them.
-class Separadores : public ::testing::Test {
+class Separators : public ::testing::Test {
 protected:
     void TearDown() override { perif::Formato() = salvo_; }
 
@@ -174,17 +174,17 @@ TEST(TextoParaReal, PointSeparatorRejectsTheComma) {
     EXPECT_EQ(perif::TextoParaReal("1,25", '.'), std::nullopt);
 }
 
-TEST_F(Separadores, DefaultsAreCommaAndPoint) {
+TEST_F(Separators, DefaultsAreCommaAndPoint) {
     EXPECT_EQ(perif::Formato().DecimalSeparator, ',');
     EXPECT_EQ(perif::Formato().ThousandSeparator, '.');
     EXPECT_EQ(perif::TextoParaReal("0,5"), 0.5);
     EXPECT_EQ(perif::RealParaTexto(0.5), "0,5");
 }
 
-TEST_F(Separadores, LocaleSeparatorsComeFromTheCLibrary) {
+TEST_F(Separators, LocaleSeparatorsComeFromTheCLibrary) {
     const std::string anterior = std::setlocale(LC_NUMERIC, nullptr);
     std::setlocale(LC_NUMERIC, "C");
-    perif::UsarSeparadoresDoLocale();
+    perif::UsarSeparatorsDoLocale();
     std::setlocale(LC_NUMERIC, anterior.c_str());
     EXPECT_EQ(perif::Formato().DecimalSeparator, '.');
     EXPECT_EQ(perif::TextoParaReal("2.5"), 2.5);
@@ -258,7 +258,7 @@ TEST(FormatarFixo, FixedDecimalsWithOptionalGrouping) {
     for (const auto& c : casos) EXPECT_EQ(perif::FormatarFixo(c.v, c.casas, c.milhares), c.esperado) << c.v;
 }
 
-TEST_F(Separadores, FormatarFixoUsesTheSettableSeparators) {
+TEST_F(Separators, FormatarFixoUsesTheSettableSeparators) {
     perif::Formato() = {'.', ','};
     EXPECT_EQ(perif::FormatarFixo(1234567.891, 2, true), "1,234,567.89");
 }

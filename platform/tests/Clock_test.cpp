@@ -23,7 +23,7 @@ system_clock::time_point Utc(int ano, int mes, int dia, int h, int n, int s, int
     return system_clock::from_time_t(timegm(&tm)) + milliseconds(ms);
 }
 
-class HoraLocal : public ::testing::Test {
+class LocalTime : public ::testing::Test {
 protected:
     // Three hours behind UTC, no summer time: shows that the local time is what gets written.
     void SetUp() override {
@@ -44,7 +44,7 @@ private:
     std::optional<std::string> anterior_;
 };
 
-TEST_F(HoraLocal, LogPatterns) {
+TEST_F(LocalTime, LogPatterns) {
     struct Caso {
         const char* padrao;
         system_clock::time_point t;

@@ -21,7 +21,7 @@ protected:
     TPerifDevice dev;
 };
 
-TEST_F(PerifDeviceFile, AtivarEsvaziaECadaEnvioAcrescenta) {
+TEST_F(PerifDeviceFile, AtivarEmptiesAndEachSendAppends) {
     WriteFile(cupom, "recibo anterior");
     dev.SetPorta(cupom.string());
     dev.Ativar();
@@ -47,7 +47,7 @@ TEST_F(PerifDeviceFile, FileOpenedAtActivationTakesEverySend) {
     EXPECT_FALSE(std::filesystem::exists(cupom));
 }
 
-TEST_F(PerifDeviceFile, AtivarSemEsvaziarMantemOConteudo) {
+TEST_F(PerifDeviceFile, AtivarWithoutEmptyingKeepsTheContent) {
     WriteFile(cupom, "A");
     dev.SetPorta(cupom.string());
     dev.Ativar(false);
@@ -55,7 +55,7 @@ TEST_F(PerifDeviceFile, AtivarSemEsvaziarMantemOConteudo) {
     EXPECT_EQ(ReadFile(cupom), "AB");
 }
 
-TEST_F(PerifDeviceFile, CriaOArquivoQueFalta) {
+TEST_F(PerifDeviceFile, CreatesAMissingFile) {
     for (bool esvaziar : {true, false}) {
         std::filesystem::remove(cupom);
         TPerifDevice d;
@@ -66,7 +66,7 @@ TEST_F(PerifDeviceFile, CriaOArquivoQueFalta) {
     }
 }
 
-TEST_F(PerifDeviceFile, PrefixoFILE) {
+TEST_F(PerifDeviceFile, FilePrefix) {
     auto recibo = dir / "Recibo.prn";
     dev.SetPorta("file:" + recibo.string());
     EXPECT_EQ(dev.DeviceType(), dtFile);
@@ -77,7 +77,7 @@ TEST_F(PerifDeviceFile, PrefixoFILE) {
 
 // A link planted where the receipt goes must not send it into another file, neither when the port
 // opens nor between two sends (the file opened at activation is the one written).
-TEST_F(PerifDeviceFile, LinkSimbolicoEhRecusado) {
+TEST_F(PerifDeviceFile, SymbolicLinkIsRefused) {
     auto alvo = dir / "alvo";
     WriteFile(alvo, "intacto");
     std::filesystem::create_symlink(alvo, cupom);
@@ -98,7 +98,7 @@ TEST_F(PerifDeviceFile, LinkSimbolicoEhRecusado) {
     EXPECT_EQ(ReadFile(alvo), "intacto");
 }
 
-TEST_F(PerifDeviceFile, PastaQueNaoExiste) {
+TEST_F(PerifDeviceFile, MissingFolder) {
     dev.SetPorta((dir / "falta" / "cupom.txt").string());
     auto e = testsupport::Raised<EPerifDevice>([&] { dev.Ativar(); });
     ASSERT_TRUE(e) << "opened a file in a missing folder";
@@ -107,7 +107,7 @@ TEST_F(PerifDeviceFile, PastaQueNaoExiste) {
     EXPECT_FALSE(dev.Ativo());
 }
 
-TEST_F(PerifDeviceFile, NaoEhLido) {
+TEST_F(PerifDeviceFile, IsNotRead) {
     WriteFile(cupom, "");
     dev.SetPorta(cupom.string());
     dev.Ativar(false);

@@ -37,7 +37,7 @@ struct Soquete {
     int porta = 0;
 };
 
-TEST(PerifDeviceTcp, EnviaELeComoUmaLinhaSerial) {
+TEST(PerifDeviceTcp, SendsAndReadsLikeASerialLine) {
     testsupport::LoopbackListener impressora;
     impressora.SetReply("\x10\x04" "A\rB");
     TPerifDevice d;
@@ -53,7 +53,7 @@ TEST(PerifDeviceTcp, EnviaELeComoUmaLinhaSerial) {
     EXPECT_EQ(impressora.Received(), std::string("\x10\x04\x01\x00\xFF", 5));
 }
 
-TEST(PerifDeviceTcp, SemRespostaEsgotaOTempo) {
+TEST(PerifDeviceTcp, NoAnswerTimesOut) {
     testsupport::LoopbackListener mudo;
     TPerifDevice d;
     d.SetPorta(Nome(mudo.Port()));
@@ -63,7 +63,7 @@ TEST(PerifDeviceTcp, SemRespostaEsgotaOTempo) {
     EXPECT_EQ(e->Tipo(), TPerifDeviceErro::TempoEsgotado);
 }
 
-TEST(PerifDeviceTcp, EquipamentoQueFechaAConexao) {
+TEST(PerifDeviceTcp, EquipmentThatClosesTheConnection) {
     Soquete servidor(true);
     TPerifDevice d;
     d.SetPorta(Nome(servidor.porta));
@@ -78,7 +78,7 @@ TEST(PerifDeviceTcp, EquipamentoQueFechaAConexao) {
 
 // A device that answers and hangs up: what it sent before closing is read, line by line, and only
 // the read after the last byte reports the closed connection.
-TEST(PerifDeviceTcp, RespostaAntesDeFecharNaoSePerde) {
+TEST(PerifDeviceTcp, ReplyBeforeClosingIsNotLost) {
     Soquete servidor(true);
     TPerifDevice d;
     d.SetPorta(Nome(servidor.porta));
@@ -93,7 +93,7 @@ TEST(PerifDeviceTcp, RespostaAntesDeFecharNaoSePerde) {
     EXPECT_EQ(e->Tipo(), TPerifDeviceErro::ConexaoEncerrada);
 }
 
-TEST(PerifDeviceTcp, ConexaoRecusada) {
+TEST(PerifDeviceTcp, ConnectionRefused) {
     int livre = Soquete(false).porta;  // bound and closed again: nobody listens there
     TPerifDevice d;
     d.SetPorta(Nome(livre));

@@ -55,7 +55,7 @@ EPerifDevice ErroDe(const std::function<void()>& f) {
 
 // ---- port names -------------------------------------------------------------------------------
 
-TEST(PerifDevicePorta, NomeDefineOTipoEAFormaGuardada) {
+TEST(PerifDevicePort, NameSetsTheKindAndTheStoredForm) {
     struct Caso {
         const char* dado;
         const char* guardado;
@@ -92,7 +92,7 @@ TEST(PerifDevicePorta, NomeDefineOTipoEAFormaGuardada) {
     }
 }
 
-TEST(PerifDevicePorta, LinkParaUmDispositivoEhSerial) {
+TEST(PerifDevicePort, LinkToADeviceIsASerialLine) {
     testsupport::PtyPair pty;
     testsupport::TempDir dir;
     auto link = dir / "balanca";
@@ -106,7 +106,7 @@ TEST(PerifDevicePorta, LinkParaUmDispositivoEhSerial) {
 }
 
 // A regular file is never taken for a serial line: requests written into it would overwrite it.
-TEST(PerifDevicePorta, RegularFileUnderDevIsNoSerialLine) {
+TEST(PerifDevicePort, RegularFileUnderDevIsNoSerialLine) {
     if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
     const std::string arquivo = "/dev/shm/wstest-porta-" + std::to_string(::getpid());
     testsupport::WriteFile(arquivo, "intacto");
@@ -123,7 +123,7 @@ TEST(PerifDevicePorta, RegularFileUnderDevIsNoSerialLine) {
 // A link to a device that went away (socat removes its links when it ends, a driver its alias) is
 // a serial line that does not open: nothing is created where the link stood, so the device's link
 // can be made again.
-TEST(PerifDevicePorta, LinkOfAVanishedDeviceStaysASerialLine) {
+TEST(PerifDevicePort, LinkOfAVanishedDeviceStaysASerialLine) {
     namespace fs = std::filesystem;
     for (bool linkRemovido : {false, true}) {
         SCOPED_TRACE(linkRemovido ? "link removed after the name was set" : "dangling link");
@@ -142,7 +142,7 @@ TEST(PerifDevicePorta, LinkOfAVanishedDeviceStaysASerialLine) {
     }
 }
 
-TEST(PerifDevicePorta, TrocarComAPortaAbertaEhRecusado) {
+TEST(PerifDevicePort, ChangingWhileOpenIsRefused) {
     testsupport::PtyPair pty;
     TPerifDevice d;
     d.SetPorta(pty.SlavePath());
@@ -158,7 +158,7 @@ TEST(PerifDevicePorta, TrocarComAPortaAbertaEhRecusado) {
     EXPECT_EQ(d.Porta(), "COM2");
 }
 
-TEST(PerifDevicePorta, PortasQueNaoAbrem) {
+TEST(PerifDevicePort, PortsThatDoNotOpen) {
     struct Caso {
         const char* porta;
         TPerifDeviceErro tipo;
@@ -186,7 +186,7 @@ TEST(PerifDevicePorta, PortasQueNaoAbrem) {
     EXPECT_STREQ(ErroDe([&] { semPorta.Ativar(); }).what(), "Porta não definida");
 }
 
-TEST(PerifDevicePorta, SemPortaNadaSaiENadaChega) {
+TEST(PerifDevicePort, WithoutAPortNothingGoesOutOrComesIn) {
     TPerifDevice vazia;
     vazia.EnviaString("abc");
     EXPECT_EQ(vazia.LeString(5000), "");
@@ -200,7 +200,7 @@ TEST(PerifDevicePorta, SemPortaNadaSaiENadaChega) {
     EXPECT_EQ(nula.LeString(5000), "");
 }
 
-TEST(PerifDevicePorta, PortaFechadaNaoLeENaoAceitaEscrita) {
+TEST(PerifDevicePort, ClosedPortNeitherReadsNorTakesWrites) {
     testsupport::PtyPair pty;
     TPerifDevice d;
     d.SetPorta(pty.SlavePath());
@@ -213,7 +213,7 @@ TEST(PerifDevicePorta, PortaFechadaNaoLeENaoAceitaEscrita) {
     EXPECT_THAT(e.what(), HasSubstr(pty.SlavePath()));
 }
 
-TEST(PerifDevicePorta, DispositivoQueNaoEhTerminal) {
+TEST(PerifDevicePort, DeviceThatIsNoTerminal) {
     TPerifDevice d;
     d.SetPorta("/dev/null");
     d.Ativar();
@@ -222,7 +222,7 @@ TEST(PerifDevicePorta, DispositivoQueNaoEhTerminal) {
     EXPECT_EQ(d.BytesParaLer(), 0);
 }
 
-TEST(PerifDevicePorta, PortaHookChamaOsQuatroEventos) {
+TEST(PerifDevicePort, HookPortCallsTheFourEvents) {
     TPerifDevice d;
     d.SetPorta("DLL:EPSON");
     std::string log;
@@ -242,7 +242,7 @@ TEST(PerifDevicePorta, PortaHookChamaOsQuatroEventos) {
 
 // ---- settings ---------------------------------------------------------------------------------
 
-TEST(PerifDeviceAjustes, ForaDaFaixaEhRecusadoENaoGuardado) {
+TEST(PerifDeviceSettings, OutOfRangeIsRefusedAndNotStored) {
     const std::string msgBaud = "Valor deve estar na faixa de 50 a 4000000.\nNormalmente os equipamentos Seriais utilizam: 9600";
     const std::string msgData = "Valor deve estar na faixa de 5 a 8.\nNormalmente os equipamentos Seriais utilizam: 7 ou 8";
     TPerifDevice d;
@@ -268,7 +268,7 @@ TEST(PerifDeviceAjustes, ForaDaFaixaEhRecusadoENaoGuardado) {
     }
 }
 
-TEST(PerifDeviceAjustes, TimeOut) {
+TEST(PerifDeviceSettings, TimeOutInSecondsIsClamped) {
     TPerifDevice d;
     EXPECT_EQ(d.TimeOutMilissegundos(), 3000);
     struct Caso {
@@ -285,7 +285,7 @@ TEST(PerifDeviceAjustes, TimeOut) {
     }
 }
 
-TEST(PerifDeviceAjustes, ValoresPadraoMantemPortaETimeOut) {
+TEST(PerifDeviceSettings, DefaultsKeepThePortAndTheTimeOut) {
     testsupport::PtyPair pty;
     TPerifDevice d;
     d.SetPorta(pty.SlavePath());
@@ -308,7 +308,7 @@ TEST(PerifDeviceAjustes, ValoresPadraoMantemPortaETimeOut) {
 
 // What the line holds (tcgetattr on the other side of the pseudo-terminal) for each set of settings,
 // whether they were set before the port opened or changed while it is open.
-TEST(PerifDeviceAjustes, ConfiguracaoSerialChegaALinha) {
+TEST(PerifDeviceSettings, SerialSettingsReachTheLine) {
     struct Caso {
         int baud;
         int data;
@@ -358,7 +358,7 @@ TEST(PerifDeviceAjustes, ConfiguracaoSerialChegaALinha) {
     }
 }
 
-TEST(PerifDeviceAjustes, VelocidadeForaDoPadraoDoSistema) {
+TEST(PerifDeviceSettings, NonStandardBaudRate) {
     testsupport::PtyPair pty;
     TPerifDevice d;
     d.SetPorta(pty.SlavePath());
@@ -390,7 +390,7 @@ protected:
     TPerifDevice dev;
 };
 
-TEST_F(PerifDeviceSerial, SemContagemNemTerminadorDevolveOQueJaChegou) {
+TEST_F(PerifDeviceSerial, WithoutCountOrTerminatorReturnsWhatHasArrived) {
     pty.Write("\x02 1.234\x03");
     Chegaram(8);
     auto inicio = Relogio::now();
@@ -399,12 +399,12 @@ TEST_F(PerifDeviceSerial, SemContagemNemTerminadorDevolveOQueJaChegou) {
     EXPECT_EQ(dev.BytesParaLer(), 0);
 }
 
-TEST_F(PerifDeviceSerial, SemContagemNemTerminadorEsperaOsPrimeirosBytes) {
+TEST_F(PerifDeviceSerial, WithoutCountOrTerminatorWaitsForTheFirstBytes) {
     Depois escreve(milliseconds(100), [&] { pty.Write("PESO"); });
     EXPECT_EQ(dev.LeString(3000), "PESO");
 }
 
-TEST_F(PerifDeviceSerial, ContagemExataEmVariasChegadas) {
+TEST_F(PerifDeviceSerial, ExactCountOverSeveralArrivals) {
     pty.Write("12");
     {
         Depois escreve(milliseconds(100), [&] { pty.Write("345678"); });
@@ -413,7 +413,7 @@ TEST_F(PerifDeviceSerial, ContagemExataEmVariasChegadas) {
     EXPECT_EQ(dev.LeString(3000, 3), "678");
 }
 
-TEST_F(PerifDeviceSerial, TerminadorDescartadoEORestoGuardado) {
+TEST_F(PerifDeviceSerial, TerminatorDroppedAndTheRestKept) {
     pty.Write("P1\rP2\rP3");
     EXPECT_EQ(dev.LeString(3000, 0, "\r"), "P1");
     EXPECT_EQ(dev.LeString(3000, 0, "\r"), "P2");
@@ -423,7 +423,7 @@ TEST_F(PerifDeviceSerial, TerminadorDescartadoEORestoGuardado) {
 
 // The terminator's two bytes come in two arrivals: "\n" is written only once the read has taken
 // "AB\r" off the line.
-TEST_F(PerifDeviceSerial, TerminadorPartidoEntreDuasChegadas) {
+TEST_F(PerifDeviceSerial, TerminatorSplitOverTwoArrivals) {
     // Bytes waiting on the line that no read has taken yet (the test's slave shares the device's queue).
     auto naLinhaChegaA = [&](int n) {
         const auto fim = Relogio::now() + milliseconds(2000);
@@ -447,7 +447,7 @@ TEST_F(PerifDeviceSerial, TerminadorPartidoEntreDuasChegadas) {
     EXPECT_EQ(dev.LeString(3000, 0, ""), "CD");
 }
 
-TEST_F(PerifDeviceSerial, TempoEsgotadoEmCadaModo) {
+TEST_F(PerifDeviceSerial, TimeOutInEveryMode) {
     struct Caso {
         const char* modo;
         int numBytes;
@@ -470,7 +470,7 @@ TEST_F(PerifDeviceSerial, TempoEsgotadoEmCadaModo) {
     }
 }
 
-TEST_F(PerifDeviceSerial, TempoZeroUsaODoDispositivo) {
+TEST_F(PerifDeviceSerial, ZeroTimeOutUsesTheDevicesOwn) {
     dev.SetTimeOutMilissegundos(200);
     auto inicio = Relogio::now();
     EXPECT_EQ(ErroDe([&] { dev.LeString(0); }).Tipo(), TPerifDeviceErro::TempoEsgotado);
@@ -530,7 +530,7 @@ TEST_F(PerifDeviceSerial, EndlessStreamNeitherHoldsAReadNorFillsTheMemory) {
     }
 }
 
-TEST_F(PerifDeviceSerial, LimparDescartaBytesAntigosERetidos) {
+TEST_F(PerifDeviceSerial, LimparDiscardsOldAndKeptBytes) {
     pty.Write("X\rvelho");
     EXPECT_EQ(dev.LeString(3000, 0, "\r"), "X");
     Chegaram(5);
@@ -542,13 +542,13 @@ TEST_F(PerifDeviceSerial, LimparDescartaBytesAntigosERetidos) {
 
 // A query sends its command and clears the line before reading the reply: the command must still
 // reach the other end.
-TEST_F(PerifDeviceSerial, LimparNaoDescartaOQueJaFoiEnviado) {
+TEST_F(PerifDeviceSerial, LimparKeepsWhatWasAlreadySent) {
     dev.EnviaString("\x1B\x76");
     dev.Limpar();
     EXPECT_EQ(pty.ReadExactly(2), "\x1B\x76");
 }
 
-TEST_F(PerifDeviceSerial, EnviaTodosOsBytesSemMudanca) {
+TEST_F(PerifDeviceSerial, SendsEveryByteUnchanged) {
     std::string todos;
     for (int i = 0; i < 256; ++i) todos += static_cast<char>(i);
     dev.EnviaString(todos);
@@ -567,7 +567,7 @@ TEST_F(PerifDeviceSerial, EnviaTodosOsBytesSemMudanca) {
 
 // With a send interval the bytes go in blocks of 64 with that pause between them: the test clock
 // takes each pause and sees what has reached the other end by then.
-TEST_F(PerifDeviceSerial, EnvioEmBlocosComPausa) {
+TEST_F(PerifDeviceSerial, SendIntervalGoesInBlocksWithPauses) {
     class RelogioDaLinha final : public Clock {
     public:
         explicit RelogioDaLinha(testsupport::PtyPair& pty) : pty_(pty) {}

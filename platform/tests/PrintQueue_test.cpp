@@ -46,7 +46,7 @@ protected:
     bool criada = false;
 };
 
-TEST_F(PrintQueue, BytesChegamIntactosAImpressora) {
+TEST_F(PrintQueue, BytesReachThePrinterIntact) {
     std::string dados;
     for (int rodada = 0; rodada < 2; ++rodada)
         for (int i = 0; i < 256; ++i) dados += static_cast<char>(i);  // NUL, ESC, CR, LF, bytes above 127
@@ -57,7 +57,7 @@ TEST_F(PrintQueue, BytesChegamIntactosAImpressora) {
     EXPECT_TRUE(impressora.Received() == dados) << impressora.Received().size() << " bytes received";
 }
 
-TEST_F(PrintQueue, TrabalhoNaoFinalizadoNaoImprime) {
+TEST_F(PrintQueue, UnfinishedJobDoesNotPrint) {
     {
         RawPrintJob job(fila, "abandonado");
         job.Escrever("meio recibo");
@@ -67,7 +67,7 @@ TEST_F(PrintQueue, TrabalhoNaoFinalizadoNaoImprime) {
     EXPECT_EQ(impressora.Received(), "fim");
 }
 
-TEST_F(PrintQueue, FilaQueNaoExiste) {
+TEST_F(PrintQueue, MissingQueue) {
     const std::string falta = NomeUnico() + "_falta";
     EXPECT_FALSE(FilaExiste(falta));
     try {
@@ -90,7 +90,7 @@ TEST_F(PrintQueue, FilaQueNaoExiste) {
 }
 
 // The device collects what is sent while open and submits it as one job when it closes.
-TEST_F(PrintQueue, PortaDeFilaEnviaUmTrabalhoAoFechar) {
+TEST_F(PrintQueue, QueuePortSendsOneJobWhenItCloses) {
     for (std::string porta : {"RAW:" + fila, fila}) {
         SCOPED_TRACE(porta);
         TPerifDevice d;
@@ -111,7 +111,7 @@ TEST_F(PrintQueue, PortaDeFilaEnviaUmTrabalhoAoFechar) {
 
 // A scheduler that accepts the connection and never answers: each call gives up within its limits
 // and says so, instead of waiting minutes or blaming the queue.
-TEST(PrintQueueSemResposta, EachCallGivesUpWithinItsLimits) {
+TEST(PrintQueueWithoutAnswer, EachCallGivesUpWithinItsLimits) {
     testsupport::LoopbackListener mudo;
     const testsupport::PrintServerOverride servico("127.0.0.1:" + std::to_string(mudo.Port()));
     // One exchange per call, given its limit, and a little for the machine.
