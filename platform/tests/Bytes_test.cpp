@@ -184,7 +184,7 @@ TEST_F(Separators, DefaultsAreCommaAndPoint) {
 TEST_F(Separators, LocaleSeparatorsComeFromTheCLibrary) {
     const std::string anterior = std::setlocale(LC_NUMERIC, nullptr);
     std::setlocale(LC_NUMERIC, "C");
-    perif::UsarSeparatorsDoLocale();
+    perif::UsarSeparadoresDoLocale();
     std::setlocale(LC_NUMERIC, anterior.c_str());
     EXPECT_EQ(perif::Formato().DecimalSeparator, '.');
     EXPECT_EQ(perif::TextoParaReal("2.5"), 2.5);
