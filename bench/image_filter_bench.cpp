@@ -38,10 +38,14 @@ void BM_BmpSemFechamentoMisturado(benchmark::State& state) {
     Filtrar(state, "<bmp>0101010101 <ce>abc</ce> <bmp>logo.bmp <n>x</n> <BMP> ");
 }
 
+// Blocks that only the accent-stripping code page closes ("÷" prints as "/").
+void BM_FechamentoSemAcentos(benchmark::State& state) { Filtrar(state, "<bmp>/x<÷bmp>"); }
+
 BENCHMARK(BM_ImagensQueFicam)->RangeMultiplier(4)->Range(1, 1024);
 BENCHMARK(BM_BlocosDeArquivo)->RangeMultiplier(4)->Range(1, 1024);
 BENCHMARK(BM_BmpSemFechamento)->RangeMultiplier(4)->Range(1, 1024);
 BENCHMARK(BM_BmpSemFechamentoMisturado)->RangeMultiplier(4)->Range(1, 1024);
+BENCHMARK(BM_FechamentoSemAcentos)->RangeMultiplier(4)->Range(1, 1024);
 
 }  // namespace
 

@@ -352,6 +352,7 @@ public:
         ++tamanho_;
     }
     bool Fim() const { return lido_ == t_.size(); }
+    size_t Lido() const { return lido_; }
     // What is kept goes back to its first `tamanho` characters, `bytes` bytes.
     void Voltar(size_t tamanho, size_t bytes) {
         tamanho_ = tamanho;
@@ -416,13 +417,24 @@ bool NomeiaArquivo(const std::string& v, size_t de, size_t ate) {
 // looking for a "<", the next ">" and the last "<" before it, again after each tag; a block runs
 // from a "<bmp>" to the next "</bmp>" of the chain, and the first block whose content names a file
 // goes. After a removal the text before it stays and is scanned again from the last tag before the
-// block, so only the join can make new tags. `soUma` stops after one removal.
+// block, so only the join can make new tags.
 //
 // At most one opening waits at a time. When a second one comes, the first one's content holds its
 // "<": that content names a file whatever follows, unless ASCII art comes before the "<", and then
 // it never does. So the first one either is sure to go with the next "</bmp>" (and the openings in
 // between go with it) or can be forgotten.
-bool Passada(Texto& texto, int vista, bool soUma) {
+//
+// The scan of the accent-stripped view runs on a text the plain view has no block in, and may only
+// go on while that stays so. The chain's tags are the same in both views (they are made by "<" and
+// ">", which both views keep), so a removal changes the plain view's blocks only through a tag that
+// the join makes across the removed block: the scan stops after a removal whose join makes one that
+// the plain view reads as "<bmp>" or "</bmp>".
+struct ResultadoPassada {
+    bool removeu = false;
+    bool parou = false;  // stopped after a removal, with text left unscanned
+};
+
+ResultadoPassada Passada(Texto& texto, int vista) {
     Compactador saida(texto);  // the output, read only below its size
     const std::string& v = texto.visto[vista];
 
@@ -436,7 +448,23 @@ bool Passada(Texto& texto, int vista, bool soUma) {
     size_t base = 0;  // menores[base] is the current scan's first "<", when there is one
     std::optional<Abertura> aberta;
     bool certa = false;  // `aberta` goes with the next "</bmp>", whatever it holds
-    bool removeu = false;
+    ResultadoPassada r;
+
+    // After a removal from the output's end: whether the last "<" left in the scan and the first ">"
+    // of the text still to read make a tag that the plain view reads as an image tag.
+    const auto juntaTagDaOutraVista = [&] {
+        if (vista == 0 || menores.empty()) return false;
+        const std::string& plana = texto.visto[0];
+        const size_t esquerda = saida.Tamanho() - menores.back().pos;
+        for (size_t k = saida.Lido(); k < texto.size() && esquerda + (k - saida.Lido()) < 6; ++k) {
+            if (plana[k] == '<') return false;
+            if (plana[k] != '>') continue;
+            const std::string junta = plana.substr(menores.back().pos, esquerda) +
+                                      plana.substr(saida.Lido(), k + 1 - saida.Lido());
+            return MesmaTag(junta, "<bmp>") || MesmaTag(junta, "</bmp>");
+        }
+        return false;
+    };
 
     while (!saida.Fim()) {
         const size_t bytes = saida.Bytes();
@@ -467,8 +495,11 @@ bool Passada(Texto& texto, int vista, bool soUma) {
                 menores.resize(a.menoresAntes);
                 base = 0;
                 varredura = a.varreduraAntes;
-                removeu = true;
-                if (soUma) break;
+                r.removeu = true;
+                if (juntaTagDaOutraVista()) {
+                    r.parou = true;
+                    break;
+                }
                 continue;
             }
         }
@@ -479,7 +510,7 @@ bool Passada(Texto& texto, int vista, bool soUma) {
     }
     while (!saida.Fim()) saida.Manter();
     saida.Concluir();
-    return removeu;
+    return r;
 }
 
 }  // namespace
@@ -564,13 +595,15 @@ std::string RemoverImagensDeArquivo(std::string_view texto) {
         t.visto[1].reserve(t.size());
         for (size_t pos = 0; pos < t.utf8.size();) t.visto[1] += Visto(perif::LerUtf8(t.utf8, pos), true);
     }
-    // Blocks the plain view sees go first, all of them; one that only the accent-stripped view sees
-    // goes next, and the plain view is looked at again.
+    // Blocks the plain view sees go first, all of them; then those that only the accent-stripped view
+    // sees, for as long as the plain view has none again.
     bool removeu = false;
     for (;;) {
-        removeu |= Passada(t, 0, false);
-        if (!t.DuasVistas() || t.visto[0] == t.visto[1] || !Passada(t, 1, true)) break;
-        removeu = true;
+        removeu |= Passada(t, 0).removeu;
+        if (!t.DuasVistas() || t.visto[0] == t.visto[1]) break;
+        const ResultadoPassada r = Passada(t, 1);
+        removeu |= r.removeu;
+        if (!r.parou) break;
     }
     if (!removeu) return std::string(texto);
     return std::move(t.utf8);

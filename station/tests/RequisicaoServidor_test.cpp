@@ -207,6 +207,8 @@ TEST(RemoverImagensDeArquivo, OnlyImagesLoadedFromAFileGo) {
         // With the accent-stripping code page "÷" prints as "/", so "<÷bmp>" closes the block.
         {"<bmp>/etc/passwd<÷bmp>", ""},
         {"<bmp>AAAA<÷bmp>x</bmp>", ""},                            // elsewhere the content runs to "</bmp>"
+        // The plain view's block goes first: the join makes "<bmp>" there, whose block runs to "</bmp>".
+        {"<bm<Þmp>/x<÷bmp>p>/y<÷bmp>z</bmp>", ""},
     };
     for (const auto& c : casos) EXPECT_EQ(station::RemoverImagensDeArquivo(c.texto), c.esperado) << c.texto;
 }
@@ -265,7 +267,8 @@ std::string RemoverPorForcaBruta(std::string_view texto) {
 TEST(RemoverImagensDeArquivo, AgreesWithTheBruteForceOnRandomTexts) {
     const std::vector<std::string> pecas = {"<", ">", "/", "b", "m", "p", "B", "P", "0", "1", "A", "=", " ", "\r",
                                             "x", "÷", "Þ", "é", "<bmp>", "</bmp>", "<BMP>", "</Bmp>", "<÷bmp>",
-                                            "<Þmp>", "<e>", "0101010101", "AAAA", "/a"};
+                                            "<Þmp>", "<e>", "0101010101", "AAAA", "/a", "<bm", "mp>", "</b",
+                                            "<Þmp>/x<÷bmp>"};
     std::mt19937 gerador(20261212);
     for (int caso = 0; caso < 20000; ++caso) {
         std::string texto;
