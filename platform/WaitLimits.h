@@ -1,6 +1,8 @@
-// The limits of the blocking waits that can run on the window's thread, each named once here. While
-// one of these waits runs the window does not respond, so none may last longer than a few seconds;
-// a peer that does not answer within its limit counts as a peer that cannot be reached.
+// The limits of the blocking waits on the station's peers (print service, database server, name
+// lookup, the suite's server) that can run on the window's thread, each named once here. While one
+// of these waits runs the window does not respond, so none may last longer than a few seconds; a
+// peer that does not answer within its limit counts as a peer that cannot be reached. The waits on
+// the scale and the printer's own port are the device layer's.
 #pragma once
 
 #include <chrono>
