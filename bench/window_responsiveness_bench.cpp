@@ -84,7 +84,7 @@ struct Resultado {
 
 // The station for `duracao` with the scale playing `cenas`.
 Resultado Rodar(const std::vector<Cena>& cenas, std::chrono::milliseconds duracao) {
-    estacaoteste::BalancaSimulada balanca;
+    stationtest::BalancaSimulada balanca;
     const auto pasta = std::filesystem::temp_directory_path() / ("window-responsiveness-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(pasta);
     const auto anterior = std::filesystem::current_path();
@@ -135,8 +135,8 @@ void Relatar(benchmark::State& state, const Resultado& r) {
 // Goods put on and lifted twice: two receipts, and the waits after them.
 void BM_ResponsiveScale(benchmark::State& state) {
     const std::vector<Cena> cenas = {
-        {0ms, estacaoteste::Kg(0)},     {500ms, estacaoteste::Kg(0.535)}, {3500ms, estacaoteste::Kg(0)},
-        {5000ms, estacaoteste::Kg(0.6)}, {8000ms, estacaoteste::Kg(0)},
+        {0ms, stationtest::Kg(0)},     {500ms, stationtest::Kg(0.535)}, {3500ms, stationtest::Kg(0)},
+        {5000ms, stationtest::Kg(0.6)}, {8000ms, stationtest::Kg(0)},
     };
     for (auto _ : state) Relatar(state, Rodar(cenas, 10s));
 }
@@ -144,7 +144,7 @@ BENCHMARK(BM_ResponsiveScale)->Iterations(1)->Unit(benchmark::kSecond)->UseRealT
 
 // A scale that never answers: every reading waits for its whole time-out.
 void BM_SilentScale(benchmark::State& state) {
-    for (auto _ : state) Relatar(state, Rodar({{0ms, estacaoteste::Silencio()}}, 6s));
+    for (auto _ : state) Relatar(state, Rodar({{0ms, stationtest::Silencio()}}, 6s));
 }
 BENCHMARK(BM_SilentScale)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

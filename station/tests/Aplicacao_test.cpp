@@ -16,6 +16,7 @@
 #include "station/RelatoErro.h"
 #include "station/Uteis.h"
 #include "station/tests/Apoio.h"
+#include "station/tests/Avisos.h"
 
 using namespace station;
 using namespace std::chrono_literals;
@@ -23,7 +24,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // The reports seen, sorted.
-std::vector<std::string> Textos(const apoio::VigiaModais& vigia) {
+std::vector<std::string> Textos(const stationtest::VigiaModais& vigia) {
     std::vector<std::string> textos;
     for (const auto& v : vigia.Vistas()) {
         EXPECT_FALSE(v.Alerta);
@@ -33,18 +34,16 @@ std::vector<std::string> Textos(const apoio::VigiaModais& vigia) {
     return textos;
 }
 
-bool ChegouAoUltimoRecurso(const apoio::CapturaLog& log) {
-    for (const std::string& l : log.Linhas())
-        if (l.starts_with("Erro fora dos handlers da estação")) return true;
-    return false;
+bool ChegouAoUltimoRecurso(const stationtest::RegistroAvisos& log) {
+    return log.Texto().find("Erro fora dos handlers da estação") != std::string::npos;
 }
 
 // A timer tick, a slot and a creation handler of the station fail: each is reported from inside the
 // handler, and nothing crosses Qt's frames to the application's last net.
-TEST(Aplicativo, TheStationsHandlersReportTheirOwnErrors) {
-    apoio::App();
-    apoio::CapturaLog log;
-    apoio::VigiaModais vigia;
+TEST(Application, TheStationsHandlersReportTheirOwnErrors) {
+    stationtest::App();
+    const stationtest::RegistroAvisos log;
+    stationtest::VigiaModais vigia;
     QtTimer tique;
     tique.OnTimer = [&] {
         tique.SetEnabled(false);
@@ -58,28 +57,28 @@ TEST(Aplicativo, TheStationsHandlersReportTheirOwnErrors) {
     sinal.start(0);
     QTimer::singleShot(0, [] { ProtegerHandler([] { throw std::logic_error("criação falhou"); }); });
 
-    ASSERT_TRUE(apoio::EsperarAte([&] { return vigia.Vistas().size() >= 3; }, 5s));
-    apoio::EsperarAte([] { return false; }, 50ms);
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return vigia.Vistas().size() >= 3; }, 5s));
+    stationtest::EsperarAte([] { return false; }, 50ms);
     EXPECT_EQ(Textos(vigia), (std::vector<std::string>{"criação falhou", "slot falhou", "tique falhou"}));
     EXPECT_FALSE(ChegouAoUltimoRecurso(log));
 }
 
 // What a handler outside the station lets out is still reported, logged as having escaped, and the
 // event loop goes on.
-TEST(Aplicativo, TheLastNetReportsWhatEscapesAHandler) {
-    apoio::App();
-    apoio::CapturaLog log;
-    apoio::VigiaModais vigia;
+TEST(Application, TheLastNetReportsWhatEscapesAHandler) {
+    stationtest::App();
+    const stationtest::RegistroAvisos log;
+    stationtest::VigiaModais vigia;
     QTimer::singleShot(0, [] { throw std::runtime_error("tique falhou"); });
     bool depois = false;
     QTimer::singleShot(50, [&] { depois = true; });
-    ASSERT_TRUE(apoio::EsperarAte([&] { return depois; }, 5s));
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return depois; }, 5s));
     EXPECT_EQ(Textos(vigia), std::vector<std::string>{"tique falhou"});
     EXPECT_TRUE(ChegouAoUltimoRecurso(log));
 }
 
 TEST(QtTimer, TicksOnlyWhenEnabledWithAPositiveInterval) {
-    apoio::App();
+    stationtest::App();
     auto timer = perif::CriarTimer();
     ASSERT_NE(dynamic_cast<QtTimer*>(timer.get()), nullptr) << "the application installs the Qt timers";
     int tiques = 0;
@@ -87,22 +86,22 @@ TEST(QtTimer, TicksOnlyWhenEnabledWithAPositiveInterval) {
 
     timer->SetInterval(0);
     timer->SetEnabled(true);
-    EXPECT_FALSE(apoio::EsperarAte([&] { return tiques > 0; }, 100ms)) << "an interval of 0 never fires";
+    EXPECT_FALSE(stationtest::EsperarAte([&] { return tiques > 0; }, 100ms)) << "an interval of 0 never fires";
     timer->SetInterval(-5);
-    EXPECT_FALSE(apoio::EsperarAte([&] { return tiques > 0; }, 50ms));
+    EXPECT_FALSE(stationtest::EsperarAte([&] { return tiques > 0; }, 50ms));
     EXPECT_EQ(timer->Interval(), -5);
 
     timer->SetInterval(10);
-    EXPECT_TRUE(apoio::EsperarAte([&] { return tiques >= 3; }, 2s));
+    EXPECT_TRUE(stationtest::EsperarAte([&] { return tiques >= 3; }, 2s));
     timer->SetEnabled(false);
     const int parado = tiques;
-    apoio::EsperarAte([] { return false; }, 60ms);
+    stationtest::EsperarAte([] { return false; }, 60ms);
     EXPECT_EQ(tiques, parado);
 }
 
 TEST(QtTimer, AFailingTickIsReportedAndTheTimerGoesOn) {
-    apoio::App();
-    apoio::VigiaModais vigia;
+    stationtest::App();
+    stationtest::VigiaModais vigia;
     QtTimer timer;
     int tiques = 0;
     timer.OnTimer = [&] {
@@ -110,26 +109,26 @@ TEST(QtTimer, AFailingTickIsReportedAndTheTimerGoesOn) {
     };
     timer.SetInterval(10);
     timer.SetEnabled(true);
-    ASSERT_TRUE(apoio::EsperarAte([&] { return tiques >= 3; }, 5s));
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return tiques >= 3; }, 5s));
     ASSERT_GE(vigia.Vistas().size(), 1u);
     EXPECT_EQ(vigia.Vistas()[0].Texto, "porta fechada");
 }
 
-TEST(Aplicativo, MemoryTrimRunsPendingEvents) {
-    apoio::App();
+TEST(Application, MemoryTrimRunsPendingEvents) {
+    stationtest::App();
     bool rodou = false;
     QTimer::singleShot(0, [&] { rodou = true; });
     LiberarMemoria();
     EXPECT_TRUE(rodou);
 }
 
-TEST(Aplicativo, RunsUntilTheMainWindowCloses) {
-    apoio::App();
-    apoio::DiretorioTrabalho trabalho;
+TEST(Application, RunsUntilTheMainWindowCloses) {
+    stationtest::App();
+    stationtest::DiretorioTrabalho trabalho;
     TOpcoesDemo opcoes;
     opcoes.ModeloBalanca = 0;  // no scale: whether a serial port exists here must not matter
     CriarDiretorioTrabalho(trabalho.Path(), opcoes);
-    apoio::VigiaModais vigia;
+    stationtest::VigiaModais vigia;
     TObjetosAplicacao objetos;
     objetos.Criar();
     ASSERT_NE(frmpesagem, nullptr);

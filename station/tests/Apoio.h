@@ -21,7 +21,7 @@
 #include "station/Aplicacao.h"
 #include "station/FrmAlerta.h"
 
-namespace apoio {
+namespace stationtest {
 
 // The one application object of a test program (created on first use). `plataforma` may name a
 // platform with options, e.g. "offscreen:configfile=..."; it only counts on the first call. The
@@ -114,26 +114,6 @@ private:
     std::vector<JanelaVista> vistas_;
 };
 
-// While it lives, the program's Qt log messages are kept here instead of being printed.
-class CapturaLog {
-public:
-    CapturaLog() : anterior_(qInstallMessageHandler(&CapturaLog::Guardar)) { Linhas().clear(); }
-    ~CapturaLog() { qInstallMessageHandler(anterior_); }
-    CapturaLog(const CapturaLog&) = delete;
-    CapturaLog& operator=(const CapturaLog&) = delete;
-
-    static std::vector<std::string>& Linhas() {
-        static std::vector<std::string> linhas;
-        return linhas;
-    }
-
-private:
-    static void Guardar(QtMsgType, const QMessageLogContext&, const QString& texto) {
-        Linhas().push_back(texto.toStdString());
-    }
-    QtMessageHandler anterior_;
-};
-
 // Runs the event loop until `pronto` holds or `limite` passes; returns whether it held.
 inline bool EsperarAte(const std::function<bool()>& pronto, std::chrono::milliseconds limite) {
     const auto fim = std::chrono::steady_clock::now() + limite;
@@ -144,4 +124,4 @@ inline bool EsperarAte(const std::function<bool()>& pronto, std::chrono::millise
     return true;
 }
 
-}  // namespace apoio
+}  // namespace stationtest

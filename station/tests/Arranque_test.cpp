@@ -34,7 +34,7 @@ void SistemaSemCampo(const TOpcoesDemo& o, const std::string& nome) {
 class StartUp : public ::testing::Test {
 protected:
     StartUp() {
-        apoio::App();
+        stationtest::App();
         o.Intervalo = 50;
         o.Dados = trabalho / "dados";
         CriarDiretorioTrabalho(trabalho.Path(), o);
@@ -48,19 +48,19 @@ protected:
         EXPECT_NE(frmpesagem, nullptr);
         Tfrmpesagem& tela = *frmpesagem;
         tela.showMaximized();
-        EXPECT_TRUE(apoio::EsperarAte([&] { return tela.balanca.Ativo(); }, 5s)) << "activated when first shown";
+        EXPECT_TRUE(stationtest::EsperarAte([&] { return tela.balanca.Ativo(); }, 5s)) << "activated when first shown";
         EXPECT_EQ(tela.aviso.text().toStdString(), "Aguardando pesagem da balança de checkout...Toledo");
         const int pedidos = balanca.Pedidos();
-        EXPECT_TRUE(apoio::EsperarAte([&] { return balanca.Pedidos() > pedidos; }, 5s)) << "the scale is asked";
+        EXPECT_TRUE(stationtest::EsperarAte([&] { return balanca.Pedidos() > pedidos; }, 5s)) << "the scale is asked";
         return tela;
     }
 
     // Goods of 0.535 kg on the scale until the screen waits; then they are lifted.
     void Pesar(Tfrmpesagem& tela) {
         balanca.Peso(0.535);
-        ASSERT_TRUE(apoio::EsperarAte([&] { return tela.Timerespera.Enabled(); }, 10s)) << "weighed";
+        ASSERT_TRUE(stationtest::EsperarAte([&] { return tela.Timerespera.Enabled(); }, 10s)) << "weighed";
         balanca.Peso(0);
-        ASSERT_TRUE(apoio::EsperarAte([&] { return tela.Timerbalanca.Enabled(); }, 10s)) << "the wait ends";
+        ASSERT_TRUE(stationtest::EsperarAte([&] { return tela.Timerbalanca.Enabled(); }, 10s)) << "the wait ends";
     }
 
     // 0.535 kg at 29.90 per kilogram, with the barcode of the shop's mask.
@@ -70,18 +70,18 @@ protected:
         EXPECT_NE(cupom.find("2000123016009"), std::string::npos) << "the barcode from the mended shop's mask";
     }
 
-    estacaoteste::BalancaSimulada balanca;
-    apoio::DiretorioTrabalho trabalho;
-    TOpcoesDemo o = estacaoteste::Opcoes(balanca.Porta());
+    stationtest::BalancaSimulada balanca;
+    stationtest::DiretorioTrabalho trabalho;
+    TOpcoesDemo o = stationtest::Opcoes(balanca.Porta());
     TObjetosAplicacao objetos;
 };
 
 TEST_F(StartUp, AReportBeforeTheWindowIsShownLeavesItsFirstActivation) {
     SistemaSemCampo(o, "uf");
     // The report of the missing field is answered once the table has been mended.
-    apoio::VigiaModais vigia([&](QWidget* janela) {
+    stationtest::VigiaModais vigia([&](QWidget* janela) {
         if (vigia.Vistas().size() == 1) MendarSistema();
-        apoio::VigiaModais::Tecla(janela, Qt::Key_Escape);
+        stationtest::VigiaModais::Tecla(janela, Qt::Key_Escape);
     });
     objetos.Criar();
     ASSERT_EQ(vigia.Vistas().size(), 1u) << "the report comes before the window is shown";
@@ -99,7 +99,7 @@ TEST_F(StartUp, AReportBeforeTheWindowIsShownLeavesItsFirstActivation) {
 // standard report, and the next goods after the table is back sell.
 TEST_F(StartUp, WithoutTheShopTableTheScreenWeighsAndSellsOnceItIsBack) {
     std::filesystem::remove(o.Dados / "sistema.db");
-    apoio::VigiaModais vigia;
+    stationtest::VigiaModais vigia;
     Tfrmpesagem& tela = Iniciar();
     EXPECT_TRUE(tela.isVisible());
     Pesar(tela);

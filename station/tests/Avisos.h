@@ -7,7 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace apoio {
+namespace stationtest {
 
 class RegistroAvisos {
 public:
@@ -36,4 +36,4 @@ private:
     QtMessageHandler anterior_ = nullptr;
 };
 
-}  // namespace apoio
+}  // namespace stationtest

@@ -16,7 +16,7 @@
 #include "scale/PerifBALModelo.h"
 #include "tools/scale-simulator/ScaleFrames.h"
 
-namespace estacaoteste {
+namespace stationtest {
 
 inline scalesim::Leitura Kg(double kg) { return {scalesim::Estado::Peso, kg}; }
 inline scalesim::Leitura Instavel() { return {scalesim::Estado::Instavel, 0}; }
@@ -80,4 +80,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace estacaoteste
+}  // namespace stationtest

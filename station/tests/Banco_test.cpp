@@ -44,7 +44,7 @@ void CriarArquivo(const std::filesystem::path& pasta, const std::string& colunas
 class BancoLocal : public ::testing::Test {
 protected:
     void SetUp() override {
-        apoio::App();
+        stationtest::App();
         banco.SetDirectory(pasta.Path());
     }
     std::string ErroAoAbrir() {
@@ -205,7 +205,7 @@ TEST_F(BancoLocal, SettingsOfAnOpenSessionOrDatabaseCannotChange) {
 // The server comes from settings: only a host name or a dotted address reaches the connection, never
 // a socket folder or further connection options, and nothing is tried for the others.
 TEST(BancoRemoto, OnlyHostNamesAndAddressesReachTheServer) {
-    apoio::App();
+    stationtest::App();
     struct Caso {
         const char* host;
         const char* endereco;
@@ -237,7 +237,7 @@ TEST(BancoRemoto, OnlyHostNamesAndAddressesReachTheServer) {
 // A server that accepts the connection and never answers: the open fails within the connection's
 // limit (not after libpq's own wait) and says why.
 TEST(BancoRemoto, AServerThatDoesNotAnswerFailsWithinTheLimit) {
-    apoio::App();
+    stationtest::App();
     testsupport::LoopbackListener mudo;
     TSessao sessao{"remota"};
     sessao.SetSessionType(stRemote);

@@ -13,7 +13,7 @@
 #include "station/tests/EstacaoTeste.h"
 
 using namespace std::string_literals;
-using estacaoteste::Estacao;
+using stationtest::Estacao;
 using Linhas = std::vector<std::string>;
 
 namespace {
@@ -202,7 +202,7 @@ TEST(MontarComprovante, TheShopIsReadAgainForEachReceipt) {
 TEST(ImprimirComprovante, TagModeRendersThePlainTextModelInCodePage850) {
     Estacao estacao;
     estacao.Alterar("path", "Nao_Fiscal_Modo_economico", true);
-    apoio::VigiaModais vigia;
+    stationtest::VigiaModais vigia;
     estacao.tdmperif.ImprimirComprovante({"<e>COMPROVANTE DE PESAGEM</e>", std::string(20, '-'),
                                        "<ean13>200012301600</ean13>", "<e>Valor KG: R$29,9 </e>",
                                        "Volte sempre!\r\nSão Paulo\r\n"},
@@ -232,7 +232,7 @@ TEST(ImprimirComprovante, ProfileModeSendsTheProfilesBytesAndTheBarcodesNul) {
     estacao.Alterar("path", "NFCE_modelo_impressora_ESC_POS", "7");
     estacao.Alterar("iescpos", "largura", 8);
     station::Tdmperif& p = estacao.tdmperif;
-    apoio::VigiaModais vigia;
+    stationtest::VigiaModais vigia;
     p.ImprimirComprovante({p.ComandoCodigoBarras("2000123016009"),
                            p.ComandoAtivaExpandido() + "2000123016009" + p.ComandoDesativaExpandido(), "Açúcar"},
                           false);
@@ -253,7 +253,7 @@ TEST(ImprimirComprovante, ProfileModeSendsTheProfilesBytesAndTheBarcodesNul) {
 // A receipt that fails halfway is not left open in front of the next one.
 TEST(ImprimirComprovante, AFailedReceiptDoesNotReachTheNextOne) {
     Estacao estacao;
-    apoio::VigiaModais vigia;
+    stationtest::VigiaModais vigia;
     EXPECT_THROW(estacao.tdmperif.ImprimirComprovante({"PRIMEIRO", "<bmp>/nao/existe/logo.bmp</bmp>"}, false),
                  perif::EPosPrinterException);
     EXPECT_FALSE(estacao.tdmperif.impressora_esc_pos.Ativo());
@@ -267,7 +267,7 @@ TEST(ImprimirComprovante, ExtraTextCannotMakeThePrinterLoadAFile) {
     Estacao estacao;
     const auto pasta = estacao.trabalho / "dados";
     testsupport::WriteFile(pasta / "infos.txt", "<n>Obrigado</n><bmp>/nao/existe/logo.bmp</bmp>\r\n");
-    apoio::VigiaModais vigia;
+    stationtest::VigiaModais vigia;
     estacao.tdmperif.ImprimirComprovante({station::LerTextoAdicional(pasta.string(), "infos.txt")}, false);
     EXPECT_EQ(estacao.Cupom(), "\n====================\nObrigado\n\n====================\n\n \n \n\n");
 }

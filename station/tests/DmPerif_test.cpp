@@ -10,7 +10,7 @@
 #include "station/tests/EstacaoTeste.h"
 
 using namespace std::string_literals;
-using estacaoteste::Estacao;
+using stationtest::Estacao;
 
 namespace {
 

@@ -41,7 +41,7 @@ TEST(DiretorioDados, LastComponentDadosStaysElseItIsAdded) {
 
 class Inicio : public ::testing::Test {
 protected:
-    void SetUp() override { apoio::App(); }
+    void SetUp() override { stationtest::App(); }
 
     // The demonstration tables, with `path` as `o` says and the data folder under the working one.
     void CriarTrabalho(TOpcoesDemo o = {}) {
@@ -74,14 +74,14 @@ protected:
         return {};
     }
 
-    apoio::DiretorioTrabalho trabalho;
+    stationtest::DiretorioTrabalho trabalho;
     TOpcoesDemo opcoes;
 };
 
 TEST_F(Inicio, LocalDataFolderOpens) {
     CriarTrabalho();
     Tdm d;
-    apoio::VigiaModais vigia;
+    stationtest::VigiaModais vigia;
     EXPECT_EQ(Criar(d), "");
     EXPECT_TRUE(vigia.Vistas().empty());
     EXPECT_TRUE(d.tblpath.Active());
@@ -109,7 +109,7 @@ TEST_F(Inicio, DataFolderNameGetsDadosAdded) {
     std::filesystem::create_directory(trabalho / "suite");
     std::filesystem::rename(trabalho / "dados-tmp", trabalho / "suite" / "dados");
     Tdm d;
-    apoio::VigiaModais vigia;
+    stationtest::VigiaModais vigia;
     EXPECT_EQ(Criar(d), "");
     EXPECT_EQ(vigia.Alertas(), 0);
     EXPECT_EQ(d.dbdados.Directory(), trabalho / "suite" / "dados");
@@ -123,7 +123,7 @@ TEST_F(Inicio, TempFolderIsCreatedOrLeftAlone) {
     };
     for (const Caso c : {Caso{"absent", 0}, Caso{"present", 1}, Caso{"blocked by a file", 2}}) {
         SCOPED_TRACE(c.nome);
-        apoio::DiretorioTrabalho dir;
+        stationtest::DiretorioTrabalho dir;
         CriarDiretorioTrabalho(dir.Path(), {});
         if (c.antes == 1) {
             std::filesystem::create_directory(dir / "temp");
@@ -131,7 +131,7 @@ TEST_F(Inicio, TempFolderIsCreatedOrLeftAlone) {
         }
         if (c.antes == 2) testsupport::WriteFile(dir / "temp", "not a folder");
         Tdm d;
-        apoio::VigiaModais vigia;
+        stationtest::VigiaModais vigia;
         EXPECT_EQ(Criar(d), "");
         EXPECT_EQ(vigia.Alertas(), 0);
         EXPECT_TRUE(d.dbdados.Connected()) << "a temp folder that cannot be made stops nothing";
@@ -161,7 +161,7 @@ TEST_F(Inicio, FailureOfTablePathLeavesTheHandlerBeforeTheDataSession) {
         else
             std::filesystem::remove(trabalho / "path.db");
         Tdm d;
-        apoio::VigiaModais vigia;
+        stationtest::VigiaModais vigia;
         EXPECT_EQ(Criar(d), c.erro);
         EXPECT_TRUE(vigia.Vistas().empty()) << "no alert: the failure goes to the standard report";
         EXPECT_FALSE(d.sessao.Active());
@@ -174,7 +174,7 @@ TEST_F(Inicio, DataDatabaseFailureShowsTheAlertOnceAndGoesOn) {
     o.Dados = trabalho / "missing";
     CriarDiretorioTrabalho(trabalho.Path(), o);
     Tdm d;
-    apoio::VigiaModais vigia;
+    stationtest::VigiaModais vigia;
     EXPECT_EQ(Criar(d), "");
     ASSERT_EQ(vigia.Vistas().size(), 1u);
     EXPECT_TRUE(vigia.Vistas()[0].Alerta);
@@ -214,7 +214,7 @@ TEST_F(Inicio, LocalFieldChoosesTheDataSession) {
         CriarArquivoTabela(trabalho.Path(), "path", CamposPath, {linha});
         Tdm d;
         // No server takes this login on 12005: a remote session ends in the alert.
-        apoio::VigiaModais vigia;
+        stationtest::VigiaModais vigia;
         EXPECT_EQ(Criar(d), "");
         EXPECT_EQ(d.sessao.SessionType(), c.tipo);
         EXPECT_EQ(d.sessao.RemoteHost(), c.host);
@@ -255,7 +255,7 @@ TEST_F(Inicio, StartUpGoesOnPastEveryFailure) {
         if (c.semDados) o.Dados = trabalho / "ausente";
         CriarTrabalho(o);
         if (*c.campoFaltando) RefazerPath(c.campoFaltando, std::nullopt);
-        apoio::VigiaModais vigia;
+        stationtest::VigiaModais vigia;
         {
             TObjetosAplicacao objetos;
             objetos.Criar();

@@ -22,7 +22,7 @@
 #include "station/tests/Apoio.h"
 #include "station/tests/BalancaSimulada.h"
 
-namespace estacaoteste {
+namespace stationtest {
 
 // The options of the cycle's tests: a Toledo scale on `porta` whose weighing timer never fires by
 // itself (interval 0: the test runs the ticks), an ESC/POS printer in tag mode, 40 columns, no print
@@ -56,7 +56,7 @@ inline station::TOpcoesDemo OpcoesTexto() {
 class Estacao {
 public:
     explicit Estacao(station::TOpcoesDemo o = OpcoesTexto()) {
-        apoio::App();
+        stationtest::App();
         if (o.Dados.empty()) o.Dados = trabalho.Path() / "dados";
         station::CriarDiretorioTrabalho(trabalho.Path(), o);
         station::dm = &tdm;
@@ -98,9 +98,9 @@ public:
         return std::filesystem::exists(trabalho / "cupom.txt") ? testsupport::ReadFile(trabalho / "cupom.txt") : "";
     }
 
-    apoio::DiretorioTrabalho trabalho;
+    stationtest::DiretorioTrabalho trabalho;
     station::Tdm tdm;
     station::Tdmperif tdmperif;
 };
 
-}  // namespace estacaoteste
+}  // namespace stationtest

@@ -40,7 +40,7 @@ protected:
         const std::string cmd = "lpadmin -p " + fila + " -E -v socket://127.0.0.1:" + std::to_string(impressora.Port());
         ASSERT_EQ(Rodar(cmd), 0) << cmd;
         criada = true;
-        apoio::App();
+        stationtest::App();
     }
     void TearDown() override {
         if (criada) Rodar("lpadmin -x " + fila);
@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(Estacao, GoodsOnTheScaleComeOutOfThePrinterOnce) {
-    apoio::DiretorioTrabalho trabalho;
+    stationtest::DiretorioTrabalho trabalho;
     const auto porta = trabalho / "balanca";
     station::TOpcoesDemo o;
     o.ModeloBalanca = 2;  // Toledo
@@ -67,16 +67,16 @@ TEST_F(Estacao, GoodsOnTheScaleComeOutOfThePrinterOnce) {
     ASSERT_NE(simulador.Linha(), "") << "the simulator's terminal";
     ASSERT_TRUE(std::filesystem::is_symlink(porta));
 
-    apoio::VigiaModais vigia;
+    stationtest::VigiaModais vigia;
     station::TObjetosAplicacao objetos;
     objetos.Criar();
     ASSERT_NE(station::frmpesagem, nullptr);
     station::Tfrmpesagem& tela = *station::frmpesagem;
     tela.showMaximized();
-    ASSERT_TRUE(apoio::EsperarAte([&] { return tela.balanca.Ativo(); }, 5s)) << "activated on show";
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return tela.balanca.Ativo(); }, 5s)) << "activated on show";
 
     simulador.Escrever("0.535\n");
-    ASSERT_TRUE(apoio::EsperarAte([&] { return tela.Timerespera.Enabled(); }, 15s)) << "sold";
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return tela.Timerespera.Enabled(); }, 15s)) << "sold";
     ASSERT_TRUE(impressora.WaitForClosedConnections(1, 20s)) << "printed";
     const std::string recibo = impressora.Received();
     EXPECT_EQ(recibo, testsupport::ReadFile(trabalho / "cupom.txt")) << "the receipt's bytes, unchanged";
@@ -88,14 +88,14 @@ TEST_F(Estacao, GoodsOnTheScaleComeOutOfThePrinterOnce) {
     EXPECT_EQ(Contar(recibo, "\x1B\x21\x20" "Valor Total: R$16 " "\x1B\x21\x00"s), 1);
 
     // The goods stay through two wait ticks: nothing more is printed.
-    apoio::EsperarAte([] { return false; }, 2500ms);
+    stationtest::EsperarAte([] { return false; }, 2500ms);
     EXPECT_EQ(impressora.Connections(), 1);
     EXPECT_TRUE(tela.Timerespera.Enabled());
 
     simulador.Escrever("0\n");
-    ASSERT_TRUE(apoio::EsperarAte([&] { return tela.Timerbalanca.Enabled(); }, 5s)) << "the wait ends";
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return tela.Timerbalanca.Enabled(); }, 5s)) << "the wait ends";
     simulador.Escrever("0.535\n");
-    ASSERT_TRUE(apoio::EsperarAte([&] { return Contar(impressora.Received(), "COMPROVANTE DE PESAGEM") == 2; }, 20s));
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return Contar(impressora.Received(), "COMPROVANTE DE PESAGEM") == 2; }, 20s));
     EXPECT_TRUE(impressora.WaitForClosedConnections(2, 10s));
     EXPECT_EQ(impressora.Received(), recibo + recibo);
     EXPECT_TRUE(vigia.Vistas().empty());

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ QScreen* Tela(int largura) {
     return nullptr;
 }
 
-class Alerta : public ::testing::Test {
+class AlertWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         const std::string config = (std::filesystem::temp_directory_path() /
@@ -34,15 +35,17 @@ protected:
         std::ofstream(config) << R"({"screens":[)"
                                  R"({"name":"wide","x":0,"y":0,"width":1366,"height":768,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1},)"
                                  R"({"name":"narrow","x":1366,"y":0,"width":1365,"height":768,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
-        apoio::App("offscreen:configfile=" + config);
+        stationtest::App("offscreen:configfile=" + config);
+        // The platform has read it when the application was created.
+        std::filesystem::remove(config);
     }
 
     // Shows `janela` modally as the current alert; `acao` answers it once it is up. Bounded: any
     // modal window still open after 5 s is closed.
-    static int Mostrar(Tfrmalerta& janela, apoio::VigiaModais::Acao acao) {
+    static int Mostrar(Tfrmalerta& janela, stationtest::VigiaModais::Acao acao) {
         Tfrmalerta* const anterior = frmalerta;
         frmalerta = &janela;
-        apoio::VigiaModais vigia(std::move(acao));
+        stationtest::VigiaModais vigia(std::move(acao));
         QTimer limite;
         limite.setSingleShot(true);
         QObject::connect(&limite, &QTimer::timeout, [] {
@@ -55,7 +58,7 @@ protected:
     }
 };
 
-TEST_F(Alerta, KeysPerType) {
+TEST_F(AlertWindow, KeysPerType) {
     struct Caso {
         int tipo;
         int tecla;
@@ -77,9 +80,9 @@ TEST_F(Alerta, KeysPerType) {
         bool okVisivel = false;
         const int resultado = Mostrar(janela, [&](QWidget* w) {
             okVisivel = janela.btok.isVisible();
-            apoio::VigiaModais::Tecla(w, Qt::Key_F1);  // any other key does nothing
+            stationtest::VigiaModais::Tecla(w, Qt::Key_F1);  // any other key does nothing
             EXPECT_TRUE(janela.isVisible());
-            apoio::VigiaModais::Tecla(w, c.tecla);
+            stationtest::VigiaModais::Tecla(w, c.tecla);
         });
         EXPECT_EQ(okVisivel, c.okVisivel);
         EXPECT_EQ(janela.escolha, c.escolha);
@@ -88,7 +91,7 @@ TEST_F(Alerta, KeysPerType) {
     }
 }
 
-TEST_F(Alerta, OkButtonDoesNothingFromTypeTwoOn) {
+TEST_F(AlertWindow, OkButtonDoesNothingFromTypeTwoOn) {
     Tfrmalerta janela;
     janela.FormCreate();
     janela.tipo = 2;
@@ -96,13 +99,13 @@ TEST_F(Alerta, OkButtonDoesNothingFromTypeTwoOn) {
     Mostrar(janela, [&](QWidget* w) {
         janela.btok.click();
         abertaAposOk = janela.isVisible();
-        apoio::VigiaModais::Tecla(w, Qt::Key_Escape);
+        stationtest::VigiaModais::Tecla(w, Qt::Key_Escape);
     });
     EXPECT_TRUE(abertaAposOk);
     EXPECT_EQ(janela.escolha, 0);
 }
 
-TEST_F(Alerta, CountdownShowsWholeSecondsAndClosesWithOk) {
+TEST_F(AlertWindow, CountdownShowsWholeSecondsAndClosesWithOk) {
     Tfrmalerta janela;
     janela.FormCreate();
     janela.tipo = 1;
@@ -124,7 +127,7 @@ TEST_F(Alerta, CountdownShowsWholeSecondsAndClosesWithOk) {
     EXPECT_LT(duracao, 3000ms);
 }
 
-TEST_F(Alerta, ShowAlertGrowsTheLabelByCarriageReturns) {
+TEST_F(AlertWindow, ShowAlertGrowsTheLabelByCarriageReturns) {
     struct Caso {
         const char* mensagem;
         int linhasExtras;
@@ -141,13 +144,13 @@ TEST_F(Alerta, ShowAlertGrowsTheLabelByCarriageReturns) {
         int altura = 0;
         int alturaDeH = 0;
         std::string texto;
-        apoio::VigiaModais vigia([&](QWidget* w) {
+        stationtest::VigiaModais vigia([&](QWidget* w) {
             auto* alerta = qobject_cast<Tfrmalerta*>(w);
             ASSERT_NE(alerta, nullptr);
             altura = alerta->alerta1.height();
             alturaDeH = QFontMetrics(alerta->alerta1.font()).height();
             texto = alerta->alerta1.text().toStdString();
-            apoio::VigiaModais::Tecla(w, Qt::Key_Escape);
+            stationtest::VigiaModais::Tecla(w, Qt::Key_Escape);
         });
         MostrarAlerta(c.mensagem, 0, 0);
         EXPECT_EQ(altura, 38 + c.linhasExtras * alturaDeH);
@@ -157,7 +160,7 @@ TEST_F(Alerta, ShowAlertGrowsTheLabelByCarriageReturns) {
     }
 }
 
-TEST_F(Alerta, NarrowScreenLayout) {
+TEST_F(AlertWindow, NarrowScreenLayout) {
     struct Caso {
         int larguraTela;
         int larguraJanela;
@@ -194,11 +197,11 @@ TEST_F(Alerta, NarrowScreenLayout) {
 
 // An alert that a timer opens while another alert is up: each one's buttons close itself, and the
 // global goes back to what it was.
-TEST_F(Alerta, NestedAlertsCloseInTurn) {
+TEST_F(AlertWindow, NestedAlertsCloseInTurn) {
     Tfrmalerta* const antes = frmalerta;
     std::vector<std::string> ordem;
     int vezesExterno = 0;
-    apoio::VigiaModais vigia([&](QWidget* w) {
+    stationtest::VigiaModais vigia([&](QWidget* w) {
         auto* alerta = qobject_cast<Tfrmalerta*>(w);
         ASSERT_NE(alerta, nullptr);
         const std::string texto = alerta->alerta1.text().toStdString();
@@ -207,7 +210,7 @@ TEST_F(Alerta, NestedAlertsCloseInTurn) {
             QTimer::singleShot(0, [] { MostrarAlerta("interno", 0, 0); });
             return;
         }
-        apoio::VigiaModais::Tecla(w, Qt::Key_Escape);
+        stationtest::VigiaModais::Tecla(w, Qt::Key_Escape);
     });
     QTimer limite;
     QObject::connect(&limite, &QTimer::timeout, [] {

@@ -34,7 +34,7 @@ void Rodar(TCicloPesagem& c, const std::vector<Passo>& passos) {
     }
 }
 
-TEST(CicloPesagem, TwoReadingsThatAgreeToThreeDecimals) {
+TEST(WeighingCycle, TwoReadingsThatAgreeToThreeDecimals) {
     struct Caso {
         const char* nome;
         std::vector<Passo> passos;
@@ -59,7 +59,7 @@ TEST(CicloPesagem, TwoReadingsThatAgreeToThreeDecimals) {
     }
 }
 
-TEST(CicloPesagem, APairLeftCompleteIsStableAtTheNextReading) {
+TEST(WeighingCycle, APairLeftCompleteIsStableAtTheNextReading) {
     // A sale that failed before it stopped the weighing timer leaves the pair complete: the next
     // positive reading counts as stable whatever it is, and the fields keep the pair.
     TCicloPesagem c;
@@ -72,7 +72,7 @@ TEST(CicloPesagem, APairLeftCompleteIsStableAtTheNextReading) {
     Rodar(c, {{2.0, "2,000", "0,800", false}});
 }
 
-TEST(CicloPesagem, TheWaitLastsWhileThePricedReadingRepeats) {
+TEST(WeighingCycle, TheWaitLastsWhileThePricedReadingRepeats) {
     TCicloPesagem c;
     Rodar(c, {{0.535, "0,535", "0,000", false}, {0.535, "0,535", "0,535", true}});
     c.VendaConcluida();
@@ -92,13 +92,13 @@ TEST(CicloPesagem, TheWaitLastsWhileThePricedReadingRepeats) {
     }
 }
 
-TEST(CicloPesagem, LiveWeightText) {
+TEST(WeighingCycle, LiveWeightText) {
     EXPECT_EQ(TCicloPesagem::TextoLeitura(0.25), "         0,250");
     EXPECT_EQ(TCicloPesagem::TextoLeitura(0), "         0,000");
     for (double status : {-1.0, -2.0, -9.0, -10.0, -12.0}) EXPECT_EQ(TCicloPesagem::TextoLeitura(status), "Estabilizando");
 }
 
-TEST(CicloPesagem, NoReplyForLongerThanTheLimit) {
+TEST(WeighingCycle, NoReplyForLongerThanTheLimit) {
     using namespace std::chrono_literals;
     const std::chrono::steady_clock::time_point t0{};
     struct Instante {

@@ -8,6 +8,7 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -16,14 +17,15 @@
 #include <vector>
 
 #include "station/Tabelas.h"
+#include "station/tests/Avisos.h"
 #include "station/tests/EstacaoTeste.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-using estacaoteste::Instavel;
-using estacaoteste::Kg;
+using stationtest::Instavel;
+using stationtest::Kg;
 using station::Tfrmpesagem;
 
 const char* const kNaoEncontrada = "Impressora não encontrada";
@@ -33,7 +35,7 @@ std::string Texto(const QLabel& l) {
     return l.text().trimmed().toStdString();
 }
 
-class Tela : public ::testing::Test {
+class WeighingScreen : public ::testing::Test {
 protected:
     void SetUp() override { Criar(); }
     void TearDown() override {
@@ -84,18 +86,18 @@ protected:
     // is then activated again, as a window manager does when a window closes.
     void Responder(QWidget* janela) {
         if (antesDeFechar) antesDeFechar();
-        apoio::VigiaModais::Tecla(janela, Qt::Key_Escape);
+        stationtest::VigiaModais::Tecla(janela, Qt::Key_Escape);
         if (tela && tela->isVisible()) tela->activateWindow();
     }
 
-    estacaoteste::BalancaSimulada balanca;
-    estacaoteste::Estacao estacao{estacaoteste::Opcoes(balanca.Porta())};
+    stationtest::BalancaSimulada balanca;
+    stationtest::Estacao estacao{stationtest::Opcoes(balanca.Porta())};
     std::function<void()> antesDeFechar;
-    apoio::VigiaModais vigia{[this](QWidget* janela) { Responder(janela); }};
+    stationtest::VigiaModais vigia{[this](QWidget* janela) { Responder(janela); }};
     std::unique_ptr<Tfrmpesagem> tela;
 };
 
-TEST_F(Tela, StartsWithTheLayoutsTexts) {
+TEST_F(WeighingScreen, StartsWithTheLayoutsTexts) {
     EXPECT_EQ(tela->windowTitle().toStdString(), "Pesagem");
     EXPECT_FALSE(tela->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(Texto(tela->Panel1), "PESAGEM");
@@ -120,7 +122,7 @@ TEST_F(Tela, StartsWithTheLayoutsTexts) {
     EXPECT_EQ(tela->Panel4.geometry(), QRect(0, 760, 1000, 240));
 }
 
-TEST_F(Tela, ActivationConfiguresTheScaleFromTheSettings) {
+TEST_F(WeighingScreen, ActivationConfiguresTheScaleFromTheSettings) {
     struct Caso {
         const char* nome;
         int modelo, paridade, stop, dados, handshake, baud;
@@ -171,7 +173,7 @@ TEST_F(Tela, ActivationConfiguresTheScaleFromTheSettings) {
     }
 }
 
-TEST_F(Tela, SettingsThatStopTheActivation) {
+TEST_F(WeighingScreen, SettingsThatStopTheActivation) {
     struct Caso {
         const char* campo;
         QVariant valor;
@@ -203,7 +205,7 @@ TEST_F(Tela, SettingsThatStopTheActivation) {
     }
 }
 
-TEST_F(Tela, NoScaleModelNoWeighing) {
+TEST_F(WeighingScreen, NoScaleModelNoWeighing) {
     for (const QVariant& modelo : {QVariant(0), QVariant()}) {
         Criar();
         estacao.Alterar("path", "NFCE_Balanca_Checkout_modelo", modelo);
@@ -216,7 +218,7 @@ TEST_F(Tela, NoScaleModelNoWeighing) {
     }
 }
 
-TEST_F(Tela, PairsOfReadingsFromTheScaleDecideTheSale) {
+TEST_F(WeighingScreen, PairsOfReadingsFromTheScaleDecideTheSale) {
     tela->FormActivate();
     struct Passo {
         scalesim::Leitura leitura;
@@ -250,7 +252,7 @@ TEST_F(Tela, PairsOfReadingsFromTheScaleDecideTheSale) {
     EXPECT_NE(cupom.find("\x1D\x6B\x43\x0C" "200012302996"), std::string::npos);
 }
 
-TEST_F(Tela, TheWaitLastsWhileTheCappedGoodsStayAndEndsWhenTheyAreLifted) {
+TEST_F(WeighingScreen, TheWaitLastsWhileTheCappedGoodsStayAndEndsWhenTheyAreLifted) {
     estacao.Alterar("path", "Balanca_auto_codProdLivre", 2);
     tela->FormActivate();
     Vender(1.505);  // 45.00, capped at 39.90
@@ -278,35 +280,35 @@ TEST_F(Tela, TheWaitLastsWhileTheCappedGoodsStayAndEndsWhenTheyAreLifted) {
     EXPECT_TRUE(Esperando());
 }
 
-TEST_F(Tela, RunsOnItsTimers) {
+TEST_F(WeighingScreen, RunsOnItsTimers) {
     estacao.Alterar("path", "NFCE_Balanca_Checkout_intervalo", 50);
     balanca.Sequencia({Kg(0), Kg(0.5), Kg(0.51), Instavel(), Kg(0.51), Kg(0.51)});
     tela->showMaximized();
-    ASSERT_TRUE(apoio::EsperarAte([&] { return Recibos() == 1; }, 10s));
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return Recibos() == 1; }, 10s));
     EXPECT_NE(estacao.Cupom().find("\x1B! Valor Total: R$15,25 \x1B!\0"s), std::string::npos);  // 0.51 kg
 
     // Two wait ticks with the goods still there, then they are lifted and put back.
     const int pedidos = balanca.Pedidos();
-    ASSERT_TRUE(apoio::EsperarAte([&] { return balanca.Pedidos() >= pedidos + 2 && !tela->LendoBalanca(); }, 5s));
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return balanca.Pedidos() >= pedidos + 2 && !tela->LendoBalanca(); }, 5s));
     EXPECT_EQ(Recibos(), 1);
     EXPECT_TRUE(Esperando());
     balanca.Peso(0);
-    ASSERT_TRUE(apoio::EsperarAte([&] { return tela->Timerbalanca.Enabled(); }, 5s));
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return tela->Timerbalanca.Enabled(); }, 5s));
     balanca.Peso(0.51);
-    EXPECT_TRUE(apoio::EsperarAte([&] { return Recibos() == 2; }, 10s));
+    EXPECT_TRUE(stationtest::EsperarAte([&] { return Recibos() == 2; }, 10s));
 }
 
 // The tick returns while its reading goes on; a tick that comes meanwhile neither reads beside it nor
 // is lost: it runs once the reading has ended.
-TEST_F(Tela, TicksDuringAReadingWaitForIt) {
+TEST_F(WeighingScreen, TicksDuringAReadingWaitForIt) {
     tela->FormActivate();
-    balanca.Sequencia({estacaoteste::Silencio()});
+    balanca.Sequencia({stationtest::Silencio()});
     tela->TimerbalancaTimer();
     ASSERT_TRUE(tela->LendoBalanca()) << "the tick returned before the scale's time-out";
-    ASSERT_TRUE(apoio::EsperarAte([&] { return balanca.Pedidos() == 1; }, 5s));
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return balanca.Pedidos() == 1; }, 5s));
     tela->TimerbalancaTimer();
     tela->TimeresperaTimer();  // its timer is stopped by the time the reading ends: dropped
-    apoio::EsperarAte([] { return false; }, 100ms);
+    stationtest::EsperarAte([] { return false; }, 100ms);
     EXPECT_EQ(balanca.Pedidos(), 1) << "one reading at a time";
 
     balanca.Sequencia({Kg(0.8)});
@@ -318,7 +320,7 @@ TEST_F(Tela, TicksDuringAReadingWaitForIt) {
     EXPECT_EQ(balanca.Pedidos(), 2);
 }
 
-TEST_F(Tela, AnActivationDuringTheWaitWeighsTheGoodsAgain) {
+TEST_F(WeighingScreen, AnActivationDuringTheWaitWeighsTheGoodsAgain) {
     tela->FormActivate();
     Vender(0.535);
     ASSERT_TRUE(Esperando());
@@ -332,7 +334,7 @@ TEST_F(Tela, AnActivationDuringTheWaitWeighsTheGoodsAgain) {
 // A sale that cannot be made is shown once, with the text the log got, and the screen waits as after
 // a receipt: the same goods are not tried again, and once the cause is mended and the goods lifted
 // and put back, they sell.
-TEST_F(Tela, AFailedSaleIsShownOnceAndTheWeighingGoesOnOnceTheGoodsAreLifted) {
+TEST_F(WeighingScreen, AFailedSaleIsShownOnceAndTheWeighingGoesOnOnceTheGoodsAreLifted) {
     const auto produtos = estacao.trabalho / "dados" / "produtos.db";
     const auto refazerProdutos = [&] {
         station::CriarArquivoTabela(estacao.trabalho / "dados", "produtos", station::CamposProdutos,
@@ -356,15 +358,14 @@ TEST_F(Tela, AFailedSaleIsShownOnceAndTheWeighingGoesOnOnceTheGoodsAreLifted) {
         const size_t vistas = vigia.Vistas().size();
         std::filesystem::remove(estacao.trabalho / "cupom.txt");
         c.estragar();
-        apoio::CapturaLog log;
+        const stationtest::RegistroAvisos log;
         Vender(0.7);
         ASSERT_EQ(vigia.Vistas().size(), vistas + 1);
-        const apoio::JanelaVista relato = vigia.Vistas().back();
+        const stationtest::JanelaVista relato = vigia.Vistas().back();
         EXPECT_FALSE(relato.Alerta);
-        std::vector<std::string> vendas;
-        for (const std::string& l : log.Linhas())
-            if (l.starts_with("Venda: ")) vendas.push_back(l);
-        EXPECT_EQ(vendas, std::vector<std::string>{"Venda: " + relato.Texto});
+        const std::string linhas = log.Texto();
+        EXPECT_NE(linhas.find("Venda: " + relato.Texto + "\n"), std::string::npos) << linhas;
+        EXPECT_EQ(linhas.find("Venda: "), linhas.rfind("Venda: ")) << "one line: " << linhas;
         EXPECT_EQ(estacao.Cupom(), "");
         EXPECT_TRUE(Esperando());
         EXPECT_EQ(Texto(tela->lbpeso1), "0,00000");
@@ -386,15 +387,15 @@ TEST_F(Tela, AFailedSaleIsShownOnceAndTheWeighingGoesOnOnceTheGoodsAreLifted) {
     }
 }
 
-TEST_F(Tela, AScaleThatCannotBeActivatedAlertsAtEveryActivation) {
+TEST_F(WeighingScreen, AScaleThatCannotBeActivatedAlertsAtEveryActivation) {
     estacao.Alterar("path", "NFCE_Balanca_Checkout_porta", QStringLiteral("/dev/estacao-sem-balanca"));
     // The second alert is answered once the scale has been plugged in.
     antesDeFechar = [&] {
         if (vigia.Alertas() == 2) estacao.Alterar("path", "NFCE_Balanca_Checkout_porta", QString::fromStdString(balanca.Porta()));
     };
     tela->showMaximized();
-    ASSERT_TRUE(apoio::EsperarAte([&] { return tela->balanca.Ativo(); }, 10s));
-    apoio::EsperarAte([] { return false; }, 100ms);
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return tela->balanca.Ativo(); }, 10s));
+    stationtest::EsperarAte([] { return false; }, 100ms);
 
     ASSERT_EQ(vigia.Vistas().size(), 2u);
     for (const auto& v : vigia.Vistas()) {
@@ -407,7 +408,7 @@ TEST_F(Tela, AScaleThatCannotBeActivatedAlertsAtEveryActivation) {
 
 // No reply for longer than the limit is said on the status line, in red and without a box, until the
 // scale answers again; a scale that cannot be reached at all counts as one that does not reply.
-TEST_F(Tela, AScaleSilentForLongerThanTheLimitIsSaidOnTheStatusLine) {
+TEST_F(WeighingScreen, AScaleSilentForLongerThanTheLimitIsSaidOnTheStatusLine) {
     const std::string aguardando = "Aguardando pesagem da balança de checkout...Toledo";
     const QColor verde(0, 128, 0);
     const QColor vermelho(255, 0, 0);
@@ -420,11 +421,11 @@ TEST_F(Tela, AScaleSilentForLongerThanTheLimitIsSaidOnTheStatusLine) {
         QColor cor;
     } passos[] = {
         {Kg(1.0), "1,000", aguardando, verde},
-        {estacaoteste::Silencio(), "Estabilizando", aguardando, verde},  // the silence starts
-        {estacaoteste::Silencio(), "Estabilizando", kSemBalanca, vermelho},
+        {stationtest::Silencio(), "Estabilizando", aguardando, verde},  // the silence starts
+        {stationtest::Silencio(), "Estabilizando", kSemBalanca, vermelho},
         {Instavel(), "Estabilizando", aguardando, verde},  // an answer
-        {estacaoteste::Silencio(), "Estabilizando", aguardando, verde},
-        {estacaoteste::Silencio(), "Estabilizando", kSemBalanca, vermelho},
+        {stationtest::Silencio(), "Estabilizando", aguardando, verde},
+        {stationtest::Silencio(), "Estabilizando", kSemBalanca, vermelho},
         {Kg(1.2), "1,200", aguardando, verde},
     };
     int n = 0;
@@ -451,42 +452,44 @@ TEST_F(Tela, AScaleSilentForLongerThanTheLimitIsSaidOnTheStatusLine) {
     }
 }
 
-TEST_F(Tela, AReadingThatFailsIsLoggedAndTheTickEnds) {
+TEST_F(WeighingScreen, AReadingThatFailsIsLoggedAndTheTickEnds) {
     estacao.Alterar("path", "NFCE_Balanca_Checkout_porta", QStringLiteral("/dev/estacao-sem-balanca"));
     tela->FormActivate();
     ASSERT_EQ(vigia.Alertas(), 1) << "the scale cannot be activated";
-    apoio::CapturaLog log;
+    const stationtest::RegistroAvisos log;
     Pesagem();
-    ASSERT_EQ(log.Linhas().size(), 1u);
-    EXPECT_NE(log.Linhas()[0].find("/dev/estacao-sem-balanca"), std::string::npos) << log.Linhas()[0];
+    const std::string linha = log.Texto();
+    EXPECT_TRUE(linha.starts_with("Leitura da balança: ")) << linha;
+    EXPECT_NE(linha.find("/dev/estacao-sem-balanca"), std::string::npos) << linha;
+    EXPECT_EQ(std::count(linha.begin(), linha.end(), '\n'), 1) << linha;
     EXPECT_EQ(vigia.Vistas().size(), 1u) << "no box for it";
     EXPECT_TRUE(tela->Timerbalanca.Enabled());
 }
 
-TEST_F(Tela, AnActivationErrorIsReportedOnce) {
+TEST_F(WeighingScreen, AnActivationErrorIsReportedOnce) {
     estacao.Alterar("path", "NFCE_Balanca_Checkout_porta_Baud", QVariant());
     antesDeFechar = [&] {
         if (vigia.Vistas().size() > 3) tela->hide();  // a report that keeps coming back: stop it here
     };
     tela->showMaximized();
-    ASSERT_TRUE(apoio::EsperarAte([&] { return vigia.Relatos() >= 1; }, 5s));
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return vigia.Relatos() >= 1; }, 5s));
     // Closing the report gives the activation back without running the activation again.
-    apoio::EsperarAte([] { return false; }, 300ms);
+    stationtest::EsperarAte([] { return false; }, 300ms);
     ASSERT_EQ(vigia.Vistas().size(), 1u);
     EXPECT_EQ(vigia.Vistas()[0].Texto, "Valor deve estar na faixa de 50 a 4000000.\nNormalmente os equipamentos Seriais utilizam: 9600");
     EXPECT_TRUE(tela->isActiveWindow());
 }
 
-TEST_F(Tela, EscEndsTheProgramAlsoDuringTheWait) {
+TEST_F(WeighingScreen, EscEndsTheProgramAlsoDuringTheWait) {
     tela->showMaximized();
-    ASSERT_TRUE(apoio::EsperarAte([&] { return tela->balanca.Ativo(); }, 5s)) << "activated on show";
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return tela->balanca.Ativo(); }, 5s)) << "activated on show";
     Vender(0.535);
     ASSERT_EQ(Recibos(), 1);
     // The message of the missing queue gave the activation back: the screen still waits.
-    apoio::EsperarAte([] { return false; }, 100ms);
+    stationtest::EsperarAte([] { return false; }, 100ms);
     ASSERT_TRUE(Esperando());
 
-    QTimer::singleShot(0, [&] { apoio::VigiaModais::Tecla(tela.get(), Qt::Key_Escape); });
+    QTimer::singleShot(0, [&] { stationtest::VigiaModais::Tecla(tela.get(), Qt::Key_Escape); });
     QTimer limite;  // bounds the test should the loop not end
     limite.setSingleShot(true);
     QObject::connect(&limite, &QTimer::timeout, [] { QCoreApplication::exit(99); });

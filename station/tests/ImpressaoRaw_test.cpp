@@ -80,7 +80,7 @@ std::string NomesDosTrabalhos(const std::string& fila, const std::filesystem::pa
 class Estacao {
 public:
     explicit Estacao(const std::string& fila) {
-        apoio::App();
+        stationtest::App();
         station::TOpcoesDemo o;
         o.Fila = fila;
         station::CriarDiretorioTrabalho(dir_.Path(), o);
@@ -99,7 +99,7 @@ public:
     std::filesystem::path operator/(std::string_view nome) const { return dir_ / nome; }
 
 private:
-    apoio::DiretorioTrabalho dir_;
+    stationtest::DiretorioTrabalho dir_;
     station::Tdm tdm_;
 };
 
@@ -122,7 +122,7 @@ TEST(LerArquivoCupom, EveryByteInOrder) {
 TEST(ImprimirArquivoRaw, NoPrinterNamedShowsTheMessageAndReturns) {
     Estacao estacao("");
     const std::string cupom = estacao.Cupom("recibo\n");
-    apoio::VigiaModais vigia;
+    stationtest::VigiaModais vigia;
     station::ImprimirArquivoRaw(cupom, "");
     ASSERT_EQ(vigia.Vistas().size(), 1u);
     EXPECT_EQ(vigia.Vistas()[0].Texto, kNaoEncontrada);
@@ -151,7 +151,7 @@ TEST_F(ImprimirArquivoRawCups, TheFileReachesThePrinterUnchangedUnderTheReceipts
     Estacao estacao(fila);
     const std::string bytes = BytesDeRecibo();
     ASSERT_EQ(Rodar("cupsdisable " + fila), 0);  // held, so the queue still lists it
-    apoio::VigiaModais vigia;
+    stationtest::VigiaModais vigia;
 
     station::ImprimirArquivoRaw(estacao.Cupom(bytes), "");
     const std::string nomes = NomesDosTrabalhos(fila, estacao / "");
@@ -205,8 +205,8 @@ TEST_P(ReciboCups, OneReceiptThenTheNext) {
     }
     if (c.obstaculo == Obstaculo::ServicoMudo) servico.emplace("127.0.0.1:" + std::to_string(mudo.Port()));
 
-    apoio::VigiaModais vigia;
-    const apoio::RegistroAvisos registro;
+    stationtest::VigiaModais vigia;
+    const stationtest::RegistroAvisos registro;
     const std::string chamador = c.chamadorNomeiaFila ? fila : "";
     if (c.levanta) {
         EXPECT_THROW(station::ImprimirArquivoRaw(cupom, chamador), std::system_error);
@@ -262,7 +262,7 @@ TEST_F(ImprimirArquivoRawCups, AJobLostAfterTheOpenShowsTheMessage) {
             ::close(fd);
         }
     });
-    apoio::VigiaModais vigia;
+    stationtest::VigiaModais vigia;
     station::ImprimirArquivoRaw(cano.string(), "");
     spooler.join();
     criada = false;

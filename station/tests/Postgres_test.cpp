@@ -34,7 +34,7 @@ protected:
         REQUIRE_SERVICE("STATION_TEST_PGHOST");
         // The private server listens on a free port, not on the station's usual one.
         ::setenv("STATION_REMOTE_DB_PORT", testsupport::Env("STATION_TEST_PGPORT").c_str(), 1);
-        apoio::App();
+        stationtest::App();
         static std::atomic<int> contador{0};
         const std::string sufixo = std::to_string(::getpid()) + "_" + std::to_string(++contador);
         nome = "station_e_" + sufixo;
@@ -97,7 +97,7 @@ protected:
         return o;
     }
 
-    apoio::DiretorioTrabalho trabalho;
+    stationtest::DiretorioTrabalho trabalho;
     std::string nome;
     std::string senha;
     bool criado = false;
@@ -110,13 +110,13 @@ TEST_F(Remoto, GoodLoginReadsTablesLikeTheLocalFiles) {
         SCOPED_TRACE(servidor);
         CriarDiretorioTrabalho(trabalho.Path(), Opcoes(servidor, senha));
         Tdm remoto;
-        apoio::VigiaModais vigia;
+        stationtest::VigiaModais vigia;
         remoto.DataModuleCreate();
         EXPECT_TRUE(vigia.Vistas().empty());
         EXPECT_EQ(remoto.sessao.SessionType(), stRemote);
         ASSERT_TRUE(remoto.dbdados.Connected());
 
-        apoio::DiretorioTrabalho outro;
+        stationtest::DiretorioTrabalho outro;
         CriarDiretorioTrabalho(outro.Path(), {});
         Tdm local;
         local.DataModuleCreate();
@@ -149,7 +149,7 @@ TEST_F(Remoto, GoodLoginReadsTablesLikeTheLocalFiles) {
 TEST_F(Remoto, RefusedLoginShowsTheAlertOnceAndHidesThePassword) {
     const std::string errada = "Wr0ng'pw";
     CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", errada));
-    apoio::VigiaModais vigia;
+    stationtest::VigiaModais vigia;
     {
         TObjetosAplicacao objetos;
         objetos.Criar();
@@ -242,9 +242,9 @@ TEST_F(Remoto, AStatementThatCannotRunIsCancelledWithinTheLimit) {
 // The database is missing at start-up and made a few seconds later: the station, which reported
 // both failures at start-up, sells at the next weighing.
 TEST_F(Remoto, ADatabaseMadeAfterStartUpSellsAtTheNextWeighing) {
-    estacaoteste::BalancaSimulada balanca;
+    stationtest::BalancaSimulada balanca;
     const std::string tarde = nome + "_tarde";
-    TOpcoesDemo o = estacaoteste::Opcoes(balanca.Porta());
+    TOpcoesDemo o = stationtest::Opcoes(balanca.Porta());
     const TOpcoesDemo remoto = Opcoes("127.0.0.1", senha);
     o.Dados = remoto.Dados;
     o.Remoto = true;
@@ -255,7 +255,7 @@ TEST_F(Remoto, ADatabaseMadeAfterStartUpSellsAtTheNextWeighing) {
     o.Intervalo = 50;
     CriarDiretorioTrabalho(trabalho.Path(), o);
 
-    apoio::VigiaModais vigia;
+    stationtest::VigiaModais vigia;
     TObjetosAplicacao objetos;
     objetos.Criar();
     ASSERT_NE(frmpesagem, nullptr);
@@ -265,14 +265,14 @@ TEST_F(Remoto, ADatabaseMadeAfterStartUpSellsAtTheNextWeighing) {
 
     Tfrmpesagem& tela = *frmpesagem;
     tela.showMaximized();
-    ASSERT_TRUE(apoio::EsperarAte([&] { return tela.balanca.Ativo(); }, 5s)) << "activated when first shown";
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return tela.balanca.Ativo(); }, 5s)) << "activated when first shown";
     const int pedidos = balanca.Pedidos();
-    ASSERT_TRUE(apoio::EsperarAte([&] { return balanca.Pedidos() > pedidos; }, 5s)) << "the scale is asked";
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return balanca.Pedidos() > pedidos; }, 5s)) << "the scale is asked";
 
     Super([&](QSqlQuery& q) { Exec(q, "CREATE DATABASE " + tarde + " OWNER " + nome); });
     ComoDono([](const QSqlDatabase& db) { CriarTabelasDados(db, dsPostgres, {}); }, tarde);
     balanca.Peso(0.535);
-    ASSERT_TRUE(apoio::EsperarAte([&] { return tela.Timerespera.Enabled(); }, 10s)) << "sold";
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return tela.Timerespera.Enabled(); }, 10s)) << "sold";
     const std::string cupom = testsupport::ReadFile(trabalho / "cupom.txt");
     EXPECT_NE(cupom.find("Valor Total: R$16 "), std::string::npos) << "0.535 kg at 29.90";
     EXPECT_NE(cupom.find("2000123016009"), std::string::npos);

@@ -312,7 +312,7 @@ TEST(EnviarRequisicao, EveryFailureGivesTheFailureReply) {
         livre = fechado.Port();
     }
     {
-        const apoio::RegistroAvisos registro;
+        const stationtest::RegistroAvisos registro;
         EXPECT_EQ(EnviarRequisicao("http://127.0.0.1:" + std::to_string(livre), "<x/>", 5000ms, 5000ms), falha)
             << "connection refused";
         EXPECT_NE(registro.Texto().find("Couldn't connect"), std::string::npos) << "the reason is logged: "
@@ -381,7 +381,7 @@ TEST(EnviarRequisicao, TheWholeRequestEndsAtItsTotalDeadline) {
             return true;
         });
     });
-    const apoio::RegistroAvisos registro;
+    const stationtest::RegistroAvisos registro;
     const auto inicio = std::chrono::steady_clock::now();
     const std::string r = EnviarRequisicao(s.Url(), "<x/>", 5000ms, 1000ms, 2000ms);
     const auto decorrido = std::chrono::steady_clock::now() - inicio;
@@ -422,7 +422,7 @@ TEST(EnviarRequisicao, AReplyLargerThanTheCapIsAFailure) {
                 return true;
             });
         });
-        const apoio::RegistroAvisos registro;
+        const stationtest::RegistroAvisos registro;
         const std::string r = Enviar(s);
         if (c.aceito) {
             EXPECT_EQ(r.size(), c.tamanho);
@@ -499,8 +499,8 @@ TEST(UrlServidor, Port12003UnlessTheEnvironmentNamesAnother) {
 class TextoAdicional : public ::testing::Test {
 protected:
     void Preparar(station::TSessionType tipo) {
-        apoio::App();
-        dir_ = std::make_unique<apoio::DiretorioTrabalho>();
+        stationtest::App();
+        dir_ = std::make_unique<stationtest::DiretorioTrabalho>();
         station::TOpcoesDemo o;
         o.HostServer = "127.0.0.1";
         station::CriarDiretorioTrabalho(dir_->Path(), o);
@@ -515,7 +515,7 @@ protected:
         dir_.reset();
     }
 
-    std::unique_ptr<apoio::DiretorioTrabalho> dir_;
+    std::unique_ptr<stationtest::DiretorioTrabalho> dir_;
     std::unique_ptr<station::Tdm> tdm_;
 };
 

@@ -14,14 +14,14 @@
 
 namespace {
 
-using estacaoteste::Estacao;
+using stationtest::Estacao;
 using station::kMaiorPreco;
 
 const std::string kTraco(40, '-');
 
 struct Venda {
-    Estacao estacao{estacaoteste::Opcoes("")};
-    apoio::VigiaModais vigia;  // no print queue: each receipt ends with "Impressora não encontrada"
+    Estacao estacao{stationtest::Opcoes("")};
+    stationtest::VigiaModais vigia;  // no print queue: each receipt ends with "Impressora não encontrada"
 
     Venda() { estacao.tdm.tblsistema.Open(); }  // as the weighing screen opens it
 
@@ -36,7 +36,7 @@ struct Venda {
     }
 };
 
-TEST(VendaTabelas, LinesOfTheReceiptPerProductMaskAndCap) {
+TEST(SaleOnTables, LinesOfTheReceiptPerProductMaskAndCap) {
     struct Caso {
         const char* nome;
         double peso;
@@ -69,7 +69,7 @@ TEST(VendaTabelas, LinesOfTheReceiptPerProductMaskAndCap) {
     }
 }
 
-TEST(VendaTabelas, ExtraTextFromTheFileServerFolderElseTheDataFolder) {
+TEST(SaleOnTables, ExtraTextFromTheFileServerFolderElseTheDataFolder) {
     Venda v;
     const std::string dados = v.estacao.tdm.tblpath.Campo("dados").Texto();
     v.TextoAdicional(dados, "Volte sempre!\n");
@@ -80,7 +80,7 @@ TEST(VendaTabelas, ExtraTextFromTheFileServerFolderElseTheDataFolder) {
     EXPECT_EQ(v.Vender(0.535).back(), "Texto do servidor\r\nsegunda linha\r\n");
 }
 
-TEST(VendaTabelas, RefusedSalesPrintNothing) {
+TEST(SaleOnTables, RefusedSalesPrintNothing) {
     enum Recusa { Conversao, ProdutoNaoEncontrado, ValorInvalido };
     const double infinito = std::numeric_limits<double>::infinity();
     struct Caso {
@@ -120,7 +120,7 @@ TEST(VendaTabelas, RefusedSalesPrintNothing) {
     }
 }
 
-TEST(VendaTabelas, AnInvalidValueIsNamedInTheRefusal) {
+TEST(SaleOnTables, AnInvalidValueIsNamedInTheRefusal) {
     struct Caso {
         double vendaKg, peso;
         std::optional<double> vendaFixo;

@@ -13,7 +13,7 @@ namespace {
 using station::CalcularPreco;
 using station::MontarCodigoBalanca;
 
-TEST(VendaPreco, PricesAndCapsByTheAbntRule) {
+TEST(SalePrice, PricesAndCapsByTheAbntRule) {
     struct Caso {
         const char* nome;
         double vendaKg;
@@ -47,7 +47,7 @@ TEST(VendaPreco, PricesAndCapsByTheAbntRule) {
     }
 }
 
-TEST(VendaCodigoBalanca, BuildsTheBarcodeFromTheMask) {
+TEST(ScaleBarcode, BuildsTheBarcodeFromTheMask) {
     struct Caso {
         const char* mascara;
         int64_t codigo;
@@ -69,7 +69,7 @@ TEST(VendaCodigoBalanca, BuildsTheBarcodeFromTheMask) {
         EXPECT_EQ(MontarCodigoBalanca(c.mascara, c.codigo, c.centavos, c.centesimos), c.esperado) << c.mascara;
 }
 
-TEST(VendaCodigoBalanca, CheckDigitNeedsTwelveDigitsBeforeIt) {
+TEST(ScaleBarcode, CheckDigitNeedsTwelveDigitsBeforeIt) {
     struct Caso {
         const char* mascara;
         const char* mensagem;
@@ -88,7 +88,7 @@ TEST(VendaCodigoBalanca, CheckDigitNeedsTwelveDigitsBeforeIt) {
     }
 }
 
-TEST(VendaCodigoBalanca, Helpers) {
+TEST(ScaleBarcode, Helpers) {
     EXPECT_EQ(station::ZerosEsquerda(1234, 3), "234");
     EXPECT_EQ(station::ZerosEsquerda(5, 4), "0005");
     EXPECT_EQ(station::ZerosEsquerda(5, 0), "");
@@ -101,7 +101,7 @@ TEST(VendaCodigoBalanca, Helpers) {
     EXPECT_THROW(station::DigitoEAN13("20001230160A"), station::EConvertError);
 }
 
-TEST(VendaLinhas, AmountsAndReceiptLines) {
+TEST(SaleLines, AmountsAndReceiptLines) {
     EXPECT_EQ(station::ValorMonetario(16.00), "16");
     EXPECT_EQ(station::ValorMonetario(29.90), "29,9");
     EXPECT_EQ(station::ValorMonetario(15.99), "15,99");
