@@ -114,8 +114,7 @@ start_postgres() {
   [ "$(id -u)" -eq 0 ] && chown postgres "$d"
   chmod 755 "$SERVICES_DIR"
   local pw=${STATION_TEST_PG_PASSWORD:-station-test}
-  local port
-  port=$(_services_free_port) || { _services_missing "no free port for PostgreSQL"; return; }
+  local port started=0
   printf '%s\n' "$pw" >"$SERVICES_DIR/pgpass.txt"
   chmod 644 "$SERVICES_DIR/pgpass.txt"
   if ! "${run_as[@]}" "$bindir/initdb" -D "$d/data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
@@ -124,8 +123,17 @@ start_postgres() {
     _services_missing "initdb could not create the private PostgreSQL cluster (its output is above)"
     return
   fi
-  if ! "${run_as[@]}" "$bindir/pg_ctl" -D "$d/data" -l "$d/log" -w \
+  # Another checkout may take the port between the check and the start: then try another.
+  for _ in 1 2 3; do
+    port=$(_services_free_port) || break
+    if "${run_as[@]}" "$bindir/pg_ctl" -D "$d/data" -l "$d/log" -w \
          -o "-c listen_addresses=127.0.0.1 -p $port -k $d -c ssl=off" start >/dev/null 2>&1; then
+      started=1
+      break
+    fi
+    grep -q "could not bind" "$d/log" 2>/dev/null || break
+  done
+  if [ "$started" != 1 ]; then
     cat "$d/log" >&2 || true
     stop_postgres
     _services_missing "the private PostgreSQL did not start (its log is above)"
