@@ -9,8 +9,9 @@
 //   BTH:...            dtBlueTooth    ...\.TXT       dtFile       FILE:path  dtFile
 //   LPTn               dtParallel (/dev/lp{n-1})     COMn           dtSerial (/dev/ttyS{n-1})
 //   DLL[:brand]        dtHook         USB...         dtUSB
-//   a path under /dev, or a link to one, is dtSerial; any other path (holding '/') is dtFile; any other
-//   name is a print queue (dtRawPrinter).
+//   a path under /dev (once its . and .. steps are gone), a link to one, a link that leads nowhere,
+//   or a name that was a serial line when it was set, is dtSerial; any other path (holding '/') is
+//   dtFile; any other name is a print queue (dtRawPrinter). A serial port never opens a regular file.
 #pragma once
 
 #include <functional>
@@ -115,8 +116,9 @@ public:
     void SetSendBytesInterval(int ms);
 
     // Opens the port. An empty name, or a dtNenhum name not beginning with NULL, raises
-    // "Porta não definida"; an open failure raises the system's message. A file port is emptied
-    // (created anew) unless `esvaziarArquivo` is false, in which case later sends append to it.
+    // "Porta não definida"; an open failure raises the system's message. A file port's old file is
+    // deleted and a new one created unless `esvaziarArquivo` is false, in which case sends append to
+    // it; either way the file stays open until `Desativar`, and each send is written at once.
     void Ativar(bool esvaziarArquivo = true);
     // Closes when open; a print queue submits what was written as one raw job, and raises when the
     // scheduler refuses it (the port is closed all the same).
