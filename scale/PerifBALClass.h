@@ -81,7 +81,7 @@ protected:
     void GravarLog(std::string_view AString, bool Traduz = false, bool AdicionaTempo = true);
 
     // Pieces of the base read that models with their own closing line reuse.
-    // Clears the last reading, reads once, logs the RX line and parses; -9 on any failure.
+    // Clears the last reading, reads once, logs the RX line and parses; -9 on a scale failure.
     void LerEInterpretar(int MillisecTimeOut);
     // Reads `linhas` CR-ended lines, each with the full time-out, logging and parsing each; the last
     // line stays in `UltimaResposta`. The value of the last line when the last three agree (the first
