@@ -1,38 +1,20 @@
 // A cheque layout file (PerifPosCheque.ini) read and searched as the component does before printing
 // a cheque. The first two bytes are the bank looked up.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "platform/tests/support/TestSupport.h"
 #include "posprinter/PerifPosCheque.h"
 
-namespace {
-
-const std::filesystem::path& Pasta() {
-    static const std::filesystem::path pasta = [] {
-        std::string modelo = (std::filesystem::temp_directory_path() / "fuzz-cheque-layout-XXXXXX").string();
-        if (::mkdtemp(modelo.data()) == nullptr) std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(Pasta(), ec);
-        });
-        return std::filesystem::path(modelo);
-    }();
-    return pasta;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const testsupport::TempDir pasta;  // the layout file's, for the whole run
     if (size < 2) return 0;
     const int banco = data[0] << 8 | data[1];
-    const auto arquivo = Pasta() / "PerifPosCheque.ini";
+    const auto arquivo = pasta / "PerifPosCheque.ini";
     std::ofstream(arquivo, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data) + 2, static_cast<std::streamsize>(size - 2));
     try {

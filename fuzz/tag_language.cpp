@@ -1,39 +1,20 @@
 // Tag-language text through every printer model and code page, as the station prints a receipt:
 // Ativar, one ImprimirLinha per line, Desativar, on a file port. The first byte picks the model, the
 // second the code page; the rest is the text, one line per LF.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "platform/tests/support/TestSupport.h"
 #include "posprinter/PerifPosPrinter.h"
 
-namespace {
-
-// The file port's folder, made once and removed when the fuzzer ends.
-const std::filesystem::path& Pasta() {
-    static const std::filesystem::path pasta = [] {
-        std::string modelo = (std::filesystem::temp_directory_path() / "fuzz-tag-language-XXXXXX").string();
-        if (::mkdtemp(modelo.data()) == nullptr) std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(Pasta(), ec);
-        });
-        return std::filesystem::path(modelo);
-    }();
-    return pasta;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const testsupport::TempDir pasta;  // the file port's, for the whole run
     if (size < 2) return 0;
-    const auto arquivo = Pasta() / "cupom.txt";
+    const auto arquivo = pasta / "cupom.txt";
     perif::TPerifPosPrinter pp;
     // The external model needs a generator of the caller's own.
     pp.SetModelo(static_cast<perif::TPerifPosPrinterModelo>(data[0] % perif::ppExterno));
