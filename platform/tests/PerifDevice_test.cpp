@@ -109,6 +109,13 @@ TEST(PerifDevicePort, LinkToADeviceIsASerialLine) {
 TEST(PerifDevicePort, RegularFileUnderDevIsNoSerialLine) {
     if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
     const std::string arquivo = "/dev/shm/wstest-porta-" + std::to_string(::getpid());
+    struct Apagar {
+        const std::string& caminho;
+        ~Apagar() {
+            std::error_code ec;
+            std::filesystem::remove(caminho, ec);
+        }
+    } apagar{arquivo};
     testsupport::WriteFile(arquivo, "intacto");
     TPerifDevice d;
     d.SetPorta(arquivo);
@@ -117,7 +124,6 @@ TEST(PerifDevicePort, RegularFileUnderDevIsNoSerialLine) {
     EXPECT_EQ(e.Tipo(), TPerifDeviceErro::Abertura);
     EXPECT_FALSE(d.Ativo());
     EXPECT_EQ(testsupport::ReadFile(arquivo), "intacto");
-    std::filesystem::remove(arquivo);
 }
 
 // A link to a device that went away (socat removes its links when it ends, a driver its alias) is
