@@ -259,14 +259,15 @@ void Tfrmpesagem::btcancelarClick() {
 
 // A tick that comes while a reading is under way waits for it: it runs as soon as the reading's
 // result has been taken, as a late timer fires once when its thread is free again. It is never
-// skipped, and never reads the scale beside the reading under way.
+// skipped, and never reads the scale beside the reading under way. Nor does it run while the end of
+// its previous tick does (a box shown there runs the event loop), as a timer's slot is not re-entered.
 void Tfrmpesagem::TimerbalancaTimer() {
-    if (leitura_.Lendo()) return Adiar(TAdiado::Pesagem);
+    if (leitura_.Lendo() || emCurso_ == TAdiado::Pesagem) return Adiar(TAdiado::Pesagem);
     auto comprovante = IniciarComprovante();
     // Pending events run here, the scale's monitoring among them.
     LiberarMemoria();
     if (leitura_.Lendo()) return Adiar(TAdiado::Pesagem);  // a wait tick started one meanwhile
-    Ler([this, comprovante = std::move(comprovante)](std::exception_ptr erro) mutable {
+    Ler(TAdiado::Pesagem, [this, comprovante = std::move(comprovante)](std::exception_ptr erro) mutable {
         ConcluirPesagem(comprovante, erro);
     });
 }
@@ -313,8 +314,8 @@ void Tfrmpesagem::EsperarMudanca() {
 }
 
 void Tfrmpesagem::TimeresperaTimer() {
-    if (leitura_.Lendo()) return Adiar(TAdiado::Espera);
-    Ler([this](std::exception_ptr erro) {
+    if (leitura_.Lendo() || emCurso_ == TAdiado::Espera) return Adiar(TAdiado::Espera);
+    Ler(TAdiado::Espera, [this](std::exception_ptr erro) {
         if (erro) std::rethrow_exception(erro);  // the standard error report; the wait goes on
         if (ciclo.EsperaTerminou()) {
             Timerespera.SetEnabled(false);
@@ -326,13 +327,15 @@ void Tfrmpesagem::TimeresperaTimer() {
 // The component reads on the reading thread exactly as it would here. Monitoring is off meanwhile,
 // so no monitoring tick reads the line beside it, and LePeso, finding it off, changes no timer of
 // this thread; the readings it reports reach the screen with its end, before `depois`.
-void Tfrmpesagem::Ler(std::function<void(std::exception_ptr)> depois) {
+void Tfrmpesagem::Ler(TAdiado tique, std::function<void(std::exception_ptr)> depois) {
     const bool monitorava = balanca.MonitorarBalanca();
     balanca.SetMonitorarBalanca(false);
-    leitura_.Iniciar(kTempoLeitura, [this, monitorava, depois = std::move(depois)](TLeituraBalanca::TResultado r) {
+    leitura_.Iniciar(kTempoLeitura, [this, tique, monitorava, depois = std::move(depois)](TLeituraBalanca::TResultado r) {
         balanca.SetMonitorarBalanca(monitorava);
         for (const auto& [peso, resposta] : r.leituras) balancaLePeso(peso, resposta);
+        const std::optional<TAdiado> anterior = std::exchange(emCurso_, tique);
         ProtegerHandler([&] { depois(r.erro); });
+        emCurso_ = anterior;
         RetomarAdiados();
     });
 }
@@ -345,13 +348,18 @@ void Tfrmpesagem::Adiar(TAdiado a) {
     if (std::find(adiados_.begin(), adiados_.end(), a) == adiados_.end()) adiados_.push_back(a);
 }
 
-// What waited for the reading runs in the order it came, until one of them starts a reading again.
-// A tick whose timer was stopped meanwhile is dropped, as the timer would not have fired.
+// What waited runs in the order it came, each once, until one of them starts a reading again; what
+// has to wait again goes back to the list. A tick whose timer was stopped meanwhile is dropped, as
+// the timer would not have fired.
 void Tfrmpesagem::RetomarAdiados() {
-    while (!adiados_.empty() && !leitura_.Lendo()) {
-        const TAdiado a = adiados_.front();
-        adiados_.erase(adiados_.begin());
-        switch (a) {
+    std::vector<TAdiado> fila;
+    fila.swap(adiados_);
+    for (size_t i = 0; i < fila.size(); ++i) {
+        if (leitura_.Lendo()) {
+            for (size_t j = i; j < fila.size(); ++j) Adiar(fila[j]);
+            break;
+        }
+        switch (fila[i]) {
             case TAdiado::Ativacao:
                 Ativado();
                 break;
@@ -371,8 +379,8 @@ void Tfrmpesagem::MostrarPar() {
 }
 
 // An activation that comes while the handler runs (when its alert closes) runs the handler again
-// once it has returned, rather than inside it.
-// An activation that comes during a reading waits for it: the activation configures the component.
+// once it has returned, rather than inside it. One that comes during a reading waits for it: the
+// activation configures the component.
 void Tfrmpesagem::Ativado() {
     if (ativando_) {
         ativarDeNovo_ = true;

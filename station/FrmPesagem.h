@@ -8,6 +8,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,7 @@ private:
     enum class TAdiado { Ativacao, Pesagem, Espera };
 
     void MontarTela();
-    void Ler(std::function<void(std::exception_ptr)> depois);
+    void Ler(TAdiado tique, std::function<void(std::exception_ptr)> depois);
     void ConcluirPesagem(TComprovanteIniciado& comprovante, std::exception_ptr erroLeitura);
     void Adiar(TAdiado a);
     void RetomarAdiados();
@@ -102,7 +103,8 @@ private:
     QString avisoNormal_ = QStringLiteral("* * *");
     QColor corAvisoNormal_;
     bool semResposta_ = false;
-    std::vector<TAdiado> adiados_;  // came during a reading, in order
+    std::vector<TAdiado> adiados_;     // came during a reading, in order
+    std::optional<TAdiado> emCurso_;  // the tick whose reading's end is running
     bool ativando_ = false;
     bool ativarDeNovo_ = false;
     bool depoisDeMensagem_ = false;

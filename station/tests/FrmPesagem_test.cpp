@@ -320,6 +320,39 @@ TEST_F(WeighingScreen, TicksDuringAReadingWaitForIt) {
     EXPECT_EQ(balanca.Pedidos(), 2);
 }
 
+// A wait tick whose reading fails shows the standard report; while that box is open the next wait
+// ticks wait for it, as a timer's slot is not re-entered: boxes do not pile up.
+TEST_F(WeighingScreen, AReportOfAWaitTickIsNotStackedByTheNextTicks) {
+    estacao.Alterar("path", "NFCE_Balanca_Checkout_intervalo", 50);
+    tela->FormActivate();
+    Vender(0.535);
+    ASSERT_TRUE(Esperando());
+    balanca.Sequencia({Kg(0.535)});
+    tela->Timerespera.SetInterval(50);
+    tela->balanca.SetPorta("/dev/estacao-sem-balanca");  // unplugged during the wait
+    // Each box stays open a while; the most boxes open at once is counted meanwhile, from a timer of
+    // its own that also runs inside a box's loop. Boxes that pile up are closed there.
+    int maisAbertas = 0;
+    QTimer contador;
+    QObject::connect(&contador, &QTimer::timeout, [&] {
+        std::vector<QWidget*> caixas;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && qobject_cast<QMessageBox*>(w)) caixas.push_back(w);
+        maisAbertas = std::max(maisAbertas, static_cast<int>(caixas.size()));
+        if (caixas.size() < 2) return;
+        tela->Timerespera.SetEnabled(false);
+        for (QWidget* w : caixas) w->close();
+    });
+    contador.start(5);
+    antesDeFechar = [&] {
+        if (vigia.Relatos() < 3) stationtest::EsperarAte([] { return false; }, 300ms);
+    };
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return vigia.Relatos() >= 3 || maisAbertas > 1; }, 10s));
+    EXPECT_EQ(maisAbertas, 1);
+    tela->Timerespera.SetEnabled(false);
+    EXPECT_TRUE(tela->ConcluirLeitura());
+}
+
 TEST_F(WeighingScreen, AnActivationDuringTheWaitWeighsTheGoodsAgain) {
     tela->FormActivate();
     Vender(0.535);
