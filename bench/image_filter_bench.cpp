@@ -41,11 +41,20 @@ void BM_BmpSemFechamentoMisturado(benchmark::State& state) {
 // Blocks that only the accent-stripping code page closes ("÷" prints as "/").
 void BM_FechamentoSemAcentos(benchmark::State& state) { Filtrar(state, "<bmp>/x<÷bmp>"); }
 
+// Blocks that only the accent-stripping code page sees, each of whose removal joins the text around
+// it into a plain "<bmp>" that never closes.
+void BM_JuncaoBmpSemAcentos(benchmark::State& state) { Filtrar(state, "<bm<Þmp>/x<÷bmp>p>"); }
+
+// The same joins, each of which makes a plain block with the "</bmp>" that follows.
+void BM_JuncaoBlocoPlano(benchmark::State& state) { Filtrar(state, "<bm<Þmp>/x<÷bmp>p>/y</bmp>"); }
+
 BENCHMARK(BM_ImagensQueFicam)->RangeMultiplier(4)->Range(1, 1024);
 BENCHMARK(BM_BlocosDeArquivo)->RangeMultiplier(4)->Range(1, 1024);
 BENCHMARK(BM_BmpSemFechamento)->RangeMultiplier(4)->Range(1, 1024);
 BENCHMARK(BM_BmpSemFechamentoMisturado)->RangeMultiplier(4)->Range(1, 1024);
 BENCHMARK(BM_FechamentoSemAcentos)->RangeMultiplier(4)->Range(1, 1024);
+BENCHMARK(BM_JuncaoBmpSemAcentos)->RangeMultiplier(4)->Range(1, 1024);
+BENCHMARK(BM_JuncaoBlocoPlano)->RangeMultiplier(4)->Range(1, 1024);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/Bytes.h"
 #include "platform/CodePage.h"
@@ -353,6 +354,10 @@ public:
     }
     bool Fim() const { return lido_ == t_.size(); }
     size_t Lido() const { return lido_; }
+    // The characters up to `ate` are read and dropped.
+    void Saltar(size_t ate) {
+        for (; lido_ < ate; ++lido_) lidoBytes_ += BytesDoCaractere(t_.utf8[lidoBytes_]);
+    }
     // What is kept goes back to its first `tamanho` characters, `bytes` bytes.
     void Voltar(size_t tamanho, size_t bytes) {
         tamanho_ = tamanho;
@@ -372,6 +377,13 @@ private:
     size_t bytes_ = 0;
 };
 
+// While the accent-stripped view is scanned: the first plain "<bmp>" of the chain kept so far that
+// no plain "</bmp>" follows, and whether a later one made its content name a file whatever follows.
+struct AberturaPlana {
+    size_t fim;  // after the ">"
+    bool certa;
+};
+
 // A "<bmp>" met in the chain of tags that waits for its "</bmp>", with what the scan must take up
 // again if the text from its start on is cut away.
 struct Abertura {
@@ -380,6 +392,7 @@ struct Abertura {
     size_t fim;             // after the ">"
     size_t varreduraAntes;  // where the scan for this tag started
     size_t menoresAntes;    // how many of the scan's "<" came before it
+    std::optional<AberturaPlana> planaAntes;  // Passada's `plana` before it
 };
 
 // The first character of `v` in [de, ate) that is not blank, `ate` when there is none.
@@ -398,10 +411,10 @@ bool Arte(const std::string& v, size_t de, size_t ate) {
 
 // Whether the content of `v` in [de, ate) names a file for the printer: neither empty once trimmed,
 // nor ASCII art (its first 10 characters, or all when fewer, "0" or "1"), nor Base64.
-bool NomeiaArquivo(const std::string& v, size_t de, size_t ate) {
-    while (ate > de && BrancoVisto(v[ate - 1])) --ate;
-    const size_t f = NaoBranco(v, de, ate);
-    if (f == ate) return false;
+// The same on the content already trimmed to [f, ate), not empty; `soBase64(fim)` tells whether
+// [f, fim) holds only Base64 letters.
+template <class SoBase64>
+bool AparadoNomeiaArquivo(const std::string& v, size_t f, size_t ate, SoBase64 soBase64) {
     const auto inicio = v.begin() + static_cast<std::ptrdiff_t>(f);
     if (std::all_of(inicio, inicio + static_cast<std::ptrdiff_t>(std::min<size_t>(10, ate - f)),
                     [](char c) { return c == '0' || c == '1'; }))
@@ -409,8 +422,66 @@ bool NomeiaArquivo(const std::string& v, size_t de, size_t ate) {
     if ((ate - f) % 4 != 0) return true;
     size_t fim = ate;
     for (int i = 0; i < 2 && fim > f && v[fim - 1] == '='; ++i) --fim;
-    return !std::all_of(inicio, v.begin() + static_cast<std::ptrdiff_t>(fim), LetraBase64);
+    return !soBase64(fim);
 }
+
+bool NomeiaArquivo(const std::string& v, size_t de, size_t ate) {
+    while (ate > de && BrancoVisto(v[ate - 1])) --ate;
+    const size_t f = NaoBranco(v, de, ate);
+    if (f == ate) return false;
+    return AparadoNomeiaArquivo(v, f, ate, [&](size_t fim) {
+        return std::all_of(v.begin() + static_cast<std::ptrdiff_t>(f), v.begin() + static_cast<std::ptrdiff_t>(fim),
+                           LetraBase64);
+    });
+}
+
+// What the plain view holds from any point of a text on, found in constant time: the next "</bmp>"
+// of the chain of tags and whether a stretch names a file. Made once over the text as a scan of the
+// accent-stripped view starts, and asked only about the part that scan has not read, which stays
+// as it was.
+class PlanaAdiante {
+public:
+    static constexpr size_t npos = std::string::npos;
+
+    explicit PlanaAdiante(const std::string& v)
+        : v_(v), fechamento_(v.size() + 1, npos), naoBranco_(v.size() + 1, v.size()),
+          ultimoNaoBranco_(v.size() + 1, npos), naoBase64_(v.size() + 1, v.size()) {
+        // The chain from any point holds the tags of the chain from the start whose "<" lies at or
+        // after it, so the chain from the start says where each next "</bmp>" is.
+        size_t menor = npos;
+        for (size_t k = 0; k < v.size(); ++k) {
+            if (v[k] == '<') menor = k;
+            if (v[k] == '>' && menor != npos) {
+                if (MesmaTag(std::string_view(v).substr(menor, k + 1 - menor), "</bmp>")) fechamento_[menor] = menor;
+                menor = npos;
+            }
+        }
+        for (size_t k = v.size(); k-- > 0;) {
+            if (fechamento_[k] == npos) fechamento_[k] = fechamento_[k + 1];
+            naoBranco_[k] = BrancoVisto(v[k]) ? naoBranco_[k + 1] : k;
+            naoBase64_[k] = LetraBase64(v[k]) ? naoBase64_[k + 1] : k;
+        }
+        for (size_t k = 0; k < v.size(); ++k) ultimoNaoBranco_[k + 1] = BrancoVisto(v[k]) ? ultimoNaoBranco_[k] : k;
+    }
+
+    // The "<" of the first "</bmp>" of the chain from `de` on, npos when there is none.
+    size_t Fechamento(size_t de) const { return fechamento_[de]; }
+
+    // NomeiaArquivo on [de, ate), without walking the stretch.
+    bool NomeiaArquivo(size_t de, size_t ate) const {
+        const size_t f = naoBranco_[de];
+        if (f >= ate) return false;
+        // A non-blank lies in [f, ate), so the last one is at f or after.
+        return AparadoNomeiaArquivo(v_, f, ultimoNaoBranco_[ate] + 1, [&](size_t fim) { return naoBase64_[f] >= fim; });
+    }
+
+private:
+    const std::string& v_;
+    std::vector<size_t> fechamento_;
+    std::vector<size_t> naoBranco_;        // first non-blank at or after
+    std::vector<size_t> ultimoNaoBranco_;  // last non-blank before, npos when none
+    std::vector<size_t> naoBase64_;        // first character at or after that is no Base64 letter
+};
 
 // One left-to-right scan that takes out blocks exactly as searching the whole text again after each
 // removal would, as the printer's scanner of one view sees it: the tags are the chain found by
@@ -427,8 +498,10 @@ bool NomeiaArquivo(const std::string& v, size_t de, size_t ate) {
 // The scan of the accent-stripped view runs on a text the plain view has no block in, and may only
 // go on while that stays so. The chain's tags are the same in both views (they are made by "<" and
 // ">", which both views keep), so a removal changes the plain view's blocks only through a tag that
-// the join makes across the removed block: the scan stops after a removal whose join makes one that
-// the plain view reads as "<bmp>" or "</bmp>".
+// the join makes across the removed block. When that tag opens a plain block, the block lies ahead
+// of the join and goes at once, and its own join is looked at the same way; when it closes one, the
+// block reaches back into what was kept, and the scan stops there for the caller to start again
+// from the plain view.
 struct ResultadoPassada {
     bool removeu = false;
     bool parou = false;  // stopped after a removal, with text left unscanned
@@ -450,20 +523,43 @@ ResultadoPassada Passada(Texto& texto, int vista) {
     bool certa = false;  // `aberta` goes with the next "</bmp>", whatever it holds
     ResultadoPassada r;
 
-    // After a removal from the output's end: whether the last "<" left in the scan and the first ">"
-    // of the text still to read make a tag that the plain view reads as an image tag.
-    const auto juntaTagDaOutraVista = [&] {
-        if (vista == 0 || menores.empty()) return false;
-        const std::string& plana = texto.visto[0];
+    const std::string& plana_ = texto.visto[0];
+    std::optional<AberturaPlana> plana;  // only while the accent-stripped view is scanned
+    std::optional<PlanaAdiante> adiante;  // made the first time it is needed
+
+    // After a removal from the output's end: whether the plain view now holds a block. Only the tag
+    // that the join makes across the removed block can give it one: as a "<bmp>" that the plain view
+    // closes further on with a file name between (the block is then ahead, and `fim` is its end), or
+    // as a "</bmp>" that closes the plain "<bmp>" still open with a file name between (the block
+    // then reaches back into what was kept). Anything else leaves the plain view without blocks, and
+    // the scan goes on.
+    struct BlocoDaJuncao {
+        bool atras = false;
+        size_t fim = 0;  // when ahead; 0 for no block
+    };
+    const auto blocoPlanoDaJuncao = [&]() -> BlocoDaJuncao {
+        if (vista == 0 || menores.empty()) return {};
         const size_t esquerda = saida.Tamanho() - menores.back().pos;
         for (size_t k = saida.Lido(); k < texto.size() && esquerda + (k - saida.Lido()) < 6; ++k) {
-            if (plana[k] == '<') return false;
-            if (plana[k] != '>') continue;
-            const std::string junta = plana.substr(menores.back().pos, esquerda) +
-                                      plana.substr(saida.Lido(), k + 1 - saida.Lido());
-            return MesmaTag(junta, "<bmp>") || MesmaTag(junta, "</bmp>");
+            if (plana_[k] == '<') return {};
+            if (plana_[k] != '>') continue;
+            const std::string junta = plana_.substr(menores.back().pos, esquerda) +
+                                      plana_.substr(saida.Lido(), k + 1 - saida.Lido());
+            if (MesmaTag(junta, "</bmp>")) {
+                if (!plana) return {};
+                if (plana->certa) return {true};
+                // With a "<" in it, the content names a file unless it starts with ASCII art.
+                const size_t menor = menores.back().pos;
+                const bool temMenor = varredura > plana->fim || menores.size() >= 2;
+                return {temMenor ? !Arte(plana_, plana->fim, menor) : NomeiaArquivo(plana_, plana->fim, menor)};
+            }
+            if (!MesmaTag(junta, "<bmp>")) return {};
+            if (!adiante) adiante.emplace(plana_);
+            const size_t fechamento = adiante->Fechamento(k + 1);
+            if (fechamento == PlanaAdiante::npos || !adiante->NomeiaArquivo(k + 1, fechamento)) return {};
+            return {false, fechamento + 6};
         }
-        return false;
+        return {};
     };
 
     while (!saida.Fim()) {
@@ -482,7 +578,7 @@ ResultadoPassada Passada(Texto& texto, int vista) {
             if (!aberta || (!certa && Arte(v, aberta->fim, inicio.pos))) {
                 // The one that waited, if any, is forgotten, and with it what its scan met.
                 menores.erase(menores.begin(), menores.begin() + static_cast<std::ptrdiff_t>(base));
-                aberta = Abertura{inicio.pos, inicio.bytes, p + 1, varredura, menores.size() - 1};
+                aberta = Abertura{inicio.pos, inicio.bytes, p + 1, varredura, menores.size() - 1, plana};
             } else {
                 certa = true;  // this one lies inside the block that will go
             }
@@ -495,12 +591,35 @@ ResultadoPassada Passada(Texto& texto, int vista) {
                 menores.resize(a.menoresAntes);
                 base = 0;
                 varredura = a.varreduraAntes;
+                plana = a.planaAntes;
                 r.removeu = true;
-                if (juntaTagDaOutraVista()) {
+                // A plain block ahead of the join goes at once: it comes before any other, and the
+                // text kept before it stays as it is. One that reaches back ends the scan.
+                BlocoDaJuncao bloco = blocoPlanoDaJuncao();
+                while (!bloco.atras && bloco.fim > 0) {
+                    saida.Voltar(menores.back().pos, menores.back().bytes);
+                    menores.pop_back();
+                    saida.Saltar(bloco.fim);
+                    bloco = blocoPlanoDaJuncao();
+                }
+                if (bloco.atras) {
                     r.parou = true;
                     break;
                 }
                 continue;
+            }
+        }
+        if (vista == 1) {
+            // The plain view has no block: of its openings that no closing follows, only the first
+            // can make one, and only while a later one has not shown that it starts with ASCII art.
+            const std::string_view tagPlana = std::string_view(plana_).substr(inicio.pos, p + 1 - inicio.pos);
+            if (MesmaTag(tagPlana, "</bmp>")) {
+                plana.reset();
+            } else if (MesmaTag(tagPlana, "<bmp>")) {
+                if (!plana || (!plana->certa && Arte(plana_, plana->fim, inicio.pos)))
+                    plana = AberturaPlana{p + 1, false};
+                else
+                    plana->certa = true;
             }
         }
         varredura = p + 1;

@@ -209,6 +209,11 @@ TEST(RemoverImagensDeArquivo, OnlyImagesLoadedFromAFileGo) {
         {"<bmp>AAAA<÷bmp>x</bmp>", ""},                            // elsewhere the content runs to "</bmp>"
         // The plain view's block goes first: the join makes "<bmp>" there, whose block runs to "</bmp>".
         {"<bm<Þmp>/x<÷bmp>p>/y<÷bmp>z</bmp>", ""},
+        // Each removal joins the text around it into a plain "<bmp>" that never closes.
+        {"<bm<Þmp>/x<÷bmp>p><bm<Þmp>/x<÷bmp>p><bm<Þmp>/x<÷bmp>p>", "p><bmp>"},
+        // The plain blocks the joins make go first, one after another.
+        {"<b<bm<Þmp>/x<÷bmp>p>/y</bmp>mp>/z<÷bmp>q</bmp>", ""},
+        {"<bmp>0101010101</bm<Þmp>/x<÷bmp>p>", "<bmp>0101010101</bmp>"},  // the join closes ASCII art
     };
     for (const auto& c : casos) EXPECT_EQ(station::RemoverImagensDeArquivo(c.texto), c.esperado) << c.texto;
 }
@@ -268,7 +273,8 @@ TEST(RemoverImagensDeArquivo, AgreesWithTheBruteForceOnRandomTexts) {
     const std::vector<std::string> pecas = {"<", ">", "/", "b", "m", "p", "B", "P", "0", "1", "A", "=", " ", "\r",
                                             "x", "÷", "Þ", "é", "<bmp>", "</bmp>", "<BMP>", "</Bmp>", "<÷bmp>",
                                             "<Þmp>", "<e>", "0101010101", "AAAA", "/a", "<bm", "mp>", "</b",
-                                            "<Þmp>/x<÷bmp>"};
+                                            "<Þmp>/x<÷bmp>", "<bm<Þmp>/x<÷bmp>p>", "</bm<Þmp>/x<÷bmp>p>", "ø", "‹",
+                                            "</bmp"};
     std::mt19937 gerador(20261212);
     for (int caso = 0; caso < 20000; ++caso) {
         std::string texto;
