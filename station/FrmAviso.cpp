@@ -5,6 +5,7 @@
 #include <QShowEvent>
 
 #include "station/Aparencia.h"
+#include "station/RelatoErro.h"
 
 namespace station {
 
@@ -36,12 +37,12 @@ Tfrmaviso::Tfrmaviso(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     PrepararRotulo(avisar1, QRect(10, 200, 780, 60), QStringLiteral("* * *"), 24);
 
     Timer.setInterval(1000);
-    connect(&Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
+    connect(&Timer, &QTimer::timeout, this, Protegido([this] { TimerTimer(); }));
     Timer.start();
 }
 
 bool Tfrmaviso::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
+    if (e->type() == QEvent::WindowActivate) ProtegerHandler([this] { FormActivate(); });
     return QWidget::event(e);
 }
 
