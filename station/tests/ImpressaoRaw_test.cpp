@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -175,6 +176,8 @@ struct CasoRecibo {
     const char* registro;              // the log's reason for "Impressora não encontrada"; none: no box
     std::string impresso;              // what reaches the printer from this receipt
 };
+
+void PrintTo(const CasoRecibo& c, std::ostream* os) { *os << c.nome; }
 
 const CasoRecibo kCasosRecibo[] = {
     {"TheCallersQueueComesBeforeTheSetting", false, true, Obstaculo::Nenhum, "explicita\n", false, nullptr,
