@@ -48,6 +48,10 @@ void BM_JuncaoBmpSemAcentos(benchmark::State& state) { Filtrar(state, "<bm<Þmp>
 // The same joins, each of which makes a plain block with the "</bmp>" that follows.
 void BM_JuncaoBlocoPlano(benchmark::State& state) { Filtrar(state, "<bm<Þmp>/x<÷bmp>p>/y</bmp>"); }
 
+// Joins into a plain "</bmp>" that closes a plain block begun before the removed one ("ø" is "0"
+// only without accents, so only the plain view sees no ASCII art there).
+void BM_JuncaoFechamentoPlano(benchmark::State& state) { Filtrar(state, "<bmp>ø101010101</bm<Þmp>/x<÷bmp>p>"); }
+
 BENCHMARK(BM_ImagensQueFicam)->RangeMultiplier(4)->Range(1, 1024);
 BENCHMARK(BM_BlocosDeArquivo)->RangeMultiplier(4)->Range(1, 1024);
 BENCHMARK(BM_BmpSemFechamento)->RangeMultiplier(4)->Range(1, 1024);
@@ -55,6 +59,7 @@ BENCHMARK(BM_BmpSemFechamentoMisturado)->RangeMultiplier(4)->Range(1, 1024);
 BENCHMARK(BM_FechamentoSemAcentos)->RangeMultiplier(4)->Range(1, 1024);
 BENCHMARK(BM_JuncaoBmpSemAcentos)->RangeMultiplier(4)->Range(1, 1024);
 BENCHMARK(BM_JuncaoBlocoPlano)->RangeMultiplier(4)->Range(1, 1024);
+BENCHMARK(BM_JuncaoFechamentoPlano)->RangeMultiplier(4)->Range(1, 1024);
 
 }  // namespace
 

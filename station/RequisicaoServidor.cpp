@@ -377,11 +377,28 @@ private:
     size_t bytes_ = 0;
 };
 
+// A "<" met by the scan.
+struct Menor {
+    size_t pos;    // in characters
+    size_t bytes;  // in the UTF-8 text
+};
+
+// Where the scan of the accent-stripped view takes up again when the text from a tag on is cut away:
+// the end of the tag before it and the "<" met since.
+struct RetomadaAntes {
+    size_t varredura;
+    std::vector<Menor> menores;
+};
+
 // While the accent-stripped view is scanned: the first plain "<bmp>" of the chain kept so far that
 // no plain "</bmp>" follows, and whether a later one made its content name a file whatever follows.
 struct AberturaPlana {
+    Menor inicio;
     size_t fim;  // after the ">"
     bool certa;
+    // Where to take up again should its block go: known when the scan waited for it as an opening
+    // of its own (a block of the accent-stripped view that holds it goes with it otherwise).
+    std::shared_ptr<const RetomadaAntes> retomada;
 };
 
 // A "<bmp>" met in the chain of tags that waits for its "</bmp>", with what the scan must take up
@@ -499,9 +516,11 @@ private:
 // go on while that stays so. The chain's tags are the same in both views (they are made by "<" and
 // ">", which both views keep), so a removal changes the plain view's blocks only through a tag that
 // the join makes across the removed block. When that tag opens a plain block, the block lies ahead
-// of the join and goes at once, and its own join is looked at the same way; when it closes one, the
-// block reaches back into what was kept, and the scan stops there for the caller to start again
-// from the plain view.
+// of the join; when it closes one, the block reaches back to the first plain "<bmp>" still open,
+// which the scan also waited for as an opening of its own, and the scan takes up again from where
+// it stood before that one. Either block goes at once, and its own join is looked at the same way.
+// Should the scan not know where to take up again, it stops for the caller to start again from the
+// plain view.
 struct ResultadoPassada {
     bool removeu = false;
     bool parou = false;  // stopped after a removal, with text left unscanned
@@ -511,10 +530,6 @@ ResultadoPassada Passada(Texto& texto, int vista) {
     Compactador saida(texto);  // the output, read only below its size
     const std::string& v = texto.visto[vista];
 
-    struct Menor {
-        size_t pos;    // in characters
-        size_t bytes;  // in the UTF-8 text
-    };
     size_t varredura = 0;  // end of the last tag of the chain
     // The "<" met since then; while an opening waits, those of its own scan come first.
     std::vector<Menor> menores;
@@ -535,7 +550,7 @@ ResultadoPassada Passada(Texto& texto, int vista) {
     // the scan goes on.
     struct BlocoDaJuncao {
         bool atras = false;
-        size_t fim = 0;  // when ahead; 0 for no block
+        size_t fim = 0;  // where the block ends, in the text still to read; 0 for no block
     };
     const auto blocoPlanoDaJuncao = [&]() -> BlocoDaJuncao {
         if (vista == 0 || menores.empty()) return {};
@@ -547,11 +562,13 @@ ResultadoPassada Passada(Texto& texto, int vista) {
                                       plana_.substr(saida.Lido(), k + 1 - saida.Lido());
             if (MesmaTag(junta, "</bmp>")) {
                 if (!plana) return {};
-                if (plana->certa) return {true};
                 // With a "<" in it, the content names a file unless it starts with ASCII art.
                 const size_t menor = menores.back().pos;
                 const bool temMenor = varredura > plana->fim || menores.size() >= 2;
-                return {temMenor ? !Arte(plana_, plana->fim, menor) : NomeiaArquivo(plana_, plana->fim, menor)};
+                const bool arquivo = plana->certa || (temMenor ? !Arte(plana_, plana->fim, menor)
+                                                               : NomeiaArquivo(plana_, plana->fim, menor));
+                if (!arquivo) return {};
+                return {true, k + 1};
             }
             if (!MesmaTag(junta, "<bmp>")) return {};
             if (!adiante) adiante.emplace(plana_);
@@ -574,11 +591,13 @@ ResultadoPassada Passada(Texto& texto, int vista) {
 
         const Menor inicio = menores.back();
         const std::string_view tag = std::string_view(v).substr(inicio.pos, p + 1 - inicio.pos);
+        bool esperada = false;  // this tag is the opening the scan now waits for
         if (MesmaTag(tag, "<bmp>")) {
             if (!aberta || (!certa && Arte(v, aberta->fim, inicio.pos))) {
                 // The one that waited, if any, is forgotten, and with it what its scan met.
                 menores.erase(menores.begin(), menores.begin() + static_cast<std::ptrdiff_t>(base));
                 aberta = Abertura{inicio.pos, inicio.bytes, p + 1, varredura, menores.size() - 1, plana};
+                esperada = true;
             } else {
                 certa = true;  // this one lies inside the block that will go
             }
@@ -595,17 +614,24 @@ ResultadoPassada Passada(Texto& texto, int vista) {
                 r.removeu = true;
                 // A plain block ahead of the join goes at once: it comes before any other, and the
                 // text kept before it stays as it is. One that reaches back ends the scan.
-                BlocoDaJuncao bloco = blocoPlanoDaJuncao();
-                while (!bloco.atras && bloco.fim > 0) {
-                    saida.Voltar(menores.back().pos, menores.back().bytes);
-                    menores.pop_back();
+                for (BlocoDaJuncao bloco = blocoPlanoDaJuncao(); bloco.fim > 0 && !r.parou;
+                     bloco = blocoPlanoDaJuncao()) {
+                    if (!bloco.atras) {
+                        saida.Voltar(menores.back().pos, menores.back().bytes);
+                        menores.pop_back();
+                    } else if (plana->retomada) {
+                        saida.Voltar(plana->inicio.pos, plana->inicio.bytes);
+                        varredura = plana->retomada->varredura;
+                        menores = plana->retomada->menores;
+                        // What opened before it starts with ASCII art, and stays so.
+                        plana.reset();
+                    } else {
+                        r.parou = true;
+                        break;
+                    }
                     saida.Saltar(bloco.fim);
-                    bloco = blocoPlanoDaJuncao();
                 }
-                if (bloco.atras) {
-                    r.parou = true;
-                    break;
-                }
+                if (r.parou) break;
                 continue;
             }
         }
@@ -616,9 +642,13 @@ ResultadoPassada Passada(Texto& texto, int vista) {
             if (MesmaTag(tagPlana, "</bmp>")) {
                 plana.reset();
             } else if (MesmaTag(tagPlana, "<bmp>")) {
-                if (!plana || (!plana->certa && Arte(plana_, plana->fim, inicio.pos)))
-                    plana = AberturaPlana{p + 1, false};
-                else
+                if (!plana || (!plana->certa && Arte(plana_, plana->fim, inicio.pos))) {
+                    std::shared_ptr<const RetomadaAntes> retomada;
+                    if (esperada)
+                        retomada = std::make_shared<const RetomadaAntes>(
+                            RetomadaAntes{varredura, std::vector<Menor>(menores.begin(), menores.end() - 1)});
+                    plana = AberturaPlana{inicio, p + 1, false, std::move(retomada)};
+                } else
                     plana->certa = true;
             }
         }

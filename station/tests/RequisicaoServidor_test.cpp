@@ -214,6 +214,9 @@ TEST(RemoverImagensDeArquivo, OnlyImagesLoadedFromAFileGo) {
         // The plain blocks the joins make go first, one after another.
         {"<b<bm<Þmp>/x<÷bmp>p>/y</bmp>mp>/z<÷bmp>q</bmp>", ""},
         {"<bmp>0101010101</bm<Þmp>/x<÷bmp>p>", "<bmp>0101010101</bmp>"},  // the join closes ASCII art
+        // The join closes a plain block that reaches back ("ø" is "0" only without accents), and the
+        // text before that block joins what follows it.
+        {"<b<bmp>ø101010101</bm<Þmp>/x<÷bmp>p>mp>/q<÷bmp>", ""},
     };
     for (const auto& c : casos) EXPECT_EQ(station::RemoverImagensDeArquivo(c.texto), c.esperado) << c.texto;
 }
