@@ -42,6 +42,7 @@ public:
     virtual int Pendentes() { return 0; }  // bytes received and not read yet
 
     virtual void Descartar() {}                            // pending input and output
+    virtual void Descarregar() {}  // writes what the port gathered; raises as a send does
     virtual void Configurar(const ConfigSerial& /*cfg*/) {}  // serial ports only
 
     // Ends the port's work where that can fail (a print queue submits its job here).

@@ -1,8 +1,11 @@
 // File ports: the printer's bytes go into a file (a receipt rendered for the spooler, a test).
-// The file is opened once when the port opens and closed when it closes; every send goes straight
-// to the system (no buffer of our own), so the file holds what was sent so far. Links are never
-// followed: a link planted where the receipt goes could otherwise send it into any file the station
-// can write, and one planted later changes nothing, since the file is not looked up again.
+// The file is opened once when the port opens and closed when it closes. Sends are gathered in
+// memory and written in one go when the port closes, or as soon as they pass kLoteArquivoBytes:
+// a receipt of thirty lines then costs one write, not thirty, and the file is complete when it is
+// spooled. A failed write raises where it happens, so the error of a receipt's last bytes comes
+// from the close. Links are never followed: a link planted where the receipt goes could otherwise
+// send it into any file the station can write, and one planted later changes nothing, since the
+// file is not looked up again.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,37 +17,69 @@
 namespace perif::portas {
 namespace {
 
+// Gathered bytes past this are written at once: a long print (an image, a cheque batch) holds
+// little memory, while a receipt, far smaller, is written whole when the port closes.
+constexpr size_t kLoteArquivoBytes = 64 * 1024;
+
 class FilePort final : public DevicePort {
 public:
     FilePort(int fd, std::string caminho) : fd_(fd), caminho_(std::move(caminho)) {}
     ~FilePort() override {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ < 0) return;
+        // Only reached when the port was never closed: what was gathered still goes out, quietly.
+        try {
+            Gravar();
+        } catch (const EPerifDevice&) {
+        }
+        ::close(fd_);
     }
     FilePort(const FilePort&) = delete;
     FilePort& operator=(const FilePort&) = delete;
 
     void Escrever(std::string_view bytes, int /*intervaloMs*/, int /*esperaMs*/) override {
-        size_t feito = 0;
-        while (feito < bytes.size()) {
-            ssize_t n = ::write(fd_, bytes.data() + feito, bytes.size() - feito);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0)
-                ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao gravar o arquivo " + caminho_,
-                              n < 0 ? errno : EIO);
-            feito += static_cast<size_t>(n);
-        }
+        pendentes_.append(bytes);
+        if (pendentes_.size() >= kLoteArquivoBytes) Gravar();
     }
+
+    void Descarregar() override { Gravar(); }
 
     void Fechar() override {
         const int fd = fd_;
+        try {
+            Gravar();
+        } catch (const EPerifDevice&) {
+            fd_ = -1;
+            ::close(fd);
+            throw;
+        }
         fd_ = -1;
         if (::close(fd) != 0)
             ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao gravar o arquivo " + caminho_, errno);
     }
 
 private:
+    // Writes what was gathered. The bytes go whether the write succeeds or not, as with a write
+    // that fails halfway: the next send does not carry the failed ones along.
+    void Gravar() {
+        std::string lote;
+        lote.swap(pendentes_);
+        size_t feito = 0;
+        while (feito < lote.size()) {
+            ssize_t n = ::write(fd_, lote.data() + feito, lote.size() - feito);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao gravar o arquivo " + caminho_,
+                              n < 0 ? errno : EIO);
+            feito += static_cast<size_t>(n);
+        }
+        // The buffer is kept for the next batch, empty, so a receipt after receipt allocates nothing.
+        lote.clear();
+        pendentes_.swap(lote);
+    }
+
     int fd_;
     std::string caminho_;
+    std::string pendentes_;
 };
 
 }  // namespace

@@ -297,6 +297,10 @@ void TPerifDevice::EnviaString(std::string_view bytes) {
     d_->aberta->Escrever(bytes, d_->sendBytesInterval, std::max(d_->timeOutMs, kEsperaMinimaEscritaMs));
 }
 
+void TPerifDevice::Descarregar() {
+    if (d_->aberta) d_->aberta->Descarregar();
+}
+
 ByteString TPerifDevice::LeString(int timeoutMs, int numBytes, std::string_view terminador) {
     if (!d_->aberta) return {};
     int ms = timeoutMs > 0 ? timeoutMs : d_->timeOutMs;

@@ -118,10 +118,12 @@ public:
     // Opens the port. An empty name, or a dtNenhum name not beginning with NULL, raises
     // "Porta não definida"; an open failure raises the system's message. A file port's old file is
     // deleted and a new one created unless `esvaziarArquivo` is false, in which case sends append to
-    // it; either way the file stays open until `Desativar`, and each send is written at once.
+    // it; either way the file stays open until `Desativar`, and sends are gathered in memory and
+    // written when it closes (or once they pass 64 KiB).
     void Ativar(bool esvaziarArquivo = true);
     // Closes when open; a print queue submits what was written as one raw job, and raises when the
-    // scheduler refuses it (the port is closed all the same).
+    // scheduler refuses it; a file port writes what it gathered, and raises when the write fails.
+    // Either way the port is closed.
     void Desativar();
     bool Ativo() const;
 
@@ -130,6 +132,10 @@ public:
     // Writes every byte unchanged. With no port (empty or NULL name) the bytes go nowhere; a named
     // port that is not open raises.
     void EnviaString(std::string_view bytes);
+
+    // Writes at once what the open port gathered (a file port holds its sends until it closes);
+    // raises as a failed send does. Nothing to do for other ports or a closed one.
+    void Descarregar();
 
     // Reads with a time-out in ms (0 or less: `TimeOutMilissegundos`):
     //  - numBytes > 0: exactly that many bytes;

@@ -190,10 +190,13 @@ void TPerifPosPrinter::Desativar() {
         bloco += kLinhaTracos + "\r\n";
         GravarLog(bloco, false, false);
     }
-    FDevice->Desativar();
+    // The port closes even when its last bytes fail (a file port writes them here, a print queue
+    // submits its job): the component is inactive and uninitialised either way, as after a failed
+    // send, and the error still reaches the caller.
     FAtivo = false;
     FInicializada = false;
     ZerarCapacidades();
+    FDevice->Desativar();
 }
 
 void TPerifPosPrinter::ZerarCapacidades() {
@@ -339,9 +342,10 @@ void TPerifPosPrinter::AtivarPorta() {
 void TPerifPosPrinter::DesativarPorta() {
     if (!FDevice->Ativo()) return;
     if (LogAtivo()) GravarLog("Desativando a porta: " + Utf8ParaAnsi(Porta()));
-    FDevice->Desativar();
-    // A serial printer keeps its state while the port is closed.
+    // A serial printer keeps its state while the port is closed. Set before closing, which may
+    // raise with the port closed all the same.
     if (!FDevice->IsSerialPort()) FInicializada = false;
+    FDevice->Desativar();
 }
 
 ByteString TPerifPosPrinter::DecodificarTexto(const ByteString& AString) {

@@ -1,8 +1,12 @@
-// File ports: how a receipt file is emptied, appended to and protected against planted links.
+// File ports: how a receipt file is emptied, appended to, written and protected against planted
+// links.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <system_error>
+#include <vector>
 
 #include "platform/PerifDevice.h"
 #include "platform/tests/support/TestSupport.h"
@@ -28,7 +32,7 @@ TEST_F(PerifDeviceFile, AtivarEmptiesAndEachSendAppends) {
     EXPECT_EQ(ReadFile(cupom), "");
     dev.EnviaString(std::string("\x1B@linha 1\n", 10));
     dev.EnviaString(std::string("\x00\xE7\n", 3));
-    EXPECT_EQ(ReadFile(cupom), std::string("\x1B@linha 1\n\x00\xE7\n", 13));  // readable before closing
+    EXPECT_EQ(ReadFile(cupom), "") << "sends are gathered until the port closes";
     dev.Desativar();
     EXPECT_EQ(ReadFile(cupom), std::string("\x1B@linha 1\n\x00\xE7\n", 13));
 }
@@ -52,6 +56,7 @@ TEST_F(PerifDeviceFile, AtivarWithoutEmptyingKeepsTheContent) {
     dev.SetPorta(cupom.string());
     dev.Ativar(false);
     dev.EnviaString("B");
+    dev.Desativar();
     EXPECT_EQ(ReadFile(cupom), "AB");
 }
 
@@ -62,6 +67,7 @@ TEST_F(PerifDeviceFile, CreatesAMissingFile) {
         d.SetPorta(cupom.string());
         d.Ativar(esvaziar);
         d.EnviaString("x");
+        d.Desativar();
         EXPECT_EQ(ReadFile(cupom), "x") << esvaziar;
     }
 }
@@ -72,6 +78,7 @@ TEST_F(PerifDeviceFile, FilePrefix) {
     EXPECT_EQ(dev.DeviceType(), dtFile);
     dev.Ativar();
     dev.EnviaString("ok");
+    dev.Desativar();
     EXPECT_EQ(ReadFile(recibo), "ok");
 }
 
@@ -96,6 +103,85 @@ TEST_F(PerifDeviceFile, SymbolicLinkIsRefused) {
     dev.EnviaString("desviado");
     dev.Desativar();
     EXPECT_EQ(ReadFile(alvo), "intacto");
+}
+
+// Where gathered sends reach the file: whole, in the order sent, and nothing twice.
+TEST_F(PerifDeviceFile, GatheredSendsReachTheFile) {
+    const std::string lote(64 * 1024, 'L');
+    struct Caso {
+        const char* nome;
+        std::function<void(TPerifDevice&)> depois;  // after "a" and "b" were sent
+        std::string esperado;                        // in the file before the port closes
+    };
+    const std::vector<Caso> casos = {
+        {"an explicit flush", [](TPerifDevice& d) { d.Descarregar(); }, "ab"},
+        {"a send that passes the batch", [&](TPerifDevice& d) { d.EnviaString(lote); }, "ab" + lote},
+        {"a send that stays under it", [](TPerifDevice& d) { d.EnviaString("c"); }, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::string tudo;
+        {
+            TPerifDevice d;
+            d.SetPorta(cupom.string());
+            d.Ativar();
+            d.EnviaString("a");
+            d.EnviaString("b");
+            c.depois(d);
+            EXPECT_EQ(ReadFile(cupom), c.esperado);
+            d.EnviaString("z");
+            d.Descarregar();
+            tudo = ReadFile(cupom);
+        }  // destruction writes nothing more: all was written already
+        EXPECT_EQ(ReadFile(cupom), tudo);
+        EXPECT_EQ(tudo.substr(0, 2), "ab");
+        EXPECT_EQ(tudo.back(), 'z');
+    }
+    // A device destroyed while open still writes what it gathered.
+    {
+        TPerifDevice d;
+        d.SetPorta(cupom.string());
+        d.Ativar();
+        d.EnviaString("sem Desativar");
+    }
+    EXPECT_EQ(ReadFile(cupom), "sem Desativar");
+}
+
+// A write that fails raises where the bytes are written, with the device's error and the system's
+// detail; the failed bytes are not carried into the next write, and a failed close closes the port.
+TEST_F(PerifDeviceFile, AFailedWriteRaisesWhereTheBytesAreWritten) {
+    const std::string mensagem =
+        "Erro ao gravar o arquivo " + cupom.string() + ": " + std::system_category().message(EFBIG);
+    struct Caso {
+        const char* nome;
+        std::function<void(TPerifDevice&)> escrever;
+        bool fechada;  // the port is closed after the failure
+    };
+    const std::vector<Caso> casos = {
+        {"Desativar", [](TPerifDevice& d) { d.Desativar(); }, true},
+        {"Descarregar", [](TPerifDevice& d) { d.Descarregar(); }, false},
+        {"a send past the batch", [](TPerifDevice& d) { d.EnviaString(std::string(64 * 1024, 'x')); }, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TPerifDevice d;
+        d.SetPorta(cupom.string());
+        d.Ativar();
+        d.EnviaString("perdido");
+        {
+            testsupport::FileSizeLimit discoCheio(0);
+            auto e = testsupport::Raised<EPerifDevice>([&] { c.escrever(d); });
+            ASSERT_TRUE(e) << "the failed write was lost";
+            EXPECT_EQ(e->Tipo(), TPerifDeviceErro::EntradaSaida);
+            EXPECT_EQ(std::string(e->what()), mensagem);
+        }
+        EXPECT_EQ(d.Ativo(), !c.fechada);
+        if (d.Ativo()) {
+            d.EnviaString("ok");
+            d.Desativar();
+            EXPECT_EQ(ReadFile(cupom), "ok");
+        }
+    }
 }
 
 TEST_F(PerifDeviceFile, MissingFolder) {

@@ -81,7 +81,11 @@ struct ComponenteEmArquivo {
     ComponenteEmArquivo() : relogio_(clock_) { pp.SetPorta(Arquivo()); }
 
     std::string Arquivo() const { return (dir_ / "cupom.txt").string(); }
-    std::string Conteudo() const { return testsupport::ReadFile(dir_ / "cupom.txt"); }
+    // What the port received so far: the file port holds its sends until it closes.
+    std::string Conteudo() {
+        pp.Device().Descarregar();
+        return testsupport::ReadFile(dir_ / "cupom.txt");
+    }
 
     void UsarMarcador() {
         marcador_ = std::make_unique<GeradorMarcador>(pp);

@@ -198,41 +198,43 @@ TEST_F(Component, ActivationStartsTheFileEmptyEvenWithThePortLeftOpen) {
     EXPECT_EQ(Renderizar({"a"}), "[INI]a\n");
 }
 
-// While this lives, writes past `bytes` fail with EFBIG, as on a full disk, instead of the signal
-// ending the test.
-class LimiteDeArquivo {
-public:
-    explicit LimiteDeArquivo(rlim_t bytes) : sinal_(std::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &antes_);
-        const rlimit limite{bytes, antes_.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limite);
-    }
-    ~LimiteDeArquivo() {
-        ::setrlimit(RLIMIT_FSIZE, &antes_);
-        std::signal(SIGXFSZ, sinal_);
-    }
-    LimiteDeArquivo(const LimiteDeArquivo&) = delete;
-    LimiteDeArquivo& operator=(const LimiteDeArquivo&) = delete;
-
-private:
-    void (*sinal_)(int);
-    rlimit antes_{};
-};
-
+// The file port writes a line that passes its 64 KiB batch at once, so the write fails in the send.
 TEST_F(Component, FailedWriteLeavesThePrinterUninitialised) {
     const auto cupom = dir_ / "cupom.txt";
+    const std::string longa(70 * 1024, 'a');
     pp.SetPorta(cupom.string());
     pp.Ativar();
     {
-        LimiteDeArquivo discoCheio(0);
-        EXPECT_THROW(pp.ImprimirLinha("a"), perif::EPerifDevice);
+        testsupport::FileSizeLimit discoCheio(0);
+        EXPECT_THROW(pp.ImprimirLinha(longa), perif::EPerifDevice);
         EXPECT_FALSE(pp.Inicializada());
-        EXPECT_THROW(pp.ImprimirLinha("</zera>a"), perif::EPerifDevice);
+        EXPECT_THROW(pp.ImprimirLinha("</zera>" + longa), perif::EPerifDevice);
         EXPECT_FALSE(pp.Inicializada());
     }
     pp.ImprimirLinha("b");
     pp.Desativar();
     EXPECT_EQ(testsupport::ReadFile(cupom), "[INI]b\n");
+}
+
+// A receipt's bytes are written when the port closes: a failure there raises the device's error,
+// and leaves the component inactive and uninitialised, as a failed send does.
+TEST_F(Component, FailedWriteAtDesativarLeavesThePrinterInactive) {
+    const auto cupom = dir_ / "cupom.txt";
+    pp.SetPorta(cupom.string());
+    pp.Ativar();
+    pp.ImprimirLinha("a");
+    {
+        testsupport::FileSizeLimit discoCheio(0);
+        auto e = testsupport::Raised<perif::EPerifDevice>([&] { pp.Desativar(); });
+        ASSERT_TRUE(e) << "the failed write was lost";
+        EXPECT_EQ(e->Tipo(), perif::TPerifDeviceErro::EntradaSaida);
+        EXPECT_EQ(std::string(e->what()),
+                  "Erro ao gravar o arquivo " + cupom.string() + ": " + std::system_category().message(EFBIG));
+    }
+    EXPECT_FALSE(pp.Ativo());
+    EXPECT_FALSE(pp.Inicializada());
+    EXPECT_FALSE(pp.Device().Ativo());
+    EXPECT_EQ(Renderizar({"b"}), "[INI]b\n");
 }
 
 TEST_F(Component, FailedDecodingLeavesThePrinterUninitialised) {

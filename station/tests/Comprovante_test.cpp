@@ -263,6 +263,25 @@ TEST(ImprimirComprovante, AFailedReceiptDoesNotReachTheNextOne) {
     EXPECT_EQ(estacao.Cupom(), "\n====================\nSEGUNDO\n====================\n\n \n \n\n");
 }
 
+// A receipt that cannot be written (a full disk) is reported when its bytes reach the file, and
+// is not spooled.
+TEST(ImprimirComprovante, AReceiptThatCannotBeWrittenIsReportedAndNotSpooled) {
+    Estacao estacao;
+    stationtest::VigiaModais vigia;
+    {
+        testsupport::FileSizeLimit discoCheio(0);
+        auto e = testsupport::Raised<perif::EPerifDevice>(
+            [&] { estacao.tdmperif.ImprimirComprovante({"PRIMEIRO"}, false); });
+        ASSERT_TRUE(e) << "the failed write was lost";
+        EXPECT_EQ(e->Tipo(), perif::TPerifDeviceErro::EntradaSaida);
+    }
+    EXPECT_FALSE(estacao.tdmperif.impressora_esc_pos.Ativo());
+    EXPECT_TRUE(vigia.Vistas().empty()) << "no job is sent for a failed receipt";
+
+    estacao.tdmperif.ImprimirComprovante({"SEGUNDO"}, false);
+    EXPECT_EQ(estacao.Cupom(), "\n====================\nSEGUNDO\n====================\n\n \n \n\n");
+}
+
 TEST(ImprimirComprovante, ExtraTextCannotMakeThePrinterLoadAFile) {
     Estacao estacao;
     const auto pasta = estacao.trabalho / "dados";

@@ -310,6 +310,7 @@ TEST(IgnorarSinalDeTamanhoDeArquivo, AReceiptPastTheFileSizeLimitFailsWithItsErr
                 impressora.SetPorta(cupom);
                 impressora.Ativar();
                 impressora.EnviaString(std::string(4096, 'x'));
+                impressora.Desativar();  // the file port writes what it gathered here
             } catch (const perif::EPerifDevice& e) {
                 const bool esperado = e.Tipo() == perif::TPerifDeviceErro::EntradaSaida &&
                                       std::string(e.what()).find(std::system_category().message(EFBIG)) !=

@@ -12,6 +12,10 @@
 #include <string_view>
 #include <thread>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "platform/PerifDevice.h"
 
 namespace testsupport {
@@ -73,6 +77,27 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// While this lives, writes past `bytes` fail with EFBIG, as on a full disk, instead of the signal
+// ending the test.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : sinal_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &antes_);
+        const rlimit limite{bytes, antes_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &antes_);
+        std::signal(SIGXFSZ, sinal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    void (*sinal_)(int);
+    rlimit antes_{};
 };
 
 std::string ReadFile(const std::filesystem::path& p);
