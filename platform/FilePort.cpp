@@ -29,7 +29,7 @@ public:
         // Only reached when the port was never closed: what was gathered still goes out, quietly.
         try {
             Gravar();
-        } catch (const EPerifDevice&) {
+        } catch (...) {
         }
         ::close(fd_);
     }
@@ -72,7 +72,7 @@ private:
                               n < 0 ? errno : EIO);
             feito += static_cast<size_t>(n);
         }
-        // The buffer is kept for the next batch, empty, so a receipt after receipt allocates nothing.
+        // The buffer's memory serves the next batch of this activation.
         lote.clear();
         pendentes_.swap(lote);
     }
