@@ -112,8 +112,12 @@ void TPerifEscBematech::LerStatusComRegras(const ByteString& AConsulta, uint8_t 
                 AStatus.Incluir(regra.Status);
             }
         }
-    } catch (...) {
-        // A status read never raises: whatever went wrong is reported as an unreadable status.
+    } catch (const EPerifDevice&) {
+        // A printer that cannot be opened, does not answer in time or fails the line: an unreadable
+        // status. Anything else (a log handler's exception, a fault of the program) passes on.
+        AStatus.Incluir(stErroLeitura);
+    } catch (const EPosPrinterException&) {
+        // The component refused the port, or the reply was too short to read.
         AStatus.Incluir(stErroLeitura);
     }
 }

@@ -182,9 +182,13 @@ void TPerifEscDaruma::LerStatus(TPerifPosPrinterStatus& AStatus) {
                 if (escpos::Bit(b, regra.Bit) == regra.Ligado) AStatus.Incluir(regra.Status);
             }
         }
-    } catch (...) {
-        // A status read never raises: whatever went wrong is reported as an unreadable status,
-        // keeping what was gathered before.
+    } catch (const EPerifDevice&) {
+        // A printer that cannot be opened, does not answer in time or fails the line: an unreadable
+        // status, keeping what was gathered before. Anything else (a log handler's exception, a
+        // fault of the program) passes on.
+        AStatus.Incluir(stErroLeitura);
+    } catch (const EPosPrinterException&) {
+        // The component refused the port, or the reply was too short to read.
         AStatus.Incluir(stErroLeitura);
     }
 }

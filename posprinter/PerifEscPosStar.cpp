@@ -31,8 +31,12 @@ void TPerifEscPosStar::LerStatus(TPerifPosPrinterStatus& AStatus) {
         }
         const int gaveta = ConsultarByte("\x1D\x72\x02"s);
         if (gaveta >= 0 && Bit(gaveta, 0)) AStatus.Incluir(stGavetaAberta);
-    } catch (...) {
-        // A status read never raises: the failure is reported as an unreadable status.
+    } catch (const EPerifDevice&) {
+        // A printer that cannot be opened, does not answer in time or fails the line: an unreadable
+        // status. Anything else (a log handler's exception, a fault of the program) passes on.
+        AStatus.Incluir(stErroLeitura);
+    } catch (const EPosPrinterException&) {
+        // The component refused the port, or the reply was too short to read.
         AStatus.Incluir(stErroLeitura);
     }
 }

@@ -126,15 +126,18 @@ TEST_F(EscPosReads, SilentPrinterNeverRaisesFromAStatusRead) {
 }
 
 // Only the printer's failures become an unreadable status: an exception of the application's own
-// log handler, thrown while a query is logged, reaches the caller.
+// log handler, thrown while a query is logged, reaches the caller, whichever model reads.
 TEST_F(EscPosReads, LogHandlerExceptionDuringAStatusReadReachesTheCaller) {
-    Modelo(perif::ppEscPosEpson);
     StatusEscPos(0x12, 0x00, 0x00);
-    pp.OnGravarLog = [](const std::string& linha, bool&) {
-        if (linha.find("TX -> ") != std::string::npos) throw std::runtime_error("log handler");
-    };
-    EXPECT_THROW(pp.LerStatusImpressora(1), std::runtime_error);
-    EXPECT_FALSE(pp.Ativo());
+    for (const auto modelo : {perif::ppEscPosEpson, perif::ppEscBematech, perif::ppEscDaruma, perif::ppEscPosStar}) {
+        SCOPED_TRACE(perif::NomeModelo(modelo));
+        Modelo(modelo);
+        pp.OnGravarLog = [](const std::string& linha, bool&) {
+            if (linha.find("TX -> ") != std::string::npos) throw std::runtime_error("log handler");
+        };
+        EXPECT_THROW(pp.LerStatusImpressora(1), std::runtime_error);
+        EXPECT_FALSE(pp.Ativo());
+    }
 }
 
 TEST_F(EscPosReads, IdentityAndCapabilities) {
