@@ -26,4 +26,19 @@ inline void ContarPorKB(benchmark::State& state, int64_t kb, size_t bytesSaida) 
     state.counters["output_bytes"] = static_cast<double>(bytesSaida);
 }
 
+// Runs `rotina` on `trecho` repeated up to state.range(0) KB, and counts as above. `rotina` takes the
+// text and returns its output (a byte string).
+template <typename Rotina>
+void MedirPorKB(benchmark::State& state, const std::string& trecho, Rotina rotina) {
+    const int64_t kb = state.range(0);
+    const std::string texto = TextoRepetido(trecho, kb);
+    size_t saida = 0;
+    for (auto _ : state) {
+        const auto r = rotina(texto);
+        saida = r.size();
+        benchmark::DoNotOptimize(r.data());
+    }
+    ContarPorKB(state, kb, saida);
+}
+
 }  // namespace bench

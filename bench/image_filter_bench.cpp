@@ -11,15 +11,7 @@
 namespace {
 
 void Filtrar(benchmark::State& state, const std::string& trecho) {
-    const int64_t kb = state.range(0);
-    const std::string texto = bench::TextoRepetido(trecho, kb);
-    size_t saida = 0;
-    for (auto _ : state) {
-        const std::string r = station::RemoverImagensDeArquivo(texto);
-        saida = r.size();
-        benchmark::DoNotOptimize(r.data());
-    }
-    bench::ContarPorKB(state, kb, saida);
+    bench::MedirPorKB(state, trecho, [](const std::string& texto) { return station::RemoverImagensDeArquivo(texto); });
 }
 
 // Receipt text with tags and images that stay (ASCII art, Base64).

@@ -11,17 +11,10 @@
 namespace {
 
 void Decodificar(benchmark::State& state, const std::string& trecho) {
-    const int64_t kb = state.range(0);
-    const std::string texto = bench::TextoRepetido(trecho, kb);
     perif::TPerifPosPrinter pp;
     pp.SetModelo(perif::ppEscPosEpson);
-    size_t saida = 0;
-    for (auto _ : state) {
-        const perif::ByteString r = pp.TagProcessor().DecodificarTagsFormatacao(texto);
-        saida = r.size();
-        benchmark::DoNotOptimize(r.data());
-    }
-    bench::ContarPorKB(state, kb, saida);
+    bench::MedirPorKB(state, trecho,
+                      [&pp](const std::string& texto) { return pp.TagProcessor().DecodificarTagsFormatacao(texto); });
 }
 
 // A receipt's mix: simple tags, closed blocks and plain text.

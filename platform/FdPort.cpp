@@ -29,6 +29,17 @@ void ErroDoSistema(TPerifDeviceErro tipo, const std::string& contexto, int erro)
     throw EPerifDevice(tipo, contexto + ": " + std::system_category().message(erro));
 }
 
+int EscreverTudo(int fd, std::string_view bytes) {
+    size_t feito = 0;
+    while (feito < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + feito, bytes.size() - feito);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        feito += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 FdPort::FdPort(int fd, std::string nome, bool legivel, Fim fim)
     : fd_(fd), nome_(std::move(nome)), legivel_(legivel), fim_(fim) {}
 

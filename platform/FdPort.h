@@ -14,6 +14,10 @@ namespace perif::portas {
 // Raises EPerifDevice of kind `tipo` with `contexto` + ": " + the system's message for `erro`.
 [[noreturn]] void ErroDoSistema(TPerifDeviceErro tipo, const std::string& contexto, int erro);
 
+// Writes all of `bytes` to the blocking descriptor `fd`, going on after a signal; 0 when done, else
+// the error that stopped it (EIO when the descriptor took nothing).
+int EscreverTudo(int fd, std::string_view bytes);
+
 class FdPort : public DevicePort {
 public:
     enum class Fim { Silencio, Erro };  // what a read of 0 bytes means: the end of a device, or a closed peer

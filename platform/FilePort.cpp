@@ -63,15 +63,8 @@ private:
     void Gravar() {
         std::string lote;
         lote.swap(pendentes_);
-        size_t feito = 0;
-        while (feito < lote.size()) {
-            ssize_t n = ::write(fd_, lote.data() + feito, lote.size() - feito);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0)
-                ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao gravar o arquivo " + caminho_,
-                              n < 0 ? errno : EIO);
-            feito += static_cast<size_t>(n);
-        }
+        if (const int erro = EscreverTudo(fd_, lote))
+            ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao gravar o arquivo " + caminho_, erro);
         // The buffer's memory serves the next batch of this activation.
         lote.clear();
         pendentes_.swap(lote);

@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/FdPort.h"
 
 namespace perif {
 
@@ -65,13 +65,7 @@ void GravarLog(const LogDestino& destino, std::string_view AString, bool Traduz,
     // could otherwise send its lines into any file the station can write.
     const int fd = ::open(destino.ArqLOG.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return;
-    size_t feito = 0;
-    while (feito < linha.size()) {
-        const ssize_t n = ::write(fd, linha.data() + feito, linha.size() - feito);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        feito += static_cast<size_t>(n);
-    }
+    portas::EscreverTudo(fd, linha);
     ::close(fd);
 }
 
