@@ -40,8 +40,7 @@ std::string TCicloPesagem::TextoLeitura(double peso) {
 }
 
 bool TCicloPesagem::SemResposta(double peso, std::chrono::steady_clock::time_point agora) {
-    constexpr double kSemResposta = -9;
-    if (peso != kSemResposta) {
+    if (peso != kPesoSemResposta) {
         semRespostaDesde_.reset();
         return false;
     }

@@ -8,7 +8,10 @@
 
 namespace station {
 
-// How long the scale may go without a reply (status -9) before the screen says it is not answering:
+// The scale's status for no reply.
+inline constexpr double kPesoSemResposta = -9;
+
+// How long the scale may go without a reply (kPesoSemResposta) before the screen says it is not answering:
 // a few seconds of silence are an unsteady line, not a dead scale.
 inline constexpr std::chrono::milliseconds kLimiteSemResposta{5000};
 

@@ -33,7 +33,6 @@ const QColor kVerde(0, 128, 0);
 const QColor kVermelho(255, 0, 0);
 
 const char* const kSemResposta = "A balança de checkout não está respondendo !";
-constexpr double kSemLeitura = -9;  // the scale's status for no reply
 
 // The time-out each reading of the weighing and wait ticks gives the scale, in milliseconds.
 constexpr int kTempoLeitura = 1000;
@@ -284,7 +283,7 @@ void Tfrmpesagem::ConcluirPesagem(TComprovanteIniciado& comprovante, std::except
         RegistrarFalha("Leitura da balança");
         // A port that cannot be opened (a scale unplugged) is no reply: the last weight must not
         // stay on screen.
-        balancaLePeso(kSemLeitura, {});
+        balancaLePeso(kPesoSemResposta, {});
         return;
     }
     if (!estavel) return;
