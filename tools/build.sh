@@ -5,6 +5,9 @@
 #   tools/build.sh --sanitize   the tests and the fuzz targets with clang under AddressSanitizer,
 #                               UndefinedBehaviorSanitizer and LeakSanitizer, into build-sanitize/
 #                               (or $SANITIZE_BUILD_DIR)
+#
+# STATION_BUILD_JOBS limits the compiler jobs (default: one per processor), for a machine that
+# builds several checkouts at once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --sanitize ]; then
@@ -15,4 +18,4 @@ else
   options=()
 fi
 cmake -S "$root" -B "$build" -G Ninja -DSTATION_WERROR=${STATION_WERROR:-ON} "${options[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${STATION_BUILD_JOBS:-$(nproc)}"
