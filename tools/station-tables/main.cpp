@@ -202,7 +202,7 @@ fs::path Pasta(const fs::path& caminho) {
     return p.has_filename() ? p : p.parent_path();
 }
 
-// A folder the tool may create: one level, inside a folder that exists.
+// A folder the tool may create: only inside a folder that exists, so that a mistyped path makes nothing.
 void ConferirPasta(const fs::path& pasta, const char* qual) {
     const fs::path pai = Pasta(pasta).parent_path();
     if (!fs::is_directory(pai))
