@@ -1,7 +1,8 @@
 // station-tables: creates a station working directory for the demo and for manual trials: path.db
 // and iescpos.db in it, sistema.db and produtos.db in its data folder, filled with a demonstration
-// shop (a product sold by weight, a fixed-price product, a command profile). Every value is checked
-// before anything is written, and the tool says what it wrote.
+// shop (a product sold by weight, a fixed-price product, a command profile). A station whose data
+// are on the suite's server gets no data folder: the server's tables are the suite's. Every value
+// is checked before anything is written, and the tool says what it wrote and where the data are read.
 #include <QCoreApplication>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 
 #include "platform/Bytes.h"
 #include "station/CriarTabelas.h"
+#include "station/Dm.h"
 #include "station/ModelosDosAjustes.h"
 #include "tools/common/PalavrasSerial.h"
 
@@ -100,7 +102,7 @@ struct Opcao {
 const std::vector<Opcao>& Opcoes() {
     constexpr long long kMaxInt = 2147483647;
     static const std::vector<Opcao> opcoes = {
-        {"--data", "DIR", "data folder, for sistema.db and produtos.db (default DIR/dados)",
+        {"--data", "DIR", "data folder; the station adds dados to a folder of another name (default DIR/dados)",
          [](TOpcoesDemo& o, const std::string& v) { o.Dados = v; }},
         {"--scale-model", "MODEL", "scale model, number or name; 0 for none (default 2, Toledo)",
          [](TOpcoesDemo& o, const std::string& v) { o.ModeloBalanca = ModeloBalanca(v); }},
@@ -146,7 +148,7 @@ const std::vector<Opcao>& Opcoes() {
          }},
         {"--mask", "MASK", "scale barcode mask (default 2CCCCCCTTTTTD)",
          [](TOpcoesDemo& o, const std::string& v) { o.Mascara = v; }},
-        {"--remote", "HOST", "data on the suite's database server HOST instead of the data folder",
+        {"--remote", "HOST", "data on the suite's database server HOST, not in a data folder",
          [](TOpcoesDemo& o, const std::string& v) {
              o.Remoto = true;
              o.HostServer = v;
@@ -180,8 +182,9 @@ void Ajuda(std::ostream& out) {
     out << "Usage: station-tables DIR [options]\n\n"
            "Writes the station's tables for a working directory DIR: path.db (the settings) and iescpos.db\n"
            "(a command profile) in DIR, sistema.db and produtos.db (a demonstration shop and its products)\n"
-           "in the data folder. Existing tables there are replaced. DIR and the data folder are created when\n"
-           "missing, but only inside a folder that exists.\n\nOptions:\n";
+           "in the data folder, unless the data are on the server (--remote). Existing tables there are\n"
+           "replaced. DIR and the data folder are created when missing, but only inside a folder that exists.\n"
+           "\nOptions:\n";
     for (const Opcao& o : Opcoes()) {
         std::string nome = std::string(o.nome) + (o.valor ? std::string(" ") + o.valor : "");
         nome.resize(std::max<size_t>(nome.size() + 1, 26), ' ');
@@ -193,13 +196,23 @@ void Ajuda(std::ostream& out) {
     out << "\nExit status: 0 when the tables were written, 1 when they could not be, 2 for a refused option.\n";
 }
 
-// A folder the tool may create: one level, inside a folder that exists.
+// The folder a path names, absolute, with no trailing '/'.
+fs::path Pasta(const fs::path& caminho) {
+    const fs::path p = fs::absolute(caminho).lexically_normal();
+    return p.has_filename() ? p : p.parent_path();
+}
+
+// A folder the tool may create: only inside a folder that exists, so that a mistyped path makes nothing.
 void ConferirPasta(const fs::path& pasta, const char* qual) {
-    const fs::path pai = fs::absolute(pasta).parent_path();
+    const fs::path pai = Pasta(pasta).parent_path();
     if (!fs::is_directory(pai))
         throw ValorRecusado(std::string(qual) + " " + pasta.string() + ": the folder " + pai.string() +
                             " does not exist; create it first");
 }
+
+// The folder the station reads the tables from, given the text of `dados`: the tables are written
+// there. No trailing '/': the station would look in "dados//dados".
+fs::path PastaLidaPelaEstacao(const fs::path& dados) { return station::DiretorioDados(Pasta(dados).string()); }
 
 std::string Descrever(const fs::path& trabalho, TOpcoesDemo o) {
     if (o.Dados.empty()) o.Dados = trabalho / "dados";
@@ -207,9 +220,14 @@ std::string Descrever(const fs::path& trabalho, TOpcoesDemo o) {
     const fs::path t = fs::absolute(trabalho);
     s << "Wrote " << (t / "path.db").string() << " (settings) and " << (t / "iescpos.db").string()
       << " (command profile 1)\n";
-    s << "Wrote " << (fs::absolute(o.Dados) / "sistema.db").string() << " and "
-      << (fs::absolute(o.Dados) / "produtos.db").string() << " (a demonstration shop; products 1 and 2)\n";
-    if (o.Remoto) s << "Data is read from the server " << o.HostServer << ", database " << o.Banco << '\n';
+    if (o.Remoto) {
+        s << "Data is read from the database " << o.Banco << " on the server " << o.HostServer
+          << ": no demonstration shop was written\n(tools/station-tables/remote-schema.sql creates tables sistema "
+             "and produtos there).\nAt every sale the extra receipt text is asked of that server.\n";
+    } else {
+        s << "Wrote " << (fs::absolute(o.Dados) / "sistema.db").string() << " and "
+          << (fs::absolute(o.Dados) / "produtos.db").string() << " (a demonstration shop; products 1 and 2)\n";
+    }
     if (o.ModeloBalanca == 0) {
         s << "Scale: none\n";
     } else {
@@ -256,7 +274,11 @@ int main(int argc, char** argv) {
             opcao->aplicar(o, opcao->valor ? args[++i] : std::string());
         }
         ConferirPasta(trabalho, "DIR");
-        if (!o.Dados.empty()) ConferirPasta(o.Dados, "--data");
+        // With remote data the folder is only a name handed to the server, with the extra text's request.
+        if (!o.Dados.empty() && !o.Remoto) {
+            ConferirPasta(o.Dados, "--data");
+            o.Dados = PastaLidaPelaEstacao(o.Dados);
+        }
     } catch (const ValorRecusado& e) {
         std::cerr << "station-tables: " << e.what() << "\n(station-tables --help explains the options)\n";
         return 2;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -211,6 +212,67 @@ TEST(Tools, StationTablesStoresTheTechniciansWordsAsTheSettingsCodesAndSaysWhatI
     EXPECT_EQ(path["NFCE_modelo_impressora_ESC_POS"], "5");
     EXPECT_EQ(path["IMPRESSORA_Nao_Fiscal_codigo"], "6");
     EXPECT_EQ(path["Nao_Fiscal_Qtde_Colunas"], "32");
+}
+
+// The data tables go where the station will read them: in the data folder when it is named dados,
+// else in its subfolder dados; with the data on the server, nowhere, and the tool says where the
+// station reads them instead.
+TEST(Tools, StationTablesWritesTheDataWhereTheStationReadsThem) {
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> opcoes;  // after the working directory {tmp}/w
+        const char* dados;                // path.dados, under {tmp}
+        const char* tabelas;              // the folder of sistema.db and produtos.db under {tmp}; none when null
+        const char* linha;                // a piece of what the tool says
+    };
+    const Caso casos[] = {
+        {"default", {}, "w/dados", "w/dados", "/w/dados/sistema.db and "},
+        {"folder named dados", {"--data", "{tmp}/DADOS"}, "DADOS", "DADOS", "/DADOS/produtos.db"},
+        {"folder of another name", {"--data", "{tmp}/suite"}, "suite/dados", "suite/dados", "/suite/dados/sistema.db"},
+        {"trailing slash", {"--data", "{tmp}/dados/"}, "dados", "dados", "/dados/sistema.db"},
+        {"server", {"--remote", "192.0.2.10", "--database", "loja", "--data", "{tmp}/suite"}, "suite", nullptr,
+         "Data is read from the database loja on the server 192.0.2.10: no demonstration shop was written"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        testsupport::TempDir dir;
+        std::vector<std::string> args = {"{tmp}/w"};
+        args.insert(args.end(), c.opcoes.begin(), c.opcoes.end());
+        const Saida s = Rodar(STATION_TABLES, args, dir.Path());
+        ASSERT_EQ(s.status, 0) << s.texto;
+        EXPECT_NE(s.texto.find(c.linha), std::string::npos) << s.texto;
+        EXPECT_EQ(LinhaPath(dir / "w" / "path.db")["dados"], (dir / c.dados).string());
+        if (c.tabelas) {
+            EXPECT_TRUE(std::filesystem::exists(dir / c.tabelas / "sistema.db"));
+            EXPECT_TRUE(std::filesystem::exists(dir / c.tabelas / "produtos.db"));
+        } else {
+            std::vector<std::string> escritos;
+            for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path()))
+                escritos.push_back(e.path().lexically_relative(dir.Path()).string());
+            std::sort(escritos.begin(), escritos.end());
+            EXPECT_EQ(escritos, (std::vector<std::string>{"w", "w/iescpos.db", "w/path.db"}));
+        }
+    }
+}
+
+// The README's autostart entries pass the desktop-entry validator, where it is installed.
+TEST(Tools, ReadmeAutostartEntriesAreValidDesktopEntries) {
+    const std::filesystem::path validador = "/usr/bin/desktop-file-validate";
+    if (!std::filesystem::exists(validador)) GTEST_SKIP() << "desktop-file-validate is not installed";
+    testsupport::TempDir dir;
+    const std::string readme = testsupport::ReadFile(std::filesystem::path(SOURCE_DIR) / "README.md");
+    const std::string inicio = "```ini\n[Desktop Entry]\n";
+    bool alguma = false;
+    for (auto p = readme.find(inicio); p != std::string::npos; p = readme.find(inicio, p + 1)) {
+        const auto corpo = p + inicio.size() - std::string("[Desktop Entry]\n").size();
+        const std::string entrada = readme.substr(corpo, readme.find("```", corpo) - corpo);
+        SCOPED_TRACE(entrada);
+        testsupport::WriteFile(dir / "weighing-station.desktop", entrada);
+        const Saida s = Rodar(validador, {(dir / "weighing-station.desktop").string()}, dir.Path());
+        EXPECT_EQ(s.status, 0) << s.texto;
+        alguma = true;
+    }
+    EXPECT_TRUE(alguma) << "README.md shows no autostart entry";
 }
 
 // What the README and docs/tags.md tell the technician comes from the tools' own tables.
