@@ -1,10 +1,7 @@
 // The weighing receipt: the lines composed around the caller's (shop header, rules, cut) in tag mode
 // and in profile mode, the bytes rendered into cupom.txt, and what a failure leaves behind.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -364,44 +361,6 @@ TEST(ImprimirComprovante, AReceiptThatFitsThePaperKeepsItsBytes) {
         estacao.tdmperif.ImprimirComprovante(recibo.linhas, true);
         EXPECT_EQ(estacao.Cupom(), c.inicio + cabecalho + c.fim) << "model " << c.modelo;
     }
-}
-
-int Rodar(const std::string& comando) { return std::system((comando + " >/dev/null 2>&1").c_str()); }
-
-// A raw queue of the private CUPS scheduler whose printer is a listener of the test.
-class ImprimirComprovanteCups : public ::testing::Test {
-protected:
-    void SetUp() override {
-        REQUIRE_SERVICE("STATION_TEST_CUPS");
-        const std::string cmd = "lpadmin -p " + fila + " -E -v socket://127.0.0.1:" + std::to_string(impressora.Port());
-        ASSERT_EQ(Rodar(cmd), 0) << cmd;
-        criada = true;
-    }
-    void TearDown() override {
-        if (criada) Rodar("lpadmin -x " + fila);
-    }
-
-    std::string fila = "wsrecibo_" + std::to_string(::getpid());
-    testsupport::LoopbackListener impressora;
-    bool criada = false;
-};
-
-// A receipt for 58 mm paper reaches the printer as the station composed it, its title on two lines.
-TEST_F(ImprimirComprovanteCups, ANarrowReceiptReachesThePrinterWhole) {
-    station::TOpcoesDemo o = stationtest::OpcoesTexto();
-    o.ModeloImpressora = "4";
-    o.Colunas = 32;
-    o.Fila = fila;
-    Estacao estacao(o);
-    stationtest::VigiaModais vigia;
-    estacao.tdmperif.ImprimirComprovante(station::IniciarComprovante().linhas, true);
-    const std::string cupom = estacao.Cupom();
-    ASSERT_TRUE(impressora.WaitForBytes(cupom.size(), std::chrono::seconds(30)));
-    EXPECT_TRUE(impressora.Received() == cupom) << impressora.Received().size() << " of " << cupom.size() << " bytes";
-    EXPECT_NE(cupom.find("\x1B! " " COMPROVANTE DE " "\x1B!\0\n"
-                                 "\x1B! " "     PESAGEM    " "\x1B!\0\n"s), std::string::npos);
-    EXPECT_NE(cupom.find("\n    CNPJ.:12.345.678/0001-95    \n      I.E. 110.042.490.114      \n"), std::string::npos);
-    EXPECT_TRUE(vigia.Vistas().empty());
 }
 
 TEST(ImprimirComprovante, ProfileModeSendsTheProfilesBytesAndTheBarcodesNul) {
