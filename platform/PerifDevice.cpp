@@ -133,6 +133,10 @@ struct TPerifDevice::Impl {
     // The name has been a serial line. It stays one when its link disappears with the device (as
     // socat's and udev's links do), so the name never becomes a file that the port would create.
     bool foiSerial = false;
+    bool balanca = false;
+    // Why a scale's line was closed when it went away; empty once the port opens again or is closed
+    // on purpose.
+    std::string perdida;
 
     TPerifDeviceType Tipo() {
         TPerifDeviceType t = Classificar(porta);
@@ -140,10 +144,30 @@ struct TPerifDevice::Impl {
         return t == dtFile && foiSerial ? dtSerial : t;
     }
 
+    // Runs `operacao` on the open port. A scale's line that went away is closed at once.
+    template <class F>
+    auto NaPorta(F&& operacao) -> decltype(operacao()) {
+        try {
+            return operacao();
+        } catch (const EPerifDevice& e) {
+            if (balanca && e.Tipo() == TPerifDeviceErro::ConexaoEncerrada && aberta) {
+                perdida = e.what();
+                aberta.reset();  // a line or socket closes without failing
+                retidos.clear();
+            }
+            throw;
+        }
+    }
+
+    // A scale's line that went away fails every read and send as it did, until it opens again.
+    void FalharSePerdida() const {
+        if (!aberta && !perdida.empty()) throw EPerifDevice(TPerifDeviceErro::ConexaoEncerrada, perdida);
+    }
+
     // Applies changed serial settings to an open serial port; the caller stores them only when this
     // succeeds.
     void Reconfigurar(const portas::ConfigSerial& cfg) {
-        if (aberta && tipoAberto == dtSerial) aberta->Configurar(cfg);
+        if (aberta && tipoAberto == dtSerial) NaPorta([&] { aberta->Configurar(cfg); });
         serial = cfg;
     }
 };
@@ -169,11 +193,16 @@ void TPerifDevice::SetPorta(std::string_view nome) {
         throw EPerifDevice(TPerifDeviceErro::Configuracao, "Não é possível mudar a Porta com o Dispositivo Ativo");
     d_->porta = std::move(novo);
     d_->retidos.clear();
+    d_->perdida.clear();
     d_->foiSerial = false;
     d_->Tipo();
 }
 
 TPerifDeviceType TPerifDevice::DeviceType() const { return d_->aberta ? d_->tipoAberto : d_->Tipo(); }
+
+bool TPerifDevice::PortaDeBalanca() const { return d_->balanca; }
+
+void TPerifDevice::SetPortaDeBalanca(bool sim) { d_->balanca = sim; }
 
 int TPerifDevice::Baud() const { return d_->serial.Baud; }
 
@@ -270,9 +299,11 @@ void TPerifDevice::Ativar(bool esvaziarArquivo) {
     d_->aberta = std::move(porta);
     d_->tipoAberto = tipo;
     d_->retidos.clear();
+    d_->perdida.clear();
 }
 
 void TPerifDevice::Desativar() {
+    d_->perdida.clear();
     if (!d_->aberta) return;
     auto porta = std::move(d_->aberta);  // closed when this goes, also when Fechar raises
     d_->retidos.clear();
@@ -283,18 +314,21 @@ bool TPerifDevice::Ativo() const { return d_->aberta != nullptr; }
 
 int TPerifDevice::BytesParaLer() {
     if (!d_->aberta) return 0;
-    return static_cast<int>(d_->retidos.size()) + d_->aberta->Pendentes();
+    return d_->NaPorta([&] { return static_cast<int>(d_->retidos.size()) + d_->aberta->Pendentes(); });
 }
 
 void TPerifDevice::Limpar() {
     d_->retidos.clear();
-    if (d_->aberta) d_->aberta->Descartar();
+    if (d_->aberta) d_->NaPorta([&] { d_->aberta->Descartar(); });
 }
 
 void TPerifDevice::EnviaString(std::string_view bytes) {
     if (!d_->aberta && Classificar(d_->porta) == dtNenhum) return;  // no port: the bytes go nowhere
+    d_->FalharSePerdida();
     if (!d_->aberta) throw EPerifDevice(TPerifDeviceErro::PortaFechada, "A porta " + d_->porta + " não está aberta");
-    d_->aberta->Escrever(bytes, d_->sendBytesInterval, std::max(d_->timeOutMs, kEsperaMinimaEscritaMs));
+    d_->NaPorta([&] {
+        d_->aberta->Escrever(bytes, d_->sendBytesInterval, std::max(d_->timeOutMs, kEsperaMinimaEscritaMs));
+    });
 }
 
 void TPerifDevice::Descarregar() {
@@ -302,8 +336,13 @@ void TPerifDevice::Descarregar() {
 }
 
 ByteString TPerifDevice::LeString(int timeoutMs, int numBytes, std::string_view terminador) {
+    d_->FalharSePerdida();
     if (!d_->aberta) return {};
-    int ms = timeoutMs > 0 ? timeoutMs : d_->timeOutMs;
+    const int ms = timeoutMs > 0 ? timeoutMs : d_->timeOutMs;
+    return d_->NaPorta([&] { return LerDaPortaAberta(ms, numBytes, terminador); });
+}
+
+ByteString TPerifDevice::LerDaPortaAberta(int ms, int numBytes, std::string_view terminador) {
     if (d_->tipoAberto == dtHook) {
         // The maker's library frames its own replies.
         ByteString retorno;

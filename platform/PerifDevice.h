@@ -27,7 +27,7 @@ namespace perif {
 // What made the device fail, for callers that act on it; the message is for people.
 enum class TPerifDeviceErro {
     TempoEsgotado,     // nothing (or not enough) arrived in time, or the line took no bytes in time
-    ConexaoEncerrada,  // the equipment closed the connection
+    ConexaoEncerrada,  // the equipment closed the connection, or the line went away (hang-up, unplugged)
     Abertura,          // the port could not be opened: missing, refused, a file where a line was expected ...
     Configuracao,      // a setting or port name the device does not take
     PortaFechada,      // a send to a named port that is not open
@@ -87,6 +87,13 @@ public:
     bool IsSerialPort() const { return DeviceType() == dtSerial; }
     bool IsTCPPort() const { return DeviceType() == dtTCP; }
     bool IsDLLPort() const { return DeviceType() == dtHook; }
+
+    // The port is a scale's (the scale component marks its device so). A line that goes away under
+    // it (a terminal that hangs up, an adapter pulled out, a peer that closes) is closed at once, so
+    // that opening it again reaches whatever device now stands behind the name; until then every
+    // read and send fails as the line did.
+    bool PortaDeBalanca() const;
+    void SetPortaDeBalanca(bool sim);
 
     // Serial settings: stored, applied at once to an open serial port, otherwise when it opens.
     // Baud outside 50..4000000 and data bits outside 5..8 raise the fixed Portuguese messages and are
@@ -163,6 +170,8 @@ public:
     std::function<void(int NumBytes, int ATimeOut, ByteString& Retorno)> HookLeString;
 
 private:
+    ByteString LerDaPortaAberta(int ms, int numBytes, std::string_view terminador);
+
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
