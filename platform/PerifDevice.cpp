@@ -38,7 +38,15 @@ bool CaminhoDeDispositivo(const std::string& caminho) {
     return ec || destino.string().starts_with("/dev/");
 }
 
-TPerifDeviceType Classificar(const std::string& nome) {
+// The name as the device keeps it: trimmed, COM and LPT names in capitals.
+std::string NomeGuardado(std::string_view nome) {
+    std::string novo = Trim(nome);
+    std::string u = UpperCase(novo);
+    return ComecaCom(u, "COM") || ComecaCom(u, "LPT") ? u : novo;
+}
+
+// `balanca`: a scale's port, where every path is a line.
+TPerifDeviceType Classificar(const std::string& nome, bool balanca) {
     if (nome.empty()) return dtNenhum;
     std::string u = UpperCase(nome);
     if (u == "*") return dtRawPrinter;
@@ -52,8 +60,25 @@ TPerifDeviceType Classificar(const std::string& nome) {
     if (ComecaCom(u, "COM")) return dtSerial;
     if (ComecaCom(u, "DLL")) return dtHook;
     if (ComecaCom(u, "USB")) return dtUSB;
-    if (nome.find('/') != std::string::npos) return CaminhoDeDispositivo(nome) ? dtSerial : dtFile;
+    if (nome.find('/') != std::string::npos) return balanca || CaminhoDeDispositivo(nome) ? dtSerial : dtFile;
     return dtRawPrinter;
+}
+
+std::string SemSuporte(TPerifDeviceType tipo, const std::string& nome) {
+    return std::string(tipo == dtUSB ? "Portas USB" : "Portas Bluetooth") + " não são suportadas neste sistema: " + nome;
+}
+
+// A scale is no printer: a file, a print queue, a parallel or hook port is refused before anything
+// is opened, so nothing is ever created on disk for it. A bare name that would be a print queue
+// is most likely a device named without its folder.
+void RecusarParaBalanca(const std::string& nome, TPerifDeviceType tipo) {
+    if (tipo != dtFile && tipo != dtRawPrinter && tipo != dtParallel && tipo != dtHook) return;
+    std::string mensagem = "Porta inválida para a balança: " + nome;
+    const bool nomeDeDispositivo =
+        tipo == dtRawPrinter && nome.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                       "0123456789._-") == std::string::npos;
+    if (nomeDeDispositivo) mensagem += " (use /dev/" + nome + ")";
+    throw EPerifDevice(TPerifDeviceErro::Configuracao, mensagem);
 }
 
 // "COM3" -> /dev/ttyS2, "LPT1" -> /dev/lp0: the number after the prefix, counted from 1.
@@ -121,6 +146,20 @@ std::string NomeDeviceType(TPerifDeviceType t) {
     return "dtNenhum";
 }
 
+TPortaDeBalanca ConferirPortaDeBalanca(std::string_view nome) {
+    const std::string porta = NomeGuardado(nome);
+    const TPerifDeviceType tipo = Classificar(porta, true);
+    TPortaDeBalanca r;
+    try {
+        RecusarParaBalanca(porta, tipo);
+        if (tipo == dtUSB || tipo == dtBlueTooth) throw EPerifDevice(TPerifDeviceErro::Configuracao, SemSuporte(tipo, porta));
+        if (tipo == dtSerial) r.caminho = CaminhoSerial(porta);
+    } catch (const EPerifDevice& e) {
+        r.recusa = e.what();
+    }
+    return r;
+}
+
 struct TPerifDevice::Impl {
     std::string porta;
     portas::ConfigSerial serial;
@@ -139,7 +178,7 @@ struct TPerifDevice::Impl {
     std::string perdida;
 
     TPerifDeviceType Tipo() {
-        TPerifDeviceType t = Classificar(porta);
+        TPerifDeviceType t = Classificar(porta, balanca);
         if (t == dtSerial) foiSerial = true;
         return t == dtFile && foiSerial ? dtSerial : t;
     }
@@ -185,9 +224,7 @@ TPerifDevice::~TPerifDevice() {
 const std::string& TPerifDevice::Porta() const { return d_->porta; }
 
 void TPerifDevice::SetPorta(std::string_view nome) {
-    std::string novo = Trim(nome);
-    std::string u = UpperCase(novo);
-    if (ComecaCom(u, "COM") || ComecaCom(u, "LPT")) novo = u;
+    std::string novo = NomeGuardado(nome);
     if (novo == d_->porta) return;
     if (Ativo())
         throw EPerifDevice(TPerifDeviceErro::Configuracao, "Não é possível mudar a Porta com o Dispositivo Ativo");
@@ -277,6 +314,7 @@ void TPerifDevice::Ativar(bool esvaziarArquivo) {
     if (Ativo()) return;
     const std::string& nome = d_->porta;
     TPerifDeviceType tipo = d_->Tipo();
+    if (d_->balanca) RecusarParaBalanca(nome, tipo);
     std::unique_ptr<portas::DevicePort> porta;
     switch (tipo) {
         case dtNenhum:
@@ -291,10 +329,7 @@ void TPerifDevice::Ativar(bool esvaziarArquivo) {
         case dtRawPrinter: porta = portas::AbrirFilaImpressao(nome); break;
         case dtHook: porta = portas::AbrirHook(*this); break;
         case dtUSB:
-            throw EPerifDevice(TPerifDeviceErro::Configuracao, "Portas USB não são suportadas neste sistema: " + nome);
-        case dtBlueTooth:
-            throw EPerifDevice(TPerifDeviceErro::Configuracao,
-                               "Portas Bluetooth não são suportadas neste sistema: " + nome);
+        case dtBlueTooth: throw EPerifDevice(TPerifDeviceErro::Configuracao, SemSuporte(tipo, nome));
     }
     d_->aberta = std::move(porta);
     d_->tipoAberto = tipo;
@@ -323,7 +358,7 @@ void TPerifDevice::Limpar() {
 }
 
 void TPerifDevice::EnviaString(std::string_view bytes) {
-    if (!d_->aberta && Classificar(d_->porta) == dtNenhum) return;  // no port: the bytes go nowhere
+    if (!d_->aberta && Classificar(d_->porta, d_->balanca) == dtNenhum) return;  // no port: the bytes go nowhere
     d_->FalharSePerdida();
     if (!d_->aberta) throw EPerifDevice(TPerifDeviceErro::PortaFechada, "A porta " + d_->porta + " não está aberta");
     d_->NaPorta([&] {

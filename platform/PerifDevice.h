@@ -12,6 +12,10 @@
 //   a path under /dev (once its . and .. steps are gone), a link to one, a link that leads nowhere,
 //   or a name that was a serial line when it was set, is dtSerial; any other path (holding '/') is
 //   dtFile; any other name is a print queue (dtRawPrinter). A serial port never opens a regular file.
+//
+// A scale's port (`SetPortaDeBalanca`) is never a file, a print queue or a printer's port: any path is
+// a serial line there, opened without ever being created, and the other names of those kinds are
+// refused when the port opens (`ConferirPortaDeBalanca`).
 #pragma once
 
 #include <functional>
@@ -63,6 +67,16 @@ enum TPerifDeviceType : int {
 // "dtFile", "dtSerial", ...
 std::string NomeDeviceType(TPerifDeviceType t);
 
+// What a scale may take for its port: a serial line (COMn, a path under /dev or a link to one, or any
+// other path, opened as a line and never created), a TCP port, or no port (empty, NULL). A name the
+// device would take for a file, a print queue, a parallel or hook port is refused, as USB and
+// Bluetooth names and a COM name without its number are by every device.
+struct TPortaDeBalanca {
+    std::string recusa;   // the device's message that refuses the name, naming it; empty when a scale may use it
+    std::string caminho;  // the device a serial line opens (COM3: /dev/ttyS2); empty for the other ports
+};
+TPortaDeBalanca ConferirPortaDeBalanca(std::string_view nome);
+
 enum TPerifSerialParity : int { pNone, pOdd, pEven, pMark, pSpace };
 enum TPerifSerialStop : int { s1, s1eMeio, s2 };
 enum TPerifHandShake : int { hsNenhum, hsXON_XOFF, hsRTS_CTS, hsDTR_DSR };
@@ -88,10 +102,11 @@ public:
     bool IsTCPPort() const { return DeviceType() == dtTCP; }
     bool IsDLLPort() const { return DeviceType() == dtHook; }
 
-    // The port is a scale's (the scale component marks its device so). A line that goes away under
-    // it (a terminal that hangs up, an adapter pulled out, a peer that closes) is closed at once, so
-    // that opening it again reaches whatever device now stands behind the name; until then every
-    // read and send fails as the line did.
+    // The port is a scale's (the scale component marks its device so): its name follows
+    // `ConferirPortaDeBalanca`, and opening a name refused there raises its message. A line that
+    // goes away under it (a terminal that hangs up, an adapter pulled out, a peer that closes) is
+    // closed at once, so that opening it again reaches whatever device now stands behind the name;
+    // until then every read and send fails as the line did.
     bool PortaDeBalanca() const;
     void SetPortaDeBalanca(bool sim);
 

@@ -149,6 +149,73 @@ TEST(PerifDevicePort, LinkOfAVanishedDeviceStaysASerialLine) {
     }
 }
 
+// A scale's port is a line, a TCP port or none: what a printer's device would take for a file, a
+// print queue or a printer's port is refused with the message that names it, by the rule and by the
+// scale's device alike, and nothing is ever created on disk for it.
+TEST(PerifDevicePort, ScalePortIsNeverAFileOrAPrintQueue) {
+    struct Caso {
+        std::string porta;  // "{tmp}" stands for a temporary folder
+        std::string recusa;
+        std::string caminho;
+    };
+    const Caso casos[] = {
+        {"ttyUSB0", "Porta inválida para a balança: ttyUSB0 (use /dev/ttyUSB0)", ""},
+        {"balanca", "Porta inválida para a balança: balanca (use /dev/balanca)", ""},
+        {"*", "Porta inválida para a balança: *", ""},
+        {"RAW:Balcao", "Porta inválida para a balança: RAW:Balcao", ""},
+        {"EPSON TM-T20", "Porta inválida para a balança: EPSON TM-T20", ""},
+        {"{tmp}/peso.txt", "Porta inválida para a balança: {tmp}/peso.txt", ""},
+        {"FILE:{tmp}/peso", "Porta inválida para a balança: FILE:{tmp}/peso", ""},
+        {" lpt1 ", "Porta inválida para a balança: LPT1", ""},
+        {"DLL:TOLEDO", "Porta inválida para a balança: DLL:TOLEDO", ""},
+        {"usb0", "Portas USB não são suportadas neste sistema: usb0", ""},
+        {"COMX", "Porta inválida: COMX", ""},
+        {"com3", "", "/dev/ttyS2"},
+        {"/dev/ttyUSB0", "", "/dev/ttyUSB0"},
+        {"/dev/serial/../ttyUSB0", "", "/dev/ttyUSB0"},
+        {"{tmp}/balanca", "", "{tmp}/balanca"},  // a link not made yet: a line that does not open
+        {"TCP:127.0.0.1:9100", "", ""},
+        {"NULL", "", ""},
+        {"", "", ""},
+    };
+    for (const Caso& c : casos) {
+        testsupport::TempDir dir;
+        auto local = [&](std::string t) {
+            if (const auto p = t.find("{tmp}"); p != std::string::npos) t.replace(p, 5, dir.Path().string());
+            return t;
+        };
+        const std::string porta = local(c.porta);
+        SCOPED_TRACE(porta);
+        const TPortaDeBalanca regra = ConferirPortaDeBalanca(porta);
+        EXPECT_EQ(regra.recusa, local(c.recusa));
+        EXPECT_EQ(regra.caminho, local(c.caminho));
+        if (c.recusa.empty() && c.caminho.rfind("{tmp}", 0) != 0) continue;  // these open as they always did
+
+        TPerifDevice d;
+        d.SetPortaDeBalanca(true);
+        d.SetPorta(porta);
+        auto e = ErroDe([&] { d.Ativar(); });
+        if (!c.recusa.empty()) {
+            EXPECT_EQ(e.Tipo(), TPerifDeviceErro::Configuracao);
+            EXPECT_EQ(e.what(), regra.recusa);
+        } else {
+            EXPECT_EQ(e.Tipo(), TPerifDeviceErro::Abertura);
+            EXPECT_THAT(e.what(), HasSubstr("Erro ao abrir a porta " + porta + ": No such file or directory"));
+        }
+        EXPECT_FALSE(d.Ativo());
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "something was created for a scale";
+    }
+
+    // A file where the scale's line should be is left as it is.
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "balanca", "intacto");
+    TPerifDevice d;
+    d.SetPortaDeBalanca(true);
+    d.SetPorta((dir / "balanca").string());
+    EXPECT_THAT(ErroDe([&] { d.Ativar(); }).what(), HasSubstr("um arquivo comum não é uma linha serial"));
+    EXPECT_EQ(testsupport::ReadFile(dir / "balanca"), "intacto");
+}
+
 TEST(PerifDevicePort, ChangingWhileOpenIsRefused) {
     testsupport::PtyPair pty;
     TPerifDevice d;
