@@ -169,7 +169,7 @@ public:
     // dropped and raises an I/O error.
     // Raises EPerifDevice when the time-out passes first, or on a port error; bytes received before
     // a time-out stay for the next read. A closed port, an empty `Porta` or a port that cannot be
-    // read returns "" at once.
+    // read returns "" at once; a scale's line closed when it went away raises as it did.
     ByteString LeString(int timeoutMs = 0, int numBytes = 0, std::string_view terminador = {});
 
     // A short summary of the settings for activation logs, e.g. "9600,8,N,1,hsNenhum,TimeOut:1000".
