@@ -65,6 +65,10 @@ public:
     // `aValor` is the price per kilogram.
     virtual bool EnviarPrecoKg(double aValor, int aMillisecTimeOut);
 
+    // A weighing that the line failed outside a read (the request, or a line that would not open
+    // again) ends as a failed read does: -9 and no reply; the log gets the reason and the closing line.
+    void SemResposta(std::string_view motivo);
+
 protected:
     // Reads until a value other than -1 or until the time-out; each read is given at least 1000 ms.
     virtual double EsperarPesoEstavel(int MillisecTimeOut, bool Reenviar);

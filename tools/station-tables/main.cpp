@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/Bytes.h"
+#include "platform/PerifDevice.h"
 #include "station/CriarTabelas.h"
 #include "station/Dm.h"
 #include "station/ModelosDosAjustes.h"
@@ -74,6 +75,14 @@ int ModeloBalanca(const std::string& texto) {
     return *m;
 }
 
+// A name the station cannot open as a scale's port (a bare ttyUSB0, a file, a print queue) is refused
+// with the device's own message.
+std::string PortaBalanca(const std::string& texto) {
+    if (const std::string recusa = perif::ConferirPortaDeBalanca(texto).recusa; !recusa.empty())
+        throw ValorRecusado("--scale-port " + texto + ": " + recusa);
+    return texto;
+}
+
 // The setting's number as text: a number of the station's table, or the name of a model it selects.
 std::string ModeloImpressora(const std::string& texto) {
     const auto v = Inteiro(texto);
@@ -106,8 +115,10 @@ const std::vector<Opcao>& Opcoes() {
          [](TOpcoesDemo& o, const std::string& v) { o.Dados = v; }},
         {"--scale-model", "MODEL", "scale model, number or name; 0 for none (default 2, Toledo)",
          [](TOpcoesDemo& o, const std::string& v) { o.ModeloBalanca = ModeloBalanca(v); }},
-        {"--scale-port", "PORT", "scale port: /dev/ttyUSB0, /dev/ttyS0, COM1 (= /dev/ttyS0) (default /dev/ttyS0)",
-         [](TOpcoesDemo& o, const std::string& v) { o.PortaBalanca = v; }},
+        {"--scale-port", "PORT",
+         "scale port: a /dev path (/dev/ttyUSB0), a link to one, or COMn (COM1 = /dev/ttyS0);\n"
+         "                            default /dev/ttyS0; a bare name (ttyUSB0), a file or a print queue is refused",
+         [](TOpcoesDemo& o, const std::string& v) { o.PortaBalanca = PortaBalanca(v); }},
         {"--scale-baud", "N", "baud rate, 50 to 4000000 (default 9600)",
          [](TOpcoesDemo& o, const std::string& v) { o.Baud = static_cast<int>(Numero("--scale-baud", v, 50, 4000000)); }},
         {"--scale-interval", "MS", "milliseconds between weighings, 1 to 60000 (default 1000)",
@@ -116,7 +127,9 @@ const std::vector<Opcao>& Opcoes() {
          }},
         {"--scale-parity", "P", "parity: none, odd, even, mark or space (default none)",
          [](TOpcoesDemo& o, const std::string& v) { o.Paridade = Escolha("--scale-parity", v, kParidades); }},
-        {"--scale-stop-bits", "S", "stop bits: 1, 1.5 or 2 (default 1)",
+        {"--scale-stop-bits", "S",
+         "stop bits: 1, 1.5 or 2 (default 1), in bits, not the setting's code: 1 is one stop\n"
+         "                            bit (earlier versions took 1 as the setting's code 1, 1.5 stop bits)",
          [](TOpcoesDemo& o, const std::string& v) { o.StopBits = Escolha("--scale-stop-bits", v, kStopBits); }},
         {"--scale-data-bits", "N", "data bits: 5, 6, 7 or 8 (default 8)",
          [](TOpcoesDemo& o, const std::string& v) { o.DataBits = Escolha("--scale-data-bits", v, kDataBits); }},
@@ -236,6 +249,10 @@ std::string Descrever(const fs::path& trabalho, TOpcoesDemo o) {
           << " data bits, parity " << kParidades[static_cast<size_t>(o.Paridade)] << ", stop bits "
           << kStopBits[static_cast<size_t>(o.StopBits)] << ", handshake "
           << kHandshakes[static_cast<size_t>(o.Handshake)] << ", every " << o.Intervalo << " ms\n";
+        const std::string linha = perif::ConferirPortaDeBalanca(o.PortaBalanca).caminho;
+        std::error_code ec;
+        if (!linha.empty() && !fs::exists(linha, ec))
+            s << "Note: " << linha << " does not exist yet (is the scale plugged in?)\n";
     }
     const int n = static_cast<int>(perif::StrToIntDef(o.ModeloImpressora, 0));
     s << "Printer: " << perif::NomeModelo(*station::ModeloImpressoraDoAjuste(n)).substr(2) << " (" << n << "), "
