@@ -8,10 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -31,16 +29,6 @@ using testing::Not;
 
 // Jobs go through the scheduler and its backend: allow them time, but not forever.
 constexpr milliseconds kEntrega{30000};
-
-// What a command writes to its standard output.
-std::string Saida(const std::string& comando) {
-    std::string r;
-    const std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(comando.c_str(), "r"), ::pclose);
-    if (!p) return r;
-    char buf[512];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p.get())) > 0;) r.append(buf, n);
-    return r;
-}
 
 std::string NomeUnico() {
     static std::atomic<int> n{0};
@@ -196,7 +184,7 @@ TEST_P(PrintQueueTropeco, TheJobFailsWithinItsLimitAndTheNextOnePrints) {
     const std::vector<int> pedidos = proxy.Operations();
     EXPECT_NE(std::find(pedidos.begin(), pedidos.end(), t.operacao), pedidos.end());
 
-    const std::string pendentes = Saida("lpstat -o " + fila);
+    const std::string pendentes = testsupport::CommandOutput("lpstat -o " + fila);
     if (t.trabalhoFica) {
         EXPECT_THAT(erro->what(), HasSubstr("não foi cancelado: O serviço de impressão não respondeu"));
         EXPECT_NE(pendentes, "") << "the scheduler lost the job the message names";

@@ -48,15 +48,6 @@ std::string BytesDeRecibo() {
     return r;
 }
 
-std::string Saida(const std::string& comando) {
-    std::string r;
-    const std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(comando.c_str(), "r"), ::pclose);
-    if (!p) return r;
-    char buf[512];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p.get())) > 0;) r.append(buf, n);
-    return r;
-}
-
 int Rodar(const std::string& comando) { return std::system((comando + " >/dev/null 2>&1").c_str()); }
 
 // The names of the jobs waiting on `fila`, as the scheduler lists them to their owner.
@@ -75,7 +66,8 @@ std::string NomesDosTrabalhos(const std::string& fila, const std::filesystem::pa
                            " ATTR naturalLanguage attributes-natural-language en\n"
                            " ATTR uri printer-uri $uri\n ATTR name requesting-user-name $user\n"
                            " ATTR keyword requested-attributes job-name\n DISPLAY job-name\n}\n");
-    return Saida("ipptool -t 'ipp://" + servidor + "/printers/" + fila + "' " + teste.string() + " 2>&1");
+    return testsupport::CommandOutput("ipptool -t 'ipp://" + servidor + "/printers/" + fila + "' " + teste.string() +
+                                      " 2>&1");
 }
 
 // A working directory whose settings name `fila` in nfce_porta_40, with the data module open on it.
@@ -270,7 +262,7 @@ TEST_F(ImprimirArquivoRawCups, AJobLostAfterTheOpenShowsTheMessage) {
 
     std::thread spooler([&] {
         const auto limite = std::chrono::steady_clock::now() + kEntrega;
-        while (Saida("lpstat -o " + fila).empty() && std::chrono::steady_clock::now() < limite)
+        while (testsupport::CommandOutput("lpstat -o " + fila).empty() && std::chrono::steady_clock::now() < limite)
             std::this_thread::sleep_for(20ms);
         Rodar("lpadmin -x " + fila);
         int fd = -1;
