@@ -117,7 +117,7 @@ TEST_F(PrintQueue, QueuePortSendsOneJobWhenItCloses) {
 
 // A scheduler that accepts the connection and never answers: each call gives up within its limit
 // and says so, instead of waiting minutes or blaming the queue.
-TEST(PrintQueueWithoutAnswer, EachCallGivesUpWithinItsLimit) {
+TEST(PrintQueueWithoutAnswer, EachCallGivesUpWithinItsLimits) {
     testsupport::LoopbackListener mudo;
     const testsupport::PrintServerOverride servico("127.0.0.1:" + std::to_string(mudo.Port()));
     // No job is created, so nothing is cancelled: the job's limit, and a little for the machine.
