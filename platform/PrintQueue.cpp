@@ -1,13 +1,16 @@
-// The only place that speaks to CUPS. Every exchange goes over a connection of our own with the
-// limits of WaitLimits.h, and the requests are built here: the client library's shortcuts (queue
-// look-up, job creation) fall back to its default connection, which waits for minutes on a
-// scheduler that accepts and never answers.
+// The only place that speaks to CUPS. Every exchange goes over a connection of our own whose waits
+// all end at one deadline (WaitLimits.h), and the requests are built here: the client library's
+// shortcuts (queue look-up, job creation, cancelling) fall back to its default connection, which
+// waits for minutes on a scheduler that accepts and never answers, or report the status of an
+// earlier request when the last one got no answer.
 #include "platform/PrintQueue.h"
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "platform/WaitLimits.h"
 
@@ -15,24 +18,33 @@ namespace perif {
 namespace {
 
 using Relogio = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
 constexpr const char* kSemResposta = "O serviço de impressão não respondeu";
+
+// Before sending a request's body the client library waits up to a second for the scheduler's
+// go-ahead, without asking whether to go on. A request is not begun with less than that left, so
+// that the deadline holds.
+constexpr milliseconds kEsperaPeloAval{1000};
 
 struct LiberarIpp {
     void operator()(ipp_t* i) const { ippDelete(i); }
 };
 using IppPtr = std::unique_ptr<ipp_t, LiberarIpp>;
 
-// A connection to the scheduler: connected within kConexaoImpressao, and each exchange given up
-// when the scheduler has not answered it within kRespostaImpressao.
+bool Aceito(const IppPtr& resposta) { return ippGetStatusCode(resposta.get()) <= IPP_STATUS_OK_EVENTS_COMPLETE; }
+
+// A connection to the scheduler on which every wait (connecting, sending, each answer) ends at one
+// deadline. A failed step raises PrintQueueError: what was being done, then why.
 class Conexao {
 public:
-    Conexao()
-        : http_(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                             static_cast<int>(espera::kConexaoImpressao.count()), nullptr)) {
+    explicit Conexao(Relogio::time_point prazo) : prazo_(prazo) {
+        const auto resta = std::chrono::duration_cast<milliseconds>(prazo_ - Relogio::now()).count();
+        http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                             static_cast<int>(std::max<long long>(resta, 1)), nullptr);
         if (!http_) {
-            // A refused connection fails at once; only one that hangs meets the limit.
-            if (errno == ETIMEDOUT) throw PrintQueueError(kSemResposta);
+            // A refused connection fails at once; only one that hangs meets the deadline.
+            if (errno == ETIMEDOUT || Expirou()) throw PrintQueueError(kSemResposta);
             throw PrintQueueError(std::string("Não foi possível conectar ao serviço de impressão: ") +
                                   cupsLastErrorString());
         }
@@ -43,27 +55,67 @@ public:
     Conexao(const Conexao&) = delete;
     Conexao& operator=(const Conexao&) = delete;
 
-    // The connection for the next exchange, whose wait starts now.
-    http_t* Http() {
-        prazo_ = Relogio::now() + espera::kRespostaImpressao;
-        expirou_ = false;
-        return http_;
-    }
     void Fechar() {
         if (http_) httpClose(http_);
         http_ = nullptr;
     }
-    bool Expirou() const { return expirou_; }
-    // Raises for a failed exchange: the scheduler's message, or that it did not answer in time.
-    [[noreturn]] void Erro(const std::string& contexto) const {
-        throw PrintQueueError(contexto + ": " + (expirou_ ? kSemResposta : cupsLastErrorString()));
+
+    // The scheduler's answer to `pedido`, refusals included; raises when none came.
+    IppPtr Pedir(ipp_t* pedido, const std::string& recurso, const std::string& contexto) {
+        IppPtr p(pedido);
+        http_t* http = ParaPedido(contexto);
+        IppPtr resposta(cupsDoRequest(http, p.release(), recurso.c_str()));
+        if (!resposta) Falha(contexto);
+        return resposta;
+    }
+    // A request that must be accepted.
+    IppPtr Exigir(ipp_t* pedido, const std::string& recurso, const std::string& contexto) {
+        IppPtr resposta = Pedir(pedido, recurso, contexto);
+        if (!Aceito(resposta)) throw PrintQueueError(contexto + ": " + cupsLastErrorString());
+        return resposta;
     }
 
-    // A request to the scheduler; the answer is null when the exchange failed (Expirou tells a
-    // scheduler that did not answer).
-    IppPtr Pedir(ipp_t* pedido, const char* recurso) { return IppPtr(cupsDoRequest(Http(), pedido, recurso)); }
+    // The document of job `id`, sent in pieces: begun, written, then ended with the scheduler's
+    // acceptance of the whole.
+    void IniciarDocumento(const std::string& fila, int id, const std::string& titulo, const std::string& contexto) {
+        // Raw: the scheduler hands the bytes to the printer without any filter.
+        if (cupsStartDocument(ParaPedido(contexto), fila.c_str(), id, titulo.c_str(), CUPS_FORMAT_RAW, 1) !=
+            HTTP_STATUS_CONTINUE)
+            Falha(contexto);
+    }
+    void EscreverDocumento(std::string_view bytes, const std::string& contexto) {
+        if (cupsWriteRequestData(http_, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) Falha(contexto);
+    }
+    void TerminarDocumento(const std::string& fila, const std::string& contexto) {
+        const IppPtr resposta(cupsGetResponse(http_, ("/printers/" + fila).c_str()));
+        if (!resposta) Falha(contexto);
+        if (!Aceito(resposta)) throw PrintQueueError(contexto + ": " + cupsLastErrorString());
+    }
+
+    // The connection for the next request; raises when too little is left of the deadline to begin it.
+    http_t* ParaPedido(const std::string& contexto) {
+        if (prazo_ - Relogio::now() < kEsperaPeloAval) {
+            expirou_ = true;
+            Falha(contexto);
+        }
+        return http_;
+    }
+    bool Expirou() const { return expirou_ || Relogio::now() >= prazo_; }
 
 private:
+    [[noreturn]] void Falha(const std::string& contexto) const {
+        throw PrintQueueError(contexto.empty() ? Causa() : contexto + ": " + Causa());
+    }
+
+    // Why the last step failed. The library keeps the status of the last request it got an answer to,
+    // so a step that got none is told by the deadline or the connection's own error.
+    std::string Causa() const {
+        if (Expirou()) return kSemResposta;
+        if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return cupsLastErrorString();
+        const int erro = httpError(http_);
+        return std::strerror(erro != 0 ? erro : EIO);
+    }
+
     static int Continuar(http_t*, void* conexao) {
         auto* c = static_cast<Conexao*>(conexao);
         if (Relogio::now() < c->prazo_) return 1;
@@ -71,10 +123,12 @@ private:
         return 0;
     }
 
-    http_t* http_;
-    Relogio::time_point prazo_ = Relogio::now() + espera::kRespostaImpressao;
+    Relogio::time_point prazo_;
+    http_t* http_ = nullptr;
     bool expirou_ = false;
 };
+
+Relogio::time_point PrazoDoTrabalho() { return Relogio::now() + espera::kTrabalhoImpressao; }
 
 std::string UriDaFila(const std::string& fila) {
     char uri[HTTP_MAX_URI] = {};
@@ -83,98 +137,127 @@ std::string UriDaFila(const std::string& fila) {
     return uri;
 }
 
-// Whether the scheduler knows `fila` (a printer or a class). Raises when it does not answer.
-bool Existe(Conexao& c, const std::string& fila) {
-    ipp_t* pedido = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+ipp_t* PedidoNaFila(ipp_op_t operacao, const std::string& fila) {
+    ipp_t* pedido = ippNewRequest(operacao);
     ippAddString(pedido, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, UriDaFila(fila).c_str());
+    ippAddString(pedido, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return pedido;
+}
+
+// Whether the scheduler knows `fila` (a printer or a class).
+bool Existe(Conexao& c, const std::string& fila) {
+    ipp_t* pedido = PedidoNaFila(IPP_OP_GET_PRINTER_ATTRIBUTES, fila);
     ippAddString(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-    const IppPtr resposta = c.Pedir(pedido, "/");
-    if (!resposta && c.Expirou()) throw PrintQueueError(kSemResposta);
-    return resposta && ippGetStatusCode(resposta.get()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    return Aceito(c.Pedir(pedido, "/", "Erro ao consultar a fila " + fila));
+}
+
+// Cancels job `id` over a connection of its own, within its own limit. Returns why the scheduler may
+// still hold the job; "" when it holds it no more (cancelled now, or unknown to it).
+std::string CancelarTrabalho(const std::string& fila, int id) {
+    try {
+        Conexao c(Relogio::now() + espera::kCancelamentoImpressao);
+        ipp_t* pedido = PedidoNaFila(IPP_OP_CANCEL_JOB, fila);
+        ippAddInteger(pedido, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+        const IppPtr resposta = c.Pedir(pedido, "/jobs/", "");
+        if (Aceito(resposta) || ippGetStatusCode(resposta.get()) == IPP_STATUS_ERROR_NOT_FOUND) return "";
+        return cupsLastErrorString();
+    } catch (const PrintQueueError& e) {
+        return e.what();
+    }
 }
 
 }  // namespace
 
 bool FilaExiste(const std::string& fila) {
     if (fila.empty()) return false;
-    try {
-        Conexao c;
-        return Existe(c, fila);
-    } catch (const PrintQueueError&) {
-        return false;
-    }
+    Conexao c(PrazoDoTrabalho());
+    return Existe(c, fila);
 }
 
 std::string FilaPadrao() {
-    try {
-        Conexao c;
-        const char* padrao = cupsGetDefault2(c.Http());
-        return padrao ? padrao : "";
-    } catch (const PrintQueueError&) {
-        return "";
-    }
+    Conexao c(PrazoDoTrabalho());
+    // The library also honours the user's own choice (LPDEST, PRINTER, lpoptions) before asking.
+    const char* padrao = cupsGetDefault2(c.ParaPedido("Erro ao consultar a fila padrão"));
+    if (!padrao && c.Expirou()) throw PrintQueueError(std::string("Erro ao consultar a fila padrão: ") + kSemResposta);
+    return padrao ? padrao : "";
 }
 
-// A job has a connection of its own: the document streams over it, and an unfinished job is
-// abandoned by closing it and cancelling the job over a new connection.
+// A job has a connection of its own, with the job's deadline: the document streams over it. A job
+// that fails or is abandoned before the scheduler accepted it whole is cancelled, so that nothing
+// half-sent is printed.
 struct RawPrintJob::Impl {
+    enum class Estado { Aberto, Finalizado, Cancelado };
+
+    explicit Impl(std::string f) : fila(std::move(f)), conexao(PrazoDoTrabalho()) {}
+    ~Impl() {
+        if (estado != Estado::Aberto) return;
+        try {
+            Cancelar();
+        } catch (const std::exception&) {
+            // Nothing to tell here: an abandoned job was never reported as printed.
+        }
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // Why the scheduler may still hold the job; "" when it holds it no more.
+    std::string Cancelar() {
+        estado = Estado::Cancelado;
+        conexao.Fechar();
+        return jobId > 0 ? CancelarTrabalho(fila, jobId) : "";
+    }
+
+    // Runs one step of the job; when it fails the job is cancelled, and the error says so when the
+    // cancel did not get through and the job was left in the queue.
+    template <class F>
+    void Passo(F&& passo) {
+        try {
+            passo();
+        } catch (const PrintQueueError& e) {
+            const std::string restou = Cancelar();
+            if (restou.empty()) throw;
+            throw PrintQueueError(std::string(e.what()) + "; o trabalho " + std::to_string(jobId) + " da fila " +
+                                  fila + " não foi cancelado: " + restou);
+        }
+    }
+
     std::string fila;
     Conexao conexao;
     int jobId = 0;
-    bool finalizado = false;
-
-    void Cancelar() noexcept {
-        conexao.Fechar();
-        if (jobId <= 0) return;
-        try {
-            Conexao outra;
-            cupsCancelJob2(outra.Http(), fila.c_str(), jobId, 0);
-        } catch (const PrintQueueError&) {
-            // The scheduler is gone: it has no job to print either.
-        }
-    }
+    Estado estado = Estado::Aberto;
 };
 
-RawPrintJob::RawPrintJob(const std::string& fila, const std::string& titulo) : d_(std::make_unique<Impl>()) {
-    d_->fila = fila;
+RawPrintJob::RawPrintJob(const std::string& fila, const std::string& titulo)
+    : d_(std::make_unique<Impl>(fila)) {
     Conexao& c = d_->conexao;
     if (fila.empty() || !Existe(c, fila)) throw PrintQueueError("Fila de impressão não encontrada: " + fila);
 
-    ipp_t* pedido = ippNewRequest(IPP_OP_CREATE_JOB);
-    ippAddString(pedido, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, UriDaFila(fila).c_str());
-    ippAddString(pedido, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(pedido, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, titulo.c_str());
-    const IppPtr resposta = c.Pedir(pedido, ("/printers/" + fila).c_str());
-    if (ipp_attribute_t* id = resposta ? ippFindAttribute(resposta.get(), "job-id", IPP_TAG_INTEGER) : nullptr)
-        d_->jobId = ippGetInteger(id, 0);
-    if (d_->jobId <= 0 || ippGetStatusCode(resposta.get()) > IPP_STATUS_OK_EVENTS_COMPLETE)
-        c.Erro("Não foi possível criar o trabalho de impressão na fila " + fila);
-
-    // Raw: the scheduler hands the bytes to the printer without any filter.
-    if (cupsStartDocument(c.Http(), fila.c_str(), d_->jobId, titulo.c_str(), CUPS_FORMAT_RAW, 1) !=
-        HTTP_STATUS_CONTINUE) {
-        const std::string erro = c.Expirou() ? kSemResposta : cupsLastErrorString();
-        d_->Cancelar();
-        throw PrintQueueError("Não foi possível iniciar o documento na fila " + fila + ": " + erro);
-    }
+    d_->Passo([&] {
+        ipp_t* pedido = PedidoNaFila(IPP_OP_CREATE_JOB, fila);
+        ippAddString(pedido, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, titulo.c_str());
+        const std::string contexto = "Não foi possível criar o trabalho de impressão na fila " + fila;
+        const IppPtr resposta = c.Exigir(pedido, "/printers/" + fila, contexto);
+        ipp_attribute_t* id = ippFindAttribute(resposta.get(), "job-id", IPP_TAG_INTEGER);
+        d_->jobId = id ? ippGetInteger(id, 0) : 0;
+        if (d_->jobId <= 0) throw PrintQueueError(contexto + ": o serviço de impressão não informou o trabalho");
+        c.IniciarDocumento(fila, d_->jobId, titulo, "Não foi possível iniciar o documento na fila " + fila);
+    });
 }
 
-RawPrintJob::~RawPrintJob() {
-    if (!d_->finalizado) d_->Cancelar();
-}
+RawPrintJob::~RawPrintJob() = default;
 
 void RawPrintJob::Escrever(std::string_view bytes) {
-    if (d_->finalizado) throw PrintQueueError("O trabalho de impressão já foi finalizado");
+    if (d_->estado == Impl::Estado::Finalizado) throw PrintQueueError("O trabalho de impressão já foi finalizado");
+    if (d_->estado == Impl::Estado::Cancelado) throw PrintQueueError("O trabalho de impressão foi cancelado");
     if (bytes.empty()) return;
-    if (cupsWriteRequestData(d_->conexao.Http(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
-        d_->conexao.Erro("Erro ao enviar dados para a fila " + d_->fila);
+    d_->Passo([&] { d_->conexao.EscreverDocumento(bytes, "Erro ao enviar dados para a fila " + d_->fila); });
 }
 
 void RawPrintJob::Finalizar() {
-    if (d_->finalizado) return;
-    if (cupsFinishDocument(d_->conexao.Http(), d_->fila.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
-        d_->conexao.Erro("Erro ao finalizar o trabalho na fila " + d_->fila);
-    d_->finalizado = true;
+    if (d_->estado == Impl::Estado::Finalizado) return;
+    if (d_->estado == Impl::Estado::Cancelado) throw PrintQueueError("O trabalho de impressão foi cancelado");
+    d_->Passo([&] { d_->conexao.TerminarDocumento(d_->fila, "Erro ao finalizar o trabalho na fila " + d_->fila); });
+    d_->estado = Impl::Estado::Finalizado;
 }
 
 int RawPrintJob::JobId() const { return d_->jobId; }

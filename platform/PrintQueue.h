@@ -15,14 +15,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Each call below waits espera::kTrabalhoImpressao at most in all, and raises PrintQueueError when
+// the print service cannot be reached or does not answer within it.
+
 // True when the scheduler knows a queue of that name.
 bool FilaExiste(const std::string& fila);
 // The scheduler's default queue, "" when there is none.
 std::string FilaPadrao();
 
 // One raw document on a queue, step by step as a spooler job goes: open the queue, start the document,
-// write, finish. Every step raises PrintQueueError with the scheduler's message when it fails; a job
-// destroyed before `Finalizar` is cancelled, so nothing half-written is printed.
+// write, finish. The steps share one deadline, from the queue's look-up to the scheduler's acceptance
+// of the whole document. Every step raises PrintQueueError with the scheduler's message, or with the
+// scheduler's silence, when it fails. A job that fails, or is destroyed before `Finalizar`, is
+// cancelled (within espera::kCancelamentoImpressao), so nothing half-written is printed; the error
+// says when the cancel did not get through.
 class RawPrintJob {
 public:
     RawPrintJob(const std::string& fila, const std::string& titulo);  // queue must exist

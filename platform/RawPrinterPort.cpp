@@ -44,10 +44,15 @@ std::string NomeDaFila(const std::string& nome) {
 }  // namespace
 
 std::unique_ptr<DevicePort> AbrirFilaImpressao(const std::string& nome) {
-    std::string fila = NomeDaFila(nome);
-    if (fila.empty() || !FilaExiste(fila))
-        throw EPerifDevice(TPerifDeviceErro::Abertura, "Fila de impressão não encontrada: " + fila);
-    return std::make_unique<RawPrinterPort>(std::move(fila));
+    try {
+        std::string fila = NomeDaFila(nome);
+        if (fila.empty() || !FilaExiste(fila))
+            throw EPerifDevice(TPerifDeviceErro::Abertura, "Fila de impressão não encontrada: " + fila);
+        return std::make_unique<RawPrinterPort>(std::move(fila));
+    } catch (const PrintQueueError& e) {
+        // The print service could not be asked: not a missing queue.
+        throw EPerifDevice(TPerifDeviceErro::Abertura, e.what());
+    }
 }
 
 }  // namespace perif::portas

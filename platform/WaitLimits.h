@@ -11,9 +11,13 @@ namespace perif::espera {
 
 using std::chrono::milliseconds;
 
-// Print service (CUPS).
-inline constexpr milliseconds kConexaoImpressao{3000};  // connecting to the scheduler
-inline constexpr milliseconds kRespostaImpressao{5000};  // each exchange with it: queue look-up, job, document
+// Print service (CUPS). One receipt's job, whole: connecting, the queue's look-up, the job's creation
+// and its document up to the scheduler's acceptance. A job it did not accept whole is then cancelled
+// within a limit of its own, so one receipt waits kReciboImpressao at most. A queue look-up on its
+// own (a printer port opening) has kTrabalhoImpressao too.
+inline constexpr milliseconds kTrabalhoImpressao{5000};
+inline constexpr milliseconds kCancelamentoImpressao{2000};
+inline constexpr milliseconds kReciboImpressao = kTrabalhoImpressao + kCancelamentoImpressao;
 
 // Resolving a host name (the database server's, the suite server's) to an address.
 inline constexpr milliseconds kResolucaoNome{3000};

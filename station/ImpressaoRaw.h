@@ -9,9 +9,11 @@
 namespace station {
 
 // Sends the file `arquivo` to the queue `impressora`, or to the queue named by `path`.`nfce_porta_40`
-// when `impressora` is empty. A queue that does not exist or refuses the job, or a job the spooler
-// loses on the way (writing or finishing it), shows "Impressora não encontrada" and returns. A file
-// that cannot be read raises (std::system_error) and no job is printed; an empty file prints nothing.
+// when `impressora` is empty. A queue that does not exist or refuses the job, a job the spooler loses
+// on the way (writing or finishing it), and a print service that has not accepted the whole job within
+// its limit show "Impressora não encontrada", log why and return; the job is then cancelled, and the
+// call waits perif::espera::kReciboImpressao at most. A file that cannot be read raises
+// (std::system_error) and no job is printed; an empty file prints nothing.
 void ImprimirArquivoRaw(const std::string& arquivo, const std::string& impressora);
 
 // Every byte of the file, in order; a file that cannot be read raises std::system_error with the

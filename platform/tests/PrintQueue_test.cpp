@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <utility>
+#include <vector>
 
 #include "platform/PerifDevice.h"
 #include "platform/WaitLimits.h"
@@ -109,29 +115,89 @@ TEST_F(PrintQueue, QueuePortSendsOneJobWhenItCloses) {
     EXPECT_EQ(impressora.Connections(), 2);
 }
 
-// A scheduler that accepts the connection and never answers: each call gives up within its limits
+// A scheduler that accepts the connection and never answers: each call gives up within its limit
 // and says so, instead of waiting minutes or blaming the queue.
 TEST(PrintQueueWithoutAnswer, EachCallGivesUpWithinItsLimits) {
     testsupport::LoopbackListener mudo;
     const testsupport::PrintServerOverride servico("127.0.0.1:" + std::to_string(mudo.Port()));
-    // One exchange per call, given its limit, and a little for the machine.
-    const auto limite = espera::kConexaoImpressao + espera::kRespostaImpressao + milliseconds(2000);
-
-    auto inicio = std::chrono::steady_clock::now();
-    try {
-        ImprimirRaw("recibos", "PerifDevice", "x");
-        ADD_FAILURE() << "printed on a scheduler that does not answer";
-    } catch (const PrintQueueError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("O serviço de impressão não respondeu"));
-        EXPECT_THAT(e.what(), Not(HasSubstr("não encontrada")));
+    // No job is created, so nothing is cancelled: the job's limit, and a little for the machine.
+    const auto limite = espera::kTrabalhoImpressao + milliseconds(1000);
+    const std::pair<const char*, std::function<void()>> chamadas[] = {
+        {"ImprimirRaw", [] { ImprimirRaw("recibos", "PerifDevice", "x"); }},
+        {"FilaExiste", [] { FilaExiste("recibos"); }},
+        {"FilaPadrao", [] { FilaPadrao(); }},
+    };
+    for (const auto& [nome, chamada] : chamadas) {
+        SCOPED_TRACE(nome);
+        const auto inicio = std::chrono::steady_clock::now();
+        const auto erro = testsupport::Raised<PrintQueueError>(chamada);
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio, limite);
+        ASSERT_TRUE(erro) << "no error from a scheduler that does not answer";
+        EXPECT_THAT(erro->what(), HasSubstr("O serviço de impressão não respondeu"));
+        EXPECT_THAT(erro->what(), Not(HasSubstr("não encontrada")));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, limite);
-
-    inicio = std::chrono::steady_clock::now();
-    EXPECT_FALSE(FilaExiste("recibos"));
-    EXPECT_EQ(FilaPadrao(), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 2 * limite);
     EXPECT_GE(mudo.Connections(), 1) << "the scheduler was never asked";
 }
+
+// ---- a scheduler that stops answering, or answers slowly, in the middle of a job ------------------
+
+struct Tropeco {
+    const char* nome;
+    testsupport::PrintServiceProxy::Behaviour servico;
+    int operacao;       // the IPP operation the scheduler leaves unanswered (or answers too late)
+    bool trabalhoFica;  // a job stays in the scheduler: the cancel could not reach it, and says so
+};
+
+void PrintTo(const Tropeco& t, std::ostream* os) { *os << t.nome; }
+
+using testsupport::kIppCreateJob;
+using testsupport::kIppGetPrinterAttributes;
+using testsupport::kIppSendDocument;
+
+// A job's requests: 1 the queue's look-up, 2 Create-Job, 3 Send-Document with the bytes.
+const Tropeco kTropecos[] = {
+    {"FrozenAtTheLookUp", {.freezeAt = 1}, kIppGetPrinterAttributes, false},
+    {"FrozenAtTheJobsCreation", {.freezeAt = 2}, kIppCreateJob, false},
+    {"FrozenAtTheDocument", {.freezeAt = 3}, kIppSendDocument, true},
+    {"TheDocumentLostAndTheSchedulerBack", {.freezeAt = 3, .onlyThatOne = true}, kIppSendDocument, false},
+    // Every answer 3 s late: each exchange alone is quick enough, the three together are not.
+    {"SlowInEveryAnswer", {.delay = milliseconds(3000)}, kIppCreateJob, false},
+};
+
+class PrintQueueTropeco : public PrintQueue, public ::testing::WithParamInterface<Tropeco> {};
+
+// The job fails within one receipt's limit, saying the scheduler did not answer; nothing of it is left
+// to print, and the queue prints the next job.
+TEST_P(PrintQueueTropeco, TheJobFailsWithinItsLimitAndTheNextOnePrints) {
+    const Tropeco& t = GetParam();
+    testsupport::PrintServiceProxy proxy(t.servico);
+    const auto inicio = std::chrono::steady_clock::now();
+    std::optional<PrintQueueError> erro;
+    {
+        const testsupport::PrintServerOverride servico(proxy.Server());
+        erro = testsupport::Raised<PrintQueueError>([&] { ImprimirRaw(fila, "PerifDevice", "perdido\n"); });
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, espera::kReciboImpressao + milliseconds(1500));
+    ASSERT_TRUE(erro) << "a job the scheduler did not accept passed for printed";
+    EXPECT_THAT(erro->what(), HasSubstr("O serviço de impressão não respondeu"));
+    EXPECT_THAT(erro->what(), Not(HasSubstr("não encontrada")));
+    const std::vector<int> pedidos = proxy.Operations();
+    EXPECT_NE(std::find(pedidos.begin(), pedidos.end(), t.operacao), pedidos.end());
+
+    const std::string pendentes = testsupport::CommandOutput("lpstat -o " + fila);
+    if (t.trabalhoFica) {
+        EXPECT_THAT(erro->what(), HasSubstr("não foi cancelado: O serviço de impressão não respondeu"));
+        EXPECT_NE(pendentes, "") << "the scheduler lost the job the message names";
+    } else if (t.servico.delay == milliseconds(0)) {
+        EXPECT_EQ(pendentes, "") << "the job was not cancelled";
+    }
+
+    ImprimirRaw(fila, "PerifDevice", "seguinte\n");
+    ASSERT_TRUE(impressora.WaitForBytes(9, kEntrega));
+    EXPECT_EQ(impressora.Received(), "seguinte\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, PrintQueueTropeco, ::testing::ValuesIn(kTropecos),
+                         [](const auto& linha) { return std::string(linha.param.nome); });
 
 }  // namespace

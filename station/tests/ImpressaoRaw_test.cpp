@@ -19,6 +19,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/WaitLimits.h"
 #include "platform/tests/support/PrintServer.h"
 #include "station/CriarTabelas.h"
 #include "station/Dm.h"
@@ -49,15 +50,6 @@ std::string BytesDeRecibo() {
     return r;
 }
 
-std::string Saida(const std::string& comando) {
-    std::string r;
-    const std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(comando.c_str(), "r"), ::pclose);
-    if (!p) return r;
-    char buf[512];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p.get())) > 0;) r.append(buf, n);
-    return r;
-}
-
 int Rodar(const std::string& comando) { return std::system((comando + " >/dev/null 2>&1").c_str()); }
 
 // The names of the jobs waiting on `fila`, as the scheduler lists them to their owner.
@@ -76,7 +68,8 @@ std::string NomesDosTrabalhos(const std::string& fila, const std::filesystem::pa
                            " ATTR naturalLanguage attributes-natural-language en\n"
                            " ATTR uri printer-uri $uri\n ATTR name requesting-user-name $user\n"
                            " ATTR keyword requested-attributes job-name\n DISPLAY job-name\n}\n");
-    return Saida("ipptool -t 'ipp://" + servidor + "/printers/" + fila + "' " + teste.string() + " 2>&1");
+    return testsupport::CommandOutput("ipptool -t 'ipp://" + servidor + "/printers/" + fila + "' " + teste.string() +
+                                      " 2>&1");
 }
 
 // A working directory whose settings name `fila` in nfce_porta_40, with the data module open on it.
@@ -186,7 +179,7 @@ TEST_F(ImprimirArquivoRawCups, ANarrowReceiptReachesThePrinterWhole) {
 }
 
 // What stands in the way of one receipt; it is lifted before the next one.
-enum class Obstaculo { Nenhum, FilaRecusa, ServicoMudo };
+enum class Obstaculo { Nenhum, FilaRecusa, ServicoMudo, ServicoTropeca };
 
 struct CasoRecibo {
     const char* nome;
@@ -197,6 +190,7 @@ struct CasoRecibo {
     bool levanta;                      // the call raises std::system_error
     const char* registro;              // the log's reason for "Impressora não encontrada"; none: no box
     std::string impresso;              // what reaches the printer from this receipt
+    testsupport::PrintServiceProxy::Behaviour tropeco{};  // how the print service fails (ServicoTropeca)
 };
 
 void PrintTo(const CasoRecibo& c, std::ostream* os) { *os << c.nome; }
@@ -213,6 +207,16 @@ const CasoRecibo kCasosRecibo[] = {
     // Accepts the connection and never answers: given up within the limits, not after minutes.
     {"APrintServiceThatDoesNotAnswer", true, false, Obstaculo::ServicoMudo, "mudo\n", false,
      "O serviço de impressão não respondeu", ""},
+    // The service freezes at one of the job's requests: the queue's look-up, the job's creation, the
+    // document; or it answers each of them, but too slowly for one receipt.
+    {"APrintServiceThatFreezesAtTheLookUp", true, false, Obstaculo::ServicoTropeca, "consulta\n", false,
+     "O serviço de impressão não respondeu", "", {.freezeAt = 1}},
+    {"APrintServiceThatFreezesAtTheJobsCreation", true, false, Obstaculo::ServicoTropeca, "criacao\n", false,
+     "O serviço de impressão não respondeu", "", {.freezeAt = 2}},
+    {"APrintServiceThatFreezesAtTheDocument", true, false, Obstaculo::ServicoTropeca, "documento\n", false,
+     "O serviço de impressão não respondeu", "", {.freezeAt = 3}},
+    {"APrintServiceSlowInEveryAnswer", true, false, Obstaculo::ServicoTropeca, "lento\n", false,
+     "O serviço de impressão não respondeu", "", {.delay = 3s}},
 };
 
 class ReciboCups : public ImprimirArquivoRawCups, public ::testing::WithParamInterface<CasoRecibo> {};
@@ -224,20 +228,25 @@ TEST_P(ReciboCups, OneReceiptThenTheNext) {
     Estacao estacao(c.ajusteNomeiaFila ? fila : NomeUnico() + "_falta");
     const std::string cupom = c.cupom ? estacao.Cupom(*c.cupom) : (estacao / "falta.txt").string();
     testsupport::LoopbackListener mudo;
+    std::optional<testsupport::PrintServiceProxy> tropeco;
     std::optional<testsupport::PrintServerOverride> servico;
     if (c.obstaculo == Obstaculo::FilaRecusa) {
         ASSERT_EQ(Rodar("cupsreject " + fila), 0);
     }
     if (c.obstaculo == Obstaculo::ServicoMudo) servico.emplace("127.0.0.1:" + std::to_string(mudo.Port()));
+    if (c.obstaculo == Obstaculo::ServicoTropeca) servico.emplace(tropeco.emplace(c.tropeco).Server());
 
     stationtest::VigiaModais vigia;
     const stationtest::RegistroAvisos registro;
     const std::string chamador = c.chamadorNomeiaFila ? fila : "";
+    const auto inicio = std::chrono::steady_clock::now();
     if (c.levanta) {
         EXPECT_THROW(station::ImprimirArquivoRaw(cupom, chamador), std::system_error);
     } else {
         station::ImprimirArquivoRaw(cupom, chamador);
     }
+    // The window waits for one receipt no longer than that, whatever the print service does.
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, perif::espera::kReciboImpressao + 1500ms);
     servico.reset();
     if (c.registro) {
         ASSERT_EQ(vigia.Vistas().size(), 1u);
@@ -275,7 +284,7 @@ TEST_F(ImprimirArquivoRawCups, AJobLostAfterTheOpenShowsTheMessage) {
 
     std::thread spooler([&] {
         const auto limite = std::chrono::steady_clock::now() + kEntrega;
-        while (Saida("lpstat -o " + fila).empty() && std::chrono::steady_clock::now() < limite)
+        while (testsupport::CommandOutput("lpstat -o " + fila).empty() && std::chrono::steady_clock::now() < limite)
             std::this_thread::sleep_for(20ms);
         Rodar("lpadmin -x " + fila);
         int fd = -1;

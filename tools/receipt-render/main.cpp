@@ -1,6 +1,7 @@
 // receipt-render: tag-language text (UTF-8) on standard input, the printer model's bytes on standard
 // output. Each input line is converted to the system's 8-bit code page and printed with ImprimirLinha
 // between Ativar and Desativar on a file port, exactly as the station renders a receipt.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -189,6 +190,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit then fails with its error, which is reported, instead of the
+    // signal ending the tool without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
         std::cout << kUso;
         return 0;

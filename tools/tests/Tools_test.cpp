@@ -2,15 +2,22 @@
 // exit status; the models they take by name; and what station-tables writes.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "platform/WaitLimits.h"
+#include "platform/tests/support/PrintServer.h"
 #include "platform/tests/support/TestSupport.h"
 #include "scale/tests/Processo.h"
 
@@ -198,6 +205,64 @@ TEST(Tools, ReceiptRenderTakesAModelByEachOfItsNumbersAndItsName) {
     EXPECT_EQ(Rodar(RECEIPT_RENDER, {"--station-model", "5"}, dir.Path(), "<e>x</e>\n").texto, "x\n")
         << "setting 5 is plain text";
 }
+
+// A receipt written past the file-size limit: the tool says why and fails, instead of the signal
+// ending it.
+TEST(Tools, ReceiptRenderPastTheFileSizeLimitFailsWithItsMessage) {
+    testsupport::TempDir dir;
+    const Saida s = Rodar("/usr/bin/prlimit", {"--fsize=1024", RECEIPT_RENDER, "--port", "{tmp}/cupom.txt"},
+                          dir.Path(), std::string(4096, 'x') + "\n");
+    EXPECT_EQ(s.status, 1) << s.texto;
+    EXPECT_NE(s.texto.find(std::system_category().message(EFBIG)), std::string::npos) << s.texto;
+}
+
+// The tool on a queue port whose print service freezes at one of the receipt's requests.
+struct Congelamento {
+    const char* nome;
+    int pedido;  // from 1: the port's look-up when it opens, then the job's look-up, creation, document
+};
+void PrintTo(const Congelamento& c, std::ostream* os) { *os << c.nome; }
+
+const Congelamento kCongelamentos[] = {
+    {"AtThePortsLookUp", 1},
+    {"AtTheJobsLookUp", 2},
+    {"AtTheJobsCreation", 3},
+    {"AtTheDocument", 4},
+};
+
+class ReceiptRenderOnAFrozenPrintService : public ::testing::TestWithParam<Congelamento> {
+protected:
+    void SetUp() override {
+        REQUIRE_SERVICE("STATION_TEST_CUPS");
+        const std::string cmd = "lpadmin -p " + fila + " -E -v socket://127.0.0.1:" + std::to_string(impressora.Port());
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        criada = true;
+    }
+    void TearDown() override {
+        if (criada) std::system(("lpadmin -x " + fila).c_str());
+    }
+
+    std::string fila = "wsrender_" + std::to_string(::getpid());
+    testsupport::LoopbackListener impressora;
+    bool criada = false;
+};
+
+// The tool ends within one receipt's limit with a failure status, saying that the print service did
+// not answer; the receipt is not passed off as printed, nor the queue as missing.
+TEST_P(ReceiptRenderOnAFrozenPrintService, SaysSoAndFails) {
+    testsupport::PrintServiceProxy proxy({.freezeAt = GetParam().pedido});
+    const testsupport::PrintServerOverride servico(proxy.Server());
+    testsupport::TempDir dir;
+    const auto inicio = std::chrono::steady_clock::now();
+    const Saida s = Rodar(RECEIPT_RENDER, {"--port", "RAW:" + fila}, dir.Path(), "recibo\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, perif::espera::kReciboImpressao + 1500ms);
+    EXPECT_EQ(s.status, 1) << s.texto;
+    EXPECT_NE(s.texto.find("O serviço de impressão não respondeu"), std::string::npos) << s.texto;
+    EXPECT_EQ(s.texto.find("não encontrada"), std::string::npos) << s.texto;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ReceiptRenderOnAFrozenPrintService, ::testing::ValuesIn(kCongelamentos),
+                         [](const auto& caso) { return std::string(caso.param.nome); });
 
 // The settings row of path.db, each field as text.
 std::map<std::string, std::string> LinhaPath(const std::filesystem::path& arquivo) {

@@ -1,10 +1,21 @@
 #include "platform/tests/support/PrintServer.h"
 
 #include <cups/cups.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
-
-#include "platform/tests/support/TestSupport.h"
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+#include <utility>
 
 namespace testsupport {
 
@@ -20,6 +31,218 @@ PrintServerOverride::~PrintServerOverride() {
         ::setenv("CUPS_SERVER", before_.c_str(), 1);
     }
     cupsSetServer(nullptr);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void Fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
+
+sockaddr_un LocalAddress(const std::string& path) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    if (path.size() >= sizeof a.sun_path) throw std::invalid_argument("socket path too long: " + path);
+    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    return a;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the peer left; its side of the link closes on the next read
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void Close(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// Where a client's byte stream stands in the HTTP requests it carries: headers, then a body of a
+// stated length or in chunks.
+enum class Part { Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailer };
+
+}  // namespace
+
+struct PrintServiceProxy::Link {
+    int client = -1;
+    int scheduler = -1;  // -1 once frozen: nothing more reaches the scheduler
+    bool mute = false;   // the request under way, and all after it, go unanswered
+    Part part = Part::Headers;
+    std::string line;  // the headers, a chunk's size line or a trailer line so far
+    size_t left = 0;   // bytes left of the body or chunk
+    std::string bodyStart;
+    std::deque<std::pair<Clock::time_point, std::string>> answers;  // held back by `delay`
+    bool schedulerClosed = false;
+
+    ~Link() {
+        Close(client);
+        Close(scheduler);
+    }
+};
+
+PrintServiceProxy::PrintServiceProxy(Behaviour behaviour)
+    : behaviour_(behaviour), upstream_(Env("CUPS_SERVER")), socket_((dir_ / "cups.sock").string()) {
+    if (upstream_.empty() || upstream_[0] != '/')
+        throw std::invalid_argument("the proxy needs CUPS_SERVER to name the scheduler's local socket");
+    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) Fail("socket");
+    const sockaddr_un a = LocalAddress(socket_);
+    if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) Fail("bind " + socket_);
+    if (::listen(listenFd_, 16) != 0) Fail("listen");
+    thread_ = std::thread([this] { Run(); });
+}
+
+PrintServiceProxy::~PrintServiceProxy() {
+    stop_ = true;
+    thread_.join();
+    links_.clear();
+    Close(listenFd_);
+}
+
+std::vector<int> PrintServiceProxy::Operations() const {
+    std::lock_guard lock(mutex_);
+    return operations_;
+}
+
+void PrintServiceProxy::Run() {
+    while (!stop_) {
+        std::vector<pollfd> fds{{listenFd_, POLLIN, 0}};
+        for (const auto& l : links_) {
+            fds.push_back({l->client, POLLIN, 0});
+            fds.push_back({l->scheduler, static_cast<short>(l->scheduler >= 0 ? POLLIN : 0), 0});
+        }
+        int espera = 50;
+        for (const auto& l : links_) {
+            if (l->answers.empty()) continue;
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(l->answers.front().first - Clock::now());
+            espera = std::clamp(static_cast<int>(ms.count()), 0, espera);
+        }
+        if (::poll(fds.data(), fds.size(), espera) < 0 && errno != EINTR) return;
+        if (fds[0].revents & POLLIN) Accept();
+        for (size_t i = 0; i < links_.size() && 2 * i + 2 < fds.size(); ++i) {
+            Link& l = *links_[i];
+            if (fds[2 * i + 1].revents & (POLLIN | POLLHUP | POLLERR)) FromClient(l);
+            if (l.scheduler >= 0 && (fds[2 * i + 2].revents & (POLLIN | POLLHUP | POLLERR))) FromScheduler(l);
+            Release(l);
+        }
+        std::erase_if(links_, [](const auto& l) { return l->client < 0; });
+    }
+}
+
+void PrintServiceProxy::Accept() {
+    auto l = std::make_unique<Link>();
+    l->client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (l->client < 0) return;
+    if (frozen_) {
+        l->mute = true;  // a stopped scheduler's backlog: accepted, never served
+    } else {
+        l->scheduler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un a = LocalAddress(upstream_);
+        if (l->scheduler < 0 || ::connect(l->scheduler, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return;
+    }
+    links_.push_back(std::move(l));
+}
+
+// Passes the client's bytes on, request by request, and counts each request as it begins.
+void PrintServiceProxy::FromClient(Link& l) {
+    char buf[8192];
+    const ssize_t n = ::read(l.client, buf, sizeof buf);
+    if (n <= 0) {
+        Close(l.client);
+        return;
+    }
+    std::string out;
+    auto body = [&](char c) {
+        if (l.bodyStart.size() < 4 && (l.bodyStart += c).size() == 4) {
+            std::lock_guard lock(mutex_);
+            operations_.push_back((static_cast<unsigned char>(l.bodyStart[2]) << 8) |
+                                  static_cast<unsigned char>(l.bodyStart[3]));
+        }
+    };
+    for (const char c : std::string_view(buf, static_cast<size_t>(n))) {
+        if (l.part == Part::Headers && l.line.empty()) {
+            l.bodyStart.clear();
+            if (frozen_ || ++requests_ == behaviour_.freezeAt) {
+                l.mute = true;
+                if (!behaviour_.onlyThatOne) frozen_ = true;
+            }
+        }
+        if (!l.mute) out += c;
+        switch (l.part) {
+            case Part::Headers:
+                l.line += c;
+                if (l.line.ends_with("\r\n\r\n")) {
+                    std::string h = l.line;
+                    std::ranges::transform(h, h.begin(), [](unsigned char x) { return std::tolower(x); });
+                    l.line.clear();
+                    if (h.find("transfer-encoding: chunked") != std::string::npos) {
+                        l.part = Part::ChunkSize;
+                    } else if (const auto p = h.find("content-length:"); p != std::string::npos) {
+                        l.left = std::strtoul(h.c_str() + p + 15, nullptr, 10);
+                        if (l.left > 0) l.part = Part::Body;
+                    }
+                }
+                break;
+            case Part::Body:
+                body(c);
+                if (--l.left == 0) l.part = Part::Headers;
+                break;
+            case Part::ChunkSize:
+                l.line += c;
+                if (l.line.ends_with("\r\n")) {
+                    l.left = std::strtoul(l.line.c_str(), nullptr, 16);
+                    l.line.clear();
+                    l.part = l.left == 0 ? Part::Trailer : Part::ChunkData;
+                }
+                break;
+            case Part::ChunkData:
+                body(c);
+                if (--l.left == 0) {
+                    l.left = 2;
+                    l.part = Part::ChunkEnd;
+                }
+                break;
+            case Part::ChunkEnd:
+                if (--l.left == 0) l.part = Part::ChunkSize;
+                break;
+            case Part::Trailer:
+                l.line += c;
+                if (l.line == "\r\n") {
+                    l.line.clear();
+                    l.part = Part::Headers;
+                } else if (l.line.ends_with("\r\n")) {
+                    l.line.clear();
+                }
+                break;
+        }
+    }
+    if (l.scheduler >= 0) WriteAll(l.scheduler, out);
+}
+
+void PrintServiceProxy::FromScheduler(Link& l) {
+    char buf[8192];
+    const ssize_t n = ::read(l.scheduler, buf, sizeof buf);
+    if (n <= 0) {
+        Close(l.scheduler);
+        l.schedulerClosed = true;
+        return;
+    }
+    if (l.mute || frozen_) return;
+    l.answers.emplace_back(Clock::now() + behaviour_.delay, std::string(buf, static_cast<size_t>(n)));
+}
+
+// Hands the client the scheduler's answers that are due; a link the scheduler closed ends once they
+// are all delivered.
+void PrintServiceProxy::Release(Link& l) {
+    while (l.client >= 0 && !l.answers.empty() && l.answers.front().first <= Clock::now()) {
+        WriteAll(l.client, l.answers.front().second);
+        l.answers.pop_front();
+    }
+    if (l.schedulerClosed && l.answers.empty() && !l.mute) Close(l.client);
 }
 
 }  // namespace testsupport

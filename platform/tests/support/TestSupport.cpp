@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -216,6 +218,15 @@ bool LoopbackListener::WaitForClosedConnections(int count, milliseconds timeout)
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
+}
+
+std::string CommandOutput(const std::string& command) {
+    std::string out;
+    const std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(command.c_str(), "r"), ::pclose);
+    if (!p) return out;
+    char buf[512];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p.get())) > 0;) out.append(buf, n);
+    return out;
 }
 
 bool ServicesMayBeMissing() { return Env("STATION_TEST_SKIP_SERVICES") == "1"; }

@@ -138,6 +138,9 @@ private:
 // The value of an environment variable, "" when unset.
 std::string Env(const char* name);
 
+// What a shell command writes to its standard output.
+std::string CommandOutput(const std::string& command);
+
 // True when the developer asked to run the tests without the private services (CUPS, PostgreSQL).
 bool ServicesMayBeMissing();
 
