@@ -40,6 +40,7 @@ using std::chrono::milliseconds;
 // that a statement which only waits (on a lock held elsewhere) fails with the server's reason and
 // the connection stays.
 constexpr milliseconds kAntecedenciaServidor{1000};
+static_assert(perif::espera::kConsultaBanco > kAntecedenciaServidor);
 
 // A dotted IPv4 address: four numbers of 0 to 255.
 bool EnderecoValido(const std::string& endereco) {
@@ -252,9 +253,9 @@ public:
         return false;
     }
 
+private:
     std::string Limpar(const std::string& mensagem) const { return OcultarSegredos(mensagem, segredos_); }
 
-private:
     // A failure with libpq's reason (the connection's last one unless given); a connection that it
     // broke is finished.
     [[noreturn]] void Falhar(const std::string& contexto, const char* mensagem = nullptr) {
@@ -275,7 +276,8 @@ private:
 
 class TArmazemPostgres final : public TArmazemTabela {
 public:
-    // Shares the database's connection, which outlives neither.
+    // The connection is the database's: after it has been given up, a read fails until the table is
+    // opened again (on the database's new connection).
     TArmazemPostgres(std::shared_ptr<TConexaoPg> conexao, std::string nome, std::string armazenado,
                      std::vector<TColunaArmazenada> colunas)
         : conexao_(std::move(conexao)), nome_(std::move(nome)), armazenado_(std::move(armazenado)), colunas_(std::move(colunas)) {}

@@ -24,6 +24,7 @@
 #include "station/Tabelas.h"
 #include "station/tests/Apoio.h"
 #include "station/tests/Avisos.h"
+#include "station/tests/EstacaoNaTela.h"
 #include "station/tests/EstacaoTeste.h"
 #include "station/tests/PostgresPrivado.h"
 
@@ -320,44 +321,17 @@ protected:
     }
     void TearDown() override {}  // the server goes with everything on it
 
+    // The whole station on this test's database, its screen shown.
     void IniciarEstacao() {
         CriarDiretorioTrabalho(trabalho.Path(), OpcoesEstacao(balanca));
-        vigia.emplace();  // its timer needs the application object
-        objetos.emplace();
-        objetos->Criar();
-        ASSERT_TRUE(vigia->Vistas().empty());
-        frmpesagem->showMaximized();
-        ASSERT_TRUE(stationtest::EsperarAte([] { return frmpesagem->balanca.Ativo(); }, 5s));
-    }
-
-    // Goods of `kg` put on the scale and left until the weighing ends in the wait, sold or not: the
-    // text of the one box it showed (a receipt's is kNaoEncontrada).
-    std::string Pesar(double kg) {
-        const auto& vistas = vigia->Vistas();
-        const size_t antes = vistas.size();
-        balanca.Peso(kg);
-        // A sale may wait on the server for both database limits; the scale's own waits come on top.
-        if (!stationtest::EsperarAte([] { return frmpesagem->Timerespera.Enabled(); }, 30s)) return "(no sale)";
-        if (vistas.size() != antes + 1) return "(" + std::to_string(vistas.size() - antes) + " boxes)";
-        return vistas.back().Texto;
-    }
-
-    // The goods lifted: the next weighing may begin.
-    void Levantar() {
-        balanca.Peso(0);
-        ASSERT_TRUE(stationtest::EsperarAte([] { return frmpesagem->Timerbalanca.Enabled(); }, 10s));
-    }
-
-    // The line the log got for the failed sale: the box's text after "Venda: ".
-    static void MesmoTextoNoLog(const stationtest::RegistroAvisos& log, const std::string& caixa) {
-        const std::string linhas = log.Texto();
-        EXPECT_NE(linhas.find("Venda: " + caixa + "\n"), std::string::npos) << linhas;
+        estacao.emplace(balanca);
+        ASSERT_TRUE(estacao->Vigia().Vistas().empty());
+        ASSERT_TRUE(estacao->Mostrar());
     }
 
     stationtest::PostgresPrivado privado;
     stationtest::BalancaSimulada balanca;
-    std::optional<stationtest::VigiaModais> vigia;
-    std::optional<TObjetosAplicacao> objetos;
+    std::optional<stationtest::EstacaoNaTela> estacao;
 };
 
 // The longest time the window's thread did not turn to its events while this lives.
@@ -390,8 +364,8 @@ TEST_F(ServidorProprio, AServerThatDoesNotAnswerFailsTheSaleWithinTheLimits) {
     using perif::espera::kConsultaBanco;
     const auto folga = 3s;  // for a loaded machine
     IniciarEstacao();
-    ASSERT_EQ(Pesar(0.535), kNaoEncontrada) << "sold";
-    Levantar();
+    ASSERT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
+    ASSERT_TRUE(estacao->Levantar());
     {
         // Long enough for both failures; the server goes on by then even where nothing gives up.
         const stationtest::PostgresPrivado::Congelamento parado(privado, kConsultaBanco + kConexaoBanco + 20s);
@@ -408,15 +382,15 @@ TEST_F(ServidorProprio, AServerThatDoesNotAnswerFailsTheSaleWithinTheLimits) {
             SCOPED_TRACE(c.etapa);
             const stationtest::RegistroAvisos log;
             const PausaDaJanela pausa;
-            const std::string caixa = Pesar(0.7);
+            const std::string caixa = estacao->Pesar(0.7);
             EXPECT_LT(pausa.Maior(), c.limite + folga);
             EXPECT_TRUE(caixa.starts_with(c.inicio)) << caixa;
             EXPECT_EQ(caixa.find(senha), std::string::npos) << caixa;
-            MesmoTextoNoLog(log, caixa);
-            Levantar();
+            stationtest::EsperarNoLog(log, caixa);
+            ASSERT_TRUE(estacao->Levantar());
         }
     }
-    EXPECT_EQ(Pesar(0.535), kNaoEncontrada) << "sold";
+    EXPECT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
     EXPECT_NE(testsupport::ReadFile(trabalho / "cupom.txt").find("Valor Total: R$16 "), std::string::npos);
 }
 
@@ -425,23 +399,23 @@ TEST_F(ServidorProprio, AServerThatDoesNotAnswerFailsTheSaleWithinTheLimits) {
 // fails with the reason; the first weighing after the server is back sells.
 TEST_F(ServidorProprio, AfterTheServerRestartsTheStationSellsAgainByItself) {
     IniciarEstacao();
-    ASSERT_EQ(Pesar(0.535), kNaoEncontrada) << "sold";
-    Levantar();
+    ASSERT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
+    ASSERT_TRUE(estacao->Levantar());
     privado.Parar();
     ASSERT_TRUE(privado.Reiniciar());
-    EXPECT_EQ(Pesar(0.535), kNaoEncontrada) << "sold after the restart";
-    Levantar();
+    EXPECT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold after the restart";
+    ASSERT_TRUE(estacao->Levantar());
 
     privado.Parar();
     const stationtest::RegistroAvisos log;
-    const std::string caixa = Pesar(0.535);
+    const std::string caixa = estacao->Pesar(0.535);
     const std::string inicio = "Cannot connect to database '" + nome + "' on the server 127.0.0.1:" + privado.Porta() + ": ";
     EXPECT_TRUE(caixa.starts_with(inicio)) << caixa;
     EXPECT_GT(caixa.size(), inicio.size()) << "with the reason";
-    MesmoTextoNoLog(log, caixa);
-    Levantar();
+    stationtest::EsperarNoLog(log, caixa);
+    ASSERT_TRUE(estacao->Levantar());
     ASSERT_TRUE(privado.Reiniciar());
-    EXPECT_EQ(Pesar(0.535), kNaoEncontrada) << "sold once the server is back";
+    EXPECT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold once the server is back";
 }
 
 }  // namespace
