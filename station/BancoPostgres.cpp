@@ -103,6 +103,15 @@ enum : Oid {
     kOidTimestampTz = 1184,
 };
 
+// The whole text as a number (the server writes "Infinity" and "NaN" for those doubles).
+template <typename T>
+std::optional<T> Numero(std::string_view texto) {
+    T v{};
+    const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), v);
+    if (erro != std::errc() || fim != texto.data() + texto.size()) return std::nullopt;
+    return v;
+}
+
 // A value of the server's text form as the Qt type that the layer reads; the text itself when the
 // type is another or the text does not convert. Dates come in ISO style and times in UTC, as the
 // connection asks.
@@ -113,19 +122,13 @@ QVariant ValorPg(Oid tipo, std::string_view texto) {
             return texto == "t";
         case kOidInt2:
         case kOidInt4:
-        case kOidInt8: {
-            qlonglong i = 0;
-            const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), i);
-            if (erro == std::errc() && fim == texto.data() + texto.size()) return i;
+        case kOidInt8:
+            if (const auto i = Numero<qlonglong>(texto)) return *i;
             break;
-        }
         case kOidFloat4:
-        case kOidFloat8: {
-            double d = 0;
-            const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), d);
-            if (erro == std::errc() && fim == texto.data() + texto.size()) return d;
+        case kOidFloat8:
+            if (const auto d = Numero<double>(texto)) return *d;
             break;
-        }
         case kOidDate:
             if (const QDate d = QDate::fromString(s, Qt::ISODate); d.isValid()) return d;
             break;

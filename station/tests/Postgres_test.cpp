@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -208,6 +210,41 @@ TEST_F(Remoto, RefusedLoginShowsTheAlertOnceAndHidesThePassword) {
     // The weighing screen's opening of `sistema` fails again, through the standard report.
     EXPECT_FALSE(vigia.Vistas()[1].Alerta);
     EXPECT_EQ(vigia.Vistas()[1].Texto.find("Wr0ng"), std::string::npos) << vigia.Vistas()[1].Texto;
+}
+
+// The server's values read as the local files' do, for every declared type and the values that the
+// demonstration rows lack: fractions of a second, a time with its zone, infinity, padded text, nulls.
+TEST_F(Remoto, EveryTypeReadsLikeTheLocalFiles) {
+    ComoDono([](const QSqlDatabase& db) {
+        QSqlQuery q(db);
+        Exec(q, "CREATE TABLE teste (codigo serial, nome varchar(20), fixo char(5), qtde bigint, ativo boolean, "
+                "preco double precision, taxa real, obs text, dia date, quando timestamp, marca timestamptz)");
+        Exec(q, "INSERT INTO teste VALUES (3, 'Queijo São Jorge', 'AB', 42, true, 'Infinity', 29.9, E'uma\\nduas', "
+                "'2024-03-07', '2024-03-07 14:05:09.75', '2024-03-07 14:05:09-03')");
+        Exec(q, "INSERT INTO teste (codigo) VALUES (4)");
+    });
+    const TDefCampo campos[] = {
+        {"codigo", tcAutoInc},   {"nome", tcString, 20}, {"fixo", tcFixedChar, 5}, {"qtde", tcInteger},
+        {"ativo", tcBoolean},    {"preco", tcFloat},     {"taxa", tcFloat},        {"obs", tcMemo},
+        {"dia", tcDate},         {"quando", tcDateTime}, {"marca", tcDateTime},
+    };
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    Tdm d;
+    d.DataModuleCreate();
+    TTabela tabela{"teste", d.dbdados, campos};
+    tabela.Open();
+    const std::pair<const char*, const char*> textos[] = {
+        {"codigo", "3"},  {"nome", "Queijo São Jorge"}, {"fixo", "AB"},          {"qtde", "42"},
+        {"ativo", "True"}, {"taxa", "29,9"},            {"obs", "uma\nduas"},    {"dia", "07/03/2024"},
+        {"quando", "07/03/2024 14:05:09"},               {"marca", "07/03/2024 17:05:09"},  // in UTC
+    };
+    for (const auto& [campo, texto] : textos) EXPECT_EQ(tabela.Campo(campo).Texto(), texto) << campo;
+    EXPECT_EQ(tabela.Campo("preco").Real(), std::numeric_limits<double>::infinity());
+
+    ASSERT_TRUE(tabela.Locate("codigo", "4"));
+    for (const TDefCampo& c : std::span(campos).subspan(1)) EXPECT_TRUE(tabela.Campo(c.Nome).IsNull()) << c.Nome;
+    EXPECT_TRUE(tabela.Locate("nome", "Queijo São Jorge"));
+    EXPECT_EQ(tabela.Campo("codigo").Texto(), "3");
 }
 
 TEST_F(Remoto, ServerTablesAreCheckedLikeLocalOnes) {
