@@ -10,7 +10,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -25,17 +24,18 @@ namespace stationtest {
 class PostgresPrivado {
 public:
     PostgresPrivado() {
-        const std::string saida = Servicos(
-            "start_postgres && echo \"porta=$STATION_TEST_PGPORT\" && echo \"senha=$STATION_TEST_PGPASSWORD\"");
-        for (const char* chave : {"porta=", "senha="}) {
-            const auto p = saida.find(chave);
-            if (p == std::string::npos) {
-                erro_ = saida;
-                return;
-            }
-            const std::string valor = saida.substr(p + std::strlen(chave), saida.find('\n', p) - p - std::strlen(chave));
-            (std::string(chave) == "porta=" ? porta_ : senha_) = valor;
-        }
+        const std::string saida = "\n" + Servicos("start_postgres && echo \"porta=$STATION_TEST_PGPORT\" && "
+                                                   "echo \"senha=$STATION_TEST_PGPASSWORD\"");
+        // The line "<chave><valor>" of the output, or "".
+        const auto valor = [&](const std::string& chave) {
+            const auto p = saida.find("\n" + chave);
+            if (p == std::string::npos) return std::string();
+            const auto inicio = p + 1 + chave.size();
+            return saida.substr(inicio, saida.find('\n', inicio) - inicio);
+        };
+        porta_ = valor("porta=");
+        senha_ = valor("senha=");
+        if (!Pronto()) erro_ = saida;
     }
     ~PostgresPrivado() {
         Continuar();
