@@ -22,9 +22,10 @@ inline constexpr milliseconds kReciboImpressao = kTrabalhoImpressao + kCancelame
 // Resolving a host name (the database server's, the suite server's) to an address.
 inline constexpr milliseconds kResolucaoNome{3000};
 
-// Remote database (PostgreSQL).
-inline constexpr milliseconds kConexaoBanco{5000};  // connecting and logging in (whole seconds, 2 at least)
-inline constexpr milliseconds kConsultaBanco{5000};  // one statement on the server
+// Remote database (PostgreSQL). Past the first two the station gives the connection up and makes a
+// new one at the next table open: a server that is alive but does not answer reads no cancel request.
+inline constexpr milliseconds kConexaoBanco{5000};  // connecting and logging in
+inline constexpr milliseconds kConsultaBanco{5000};  // one statement, sent and answered
 inline constexpr milliseconds kEnlaceBanco{5000};  // a dead link: data unacknowledged, or silence after idle
 
 // The suite's server (the extra receipt text).

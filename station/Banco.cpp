@@ -2,8 +2,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
 
@@ -266,7 +264,10 @@ void TBanco::SetRemoteDatabase(std::string name) {
 }
 
 void TBanco::Open() {
-    if (Connected()) return;
+    if (motor_ && motor_->Utilizavel()) return;
+    // A connection found broken (the server restarted, the link died, a wait passed its limit) is
+    // given up and made again, so that the station goes on by itself once the server is back.
+    motor_.reset();
     if (!sessao_->Active()) sessao_->Open();
     if (sessao_->SessionType() == stLocal) {
         motor_ = AbrirPastaSQLite(directory_.empty() ? std::filesystem::current_path() : directory_);
@@ -362,14 +363,9 @@ const TDefCampo& TTabela::Definicao(std::string_view nome) const {
 }
 
 bool TTabela::Ler(const QString& sql, const QVariant& parametro) {
-    QSqlQuery q(armazem_->Conexao());
-    // A statement cancelled while it is prepared (the server's time limit) fails here with its reason.
-    const bool preparada = q.prepare(sql);
-    if (preparada && parametro.isValid()) q.addBindValue(parametro);
-    if (!preparada || !q.exec())
-        throw EDatabaseError(banco_->Motor().Limpar("Table '" + nome_ + "': " + q.lastError().text().toStdString()));
-    if (!q.next()) return false;
-    const QSqlRecord r = q.record();
+    const std::optional<QSqlRecord> registro = armazem_->PrimeiraLinha(sql, parametro);
+    if (!registro) return false;
+    const QSqlRecord& r = *registro;
     std::vector<TValor> linha;
     for (size_t i = 0; i < campos_.size(); ++i)
         linha.push_back(campos_[i].Calculado ? TValor{} : ValorDe(r.value(QString::fromStdString(ligacao_[i])), campos_[i].Tipo));
@@ -394,9 +390,9 @@ bool TTabela::Locate(std::string_view campo, std::string_view valor) {
         parametro = QString::fromUtf8(valor.data(), static_cast<qsizetype>(valor.size()));
     }
     const size_t indice = static_cast<size_t>(&def - campos_.data());
-    return Ler(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?%3 LIMIT 1")
+    return Ler(QStringLiteral("SELECT * FROM %1 WHERE %2 = %3%4 LIMIT 1")
                    .arg(IdentificadorSql(armazem_->NomeArmazenado()), IdentificadorSql(ligacao_[indice]),
-                        Ordem(campos_, ligacao_)),
+                        armazem_->Parametro(), Ordem(campos_, ligacao_)),
                parametro);
 }
 

@@ -157,12 +157,14 @@ public:
     const std::string& RemoteDatabase() const { return remoteDatabase_; }
     void SetRemoteDatabase(std::string name);
 
-    // Opens the session first when it is not active yet.
+    // Opens the session first when it is not active yet. A database whose server connection has been
+    // found broken (or given up after a wait past its limit) is connected again; one that is in use
+    // is left as it is.
     void Open();
     void Close();
     bool Connected() const { return motor_ != nullptr; }
 
-    // The open engine (opened on demand); tables use it.
+    // The open engine (opened, or connected again, on demand); tables use it.
     TMotorBanco& Motor();
 
 private:
@@ -186,7 +188,8 @@ public:
     const std::string& TableName() const { return nome_; }
     std::span<const TDefCampo> Campos() const { return campos_; }
 
-    // Opens the database first when needed; does nothing when the table is already open.
+    // Opens the database first when needed; does nothing when the table is already open. A file that
+    // is not a database fails with "Table '<name>' cannot be read from <file>: it is not a database".
     void Open();
     void Close();
     bool Active() const { return armazem_ != nullptr; }

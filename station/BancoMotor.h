@@ -1,13 +1,17 @@
 // The two storage engines behind the database layer (Banco.h). Each engine only knows how to reach
-// a table's storage and list its stored columns; the checks and reads on top are shared.
+// a table's storage, list its stored columns and read the first row a statement selects; the checks
+// and reads on top are shared.
 #pragma once
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
 
 namespace station {
 
@@ -20,10 +24,14 @@ struct TColunaArmazenada {
 class TArmazemTabela {
 public:
     virtual ~TArmazemTabela() = default;
-    virtual QSqlDatabase Conexao() const = 0;
     // The table's name as stored (the engine may have changed its case).
     virtual const std::string& NomeArmazenado() const = 0;
     virtual const std::vector<TColunaArmazenada>& Colunas() const = 0;
+    // How a statement writes its one parameter.
+    virtual QString Parametro() const = 0;
+    // The first row that `sql` selects, nothing when it selects none; a valid `parametro` is bound to
+    // the statement's parameter. Fails with EDatabaseError naming the table and the reason.
+    virtual std::optional<QSqlRecord> PrimeiraLinha(const QString& sql, const QVariant& parametro) = 0;
 };
 
 // One open database.
@@ -32,8 +40,9 @@ public:
     virtual ~TMotorBanco() = default;
     // Fails with EDatabaseError when the table does not exist or cannot be read.
     virtual std::unique_ptr<TArmazemTabela> AbrirTabela(const std::string& nome) = 0;
-    // An engine message made safe to show: every secret of the connection blanked out.
-    virtual std::string Limpar(const std::string& mensagem) const = 0;
+    // False once the database is found unusable (a server connection that broke or was given up), so
+    // that it is opened again. Never waits.
+    virtual bool Utilizavel() = 0;
 };
 
 // A folder holding one SQLite file per table (`<table>.db`), opened read-only.
@@ -49,7 +58,8 @@ struct TParametrosRemotos {
     std::vector<std::string> Segredos;  // blanked out of every message
 };
 
-// A PostgreSQL database on a server; asks for TLS when the server offers it.
+// A PostgreSQL database on a server; asks for TLS when the server offers it. Connecting and each
+// statement are bounded by the database limits of WaitLimits.h.
 std::unique_ptr<TMotorBanco> ConectarPostgres(const TParametrosRemotos& p);
 
 }  // namespace station

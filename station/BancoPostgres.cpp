@@ -1,13 +1,27 @@
-// Remote databases: PostgreSQL through Qt SQL. One connection per open database; the tables are
-// read on it. The server is reached by a host name or a numeric address, never by anything else a
-// connection string could take (a socket folder, further options), since both come from settings.
-#include <algorithm>
-#include <chrono>
+// Remote databases: PostgreSQL through libpq. One connection per open database; the tables are read
+// on it. The server is reached by a host name or a numeric address, never by anything else a
+// connection parameter could take (a socket folder, further options), since both come from settings.
+//
+// libpq's own calls wait for the server as long as it takes, and a server that is alive but does not
+// answer (stopped, swapping) keeps the link open, so neither the server's statement limit nor the
+// keep-alives end such a wait. Every exchange therefore runs without blocking, and the station waits
+// for the socket itself, up to the limits of WaitLimits.h; past a limit the connection is given up
+// (a cancel request would go unread too) and the database is connected again at its next use.
+#include <poll.h>
 
+#include <libpq-fe.h>
+
+#include <QDate>
+#include <QDateTime>
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QSqlField>
 #include <QVariant>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <climits>
 
 #include "platform/WaitLimits.h"
 #include "station/Banco.h"
@@ -18,6 +32,15 @@
 namespace station {
 
 namespace {
+
+using Relogio = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The server ends a statement itself this much before the station would give the connection up, so
+// that a statement which only waits (on a lock held elsewhere) fails with the server's reason and
+// the connection stays.
+constexpr milliseconds kAntecedenciaServidor{1000};
+static_assert(perif::espera::kConsultaBanco > kAntecedenciaServidor);
 
 // A dotted IPv4 address: four numbers of 0 to 255.
 bool EnderecoValido(const std::string& endereco) {
@@ -34,44 +57,256 @@ bool NomeDeHostValido(const std::string& host) {
     return re.match(QString::fromStdString(host)).hasMatch();
 }
 
-long long Segundos(std::chrono::milliseconds m) { return std::max<long long>(1, m.count() / 1000); }
+long long Segundos(milliseconds m) { return std::max<long long>(1, m.count() / 1000); }
 
-// The connection's waits, bounded by the limits of WaitLimits.h: the connection and login, each
-// statement (on the server), and a dead link (data left unacknowledged, or silence once the
-// connection is idle: a probe every second after one idle second). The address is given, so the
-// driver looks no name up itself.
-QString OpcoesDeConexao(const std::string& endereco) {
-    using namespace perif::espera;
-    return QStringLiteral("sslmode=prefer;hostaddr=%1;connect_timeout=%2;tcp_user_timeout=%3;keepalives=1;"
-                          "keepalives_idle=1;keepalives_interval=1;keepalives_count=%4;"
-                          "options='-c statement_timeout=%5'")
-        .arg(QString::fromStdString(endereco))
-        .arg(std::max<long long>(2, Segundos(kConexaoBanco)))
-        .arg(kEnlaceBanco.count())
-        .arg(std::max<long long>(1, Segundos(kEnlaceBanco) - 1))
-        .arg(kConsultaBanco.count());
+// libpq's message on one line: its line breaks and indents become single blanks.
+std::string MotivoPg(const char* mensagem) {
+    const QString m = QString::fromUtf8(mensagem ? mensagem : "").simplified();
+    return m.isEmpty() ? "the server gave no reason" : m.toStdString();
 }
+
+std::string MotivoTempo(milliseconds limite) {
+    return "timeout expired: the server did not answer within " + std::to_string(Segundos(limite)) + " s";
+}
+
+struct TFecharPg {
+    void operator()(PGconn* c) const { PQfinish(c); }
+};
+struct TLiberarResultado {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using TResultado = std::unique_ptr<PGresult, TLiberarResultado>;
+
+// Waits until the socket is ready for `eventos`, or until `fim`; false when `fim` came first. A socket
+// in error counts as ready: libpq then meets the error itself.
+bool EsperarSocket(int socket, short eventos, Relogio::time_point fim) {
+    if (socket < 0) return true;
+    for (;;) {
+        const auto resta = std::chrono::ceil<milliseconds>(fim - Relogio::now()).count();
+        if (resta <= 0) return false;
+        pollfd p{socket, eventos, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(resta, INT_MAX)));
+        if (r > 0 || (r < 0 && errno != EINTR)) return true;
+    }
+}
+
+// Type numbers of the server's built-in types, as its catalogue fixes them.
+enum : Oid {
+    kOidBool = 16,
+    kOidInt8 = 20,
+    kOidInt2 = 21,
+    kOidInt4 = 23,
+    kOidFloat4 = 700,
+    kOidFloat8 = 701,
+    kOidDate = 1082,
+    kOidTimestamp = 1114,
+    kOidTimestampTz = 1184,
+};
+
+// The whole text as a number (the server writes "Infinity" and "NaN" for those doubles).
+template <typename T>
+std::optional<T> Numero(std::string_view texto) {
+    T v{};
+    const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), v);
+    if (erro != std::errc() || fim != texto.data() + texto.size()) return std::nullopt;
+    return v;
+}
+
+// A value of the server's text form as the Qt type that the layer reads; the text itself when the
+// type is another or the text does not convert. Dates come in ISO style and times in UTC, as the
+// connection asks.
+QVariant ValorPg(Oid tipo, std::string_view texto) {
+    const QString s = QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
+    switch (tipo) {
+        case kOidBool:
+            return texto == "t";
+        case kOidInt2:
+        case kOidInt4:
+        case kOidInt8:
+            if (const auto i = Numero<qlonglong>(texto)) return *i;
+            break;
+        case kOidFloat4:
+        case kOidFloat8:
+            if (const auto d = Numero<double>(texto)) return *d;
+            break;
+        case kOidDate:
+            if (const QDate d = QDate::fromString(s, Qt::ISODate); d.isValid()) return d;
+            break;
+        case kOidTimestamp:
+        case kOidTimestampTz:
+            // Fractions of a second and the zone (always UTC here) are left out, as the layer shows neither.
+            if (const QDateTime t = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss")); t.isValid())
+                return t;
+            break;
+        default:
+            break;
+    }
+    return s;
+}
+
+QSqlRecord Registro(const PGresult* r, int linha) {
+    QSqlRecord registro;
+    for (int c = 0; c < PQnfields(r); ++c) {
+        QSqlField campo(QString::fromUtf8(PQfname(r, c)));
+        if (!PQgetisnull(r, linha, c))
+            campo.setValue(ValorPg(PQftype(r, c), std::string_view(PQgetvalue(r, linha, c),
+                                                                    static_cast<size_t>(PQgetlength(r, linha, c)))));
+        registro.append(campo);
+    }
+    return registro;
+}
+
+QByteArray TextoDoParametro(const QVariant& v) {
+    if (v.typeId() == QMetaType::Double) return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    return v.toString().toUtf8();
+}
+
+// One connection to the server. Every wait on it has its limit; a connection that passed one, or that
+// the server or the link broke, is finished and stays so.
+class TConexaoPg {
+public:
+    struct TDestino {
+        std::string Servidor;  // as named in the settings, for messages
+        std::string Endereco;
+        int Porta = 0;
+        std::string Usuario;
+        std::string Senha;
+        std::string Banco;
+    };
+
+    TConexaoPg(const TDestino& d, std::vector<std::string> segredos) : segredos_(std::move(segredos)) {
+        using namespace perif::espera;
+        const std::string contexto =
+            "Cannot connect to database '" + d.Banco + "' on the server " + d.Servidor + ":" + std::to_string(d.Porta) + ": ";
+        const std::string porta = std::to_string(d.Porta);
+        const std::string enlace = std::to_string(kEnlaceBanco.count());
+        const std::string sondas = std::to_string(std::max<long long>(1, Segundos(kEnlaceBanco) - 1));
+        const std::string opcoes = "-c statement_timeout=" + std::to_string((kConsultaBanco - kAntecedenciaServidor).count()) +
+                                   " -c DateStyle=ISO -c TimeZone=UTC";
+        // A dead link is noticed by the system: data left unacknowledged, or silence once the connection
+        // is idle (a probe every second after one idle second).
+        const char* const chaves[] = {"host",    "hostaddr", "port",     "user",           "password",
+                                      "dbname",  "sslmode",  "options",  "client_encoding", "tcp_user_timeout",
+                                      "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count", nullptr};
+        const char* const valores[] = {d.Servidor.c_str(), d.Endereco.c_str(), porta.c_str(), d.Usuario.c_str(),
+                                       d.Senha.c_str(),    d.Banco.c_str(),    "prefer",     opcoes.c_str(),
+                                       "UTF8",             enlace.c_str(),     "1",          "1",
+                                       "1",                sondas.c_str(),     nullptr};
+        // The parameters are taken as they stand: a database name is never read as a connection text.
+        conn_.reset(PQconnectStartParams(chaves, valores, 0));
+        if (!conn_) throw EDatabaseError(contexto + "out of memory");
+        const auto fim = Relogio::now() + kConexaoBanco;
+        PostgresPollingStatusType estado = PGRES_POLLING_WRITING;
+        while (PQstatus(conn_.get()) != CONNECTION_BAD && estado != PGRES_POLLING_OK && estado != PGRES_POLLING_FAILED) {
+            if (!EsperarSocket(PQsocket(conn_.get()), estado == PGRES_POLLING_READING ? POLLIN : POLLOUT, fim))
+                throw EDatabaseError(Limpar(contexto + MotivoTempo(kConexaoBanco)));
+            estado = PQconnectPoll(conn_.get());
+        }
+        if (estado != PGRES_POLLING_OK) throw EDatabaseError(Limpar(contexto + MotivoPg(PQerrorMessage(conn_.get()))));
+        // From here on a send never blocks either: what the socket does not take waits for the flush.
+        if (PQsetnonblocking(conn_.get(), 1) != 0)
+            throw EDatabaseError(Limpar(contexto + MotivoPg(PQerrorMessage(conn_.get()))));
+    }
+
+    // The rows of `sql`, with `parametro` (when valid) as its parameter $1. Failures raise
+    // EDatabaseError with `contexto` followed by the reason.
+    TResultado Executar(const QString& sql, const QVariant& parametro, const std::string& contexto) {
+        if (!conn_) throw EDatabaseError(Limpar(contexto + "the connection to the server was given up"));
+        PGconn* c = conn_.get();
+        const QByteArray texto = sql.toUtf8();
+        const QByteArray valor = parametro.isValid() ? TextoDoParametro(parametro) : QByteArray();
+        const char* const valores[] = {valor.constData()};
+        const auto fim = Relogio::now() + perif::espera::kConsultaBanco;
+        if (!PQsendQueryParams(c, texto.constData(), parametro.isValid() ? 1 : 0, nullptr, valores, nullptr, nullptr, 0))
+            Falhar(contexto);
+        for (int f; (f = PQflush(c)) != 0;) {
+            if (f < 0) Falhar(contexto);
+            // The server may be sending while it reads: what comes in is taken, so that neither side stalls.
+            if (!EsperarSocket(PQsocket(c), POLLIN | POLLOUT, fim)) Desistir(contexto);
+            if (!PQconsumeInput(c)) Falhar(contexto);
+        }
+        TResultado resultado;
+        for (;;) {
+            while (PQisBusy(c)) {
+                if (!EsperarSocket(PQsocket(c), POLLIN, fim)) Desistir(contexto);
+                if (!PQconsumeInput(c)) Falhar(contexto);
+            }
+            TResultado r(PQgetResult(c));
+            if (!r) break;
+            // The first failure is the one to tell; otherwise the rows.
+            if (!resultado || PQresultStatus(resultado.get()) == PGRES_TUPLES_OK) resultado = std::move(r);
+        }
+        if (resultado && PQresultStatus(resultado.get()) == PGRES_TUPLES_OK) return resultado;
+        Falhar(contexto, resultado ? PQresultErrorMessage(resultado.get()) : PQerrorMessage(c));
+    }
+
+    // False once the connection was given up or is found broken: the server closed it (a restart) or
+    // the system found the link dead. Takes what the server sent meanwhile, never waiting.
+    bool Viva() {
+        if (!conn_) return false;
+        PGconn* c = conn_.get();
+        // A server that goes sends its farewell and then closes: two reads at most tell it. The bound
+        // keeps a server that keeps sending from holding the check.
+        for (int i = 0; i < 4 && PQstatus(c) == CONNECTION_OK; ++i) {
+            pollfd p{PQsocket(c), POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0 || !PQconsumeInput(c)) break;
+        }
+        if (PQstatus(c) == CONNECTION_OK) return true;
+        conn_.reset();
+        return false;
+    }
+
+private:
+    std::string Limpar(const std::string& mensagem) const { return OcultarSegredos(mensagem, segredos_); }
+
+    // A failure with libpq's reason (the connection's last one unless given); a connection that it
+    // broke is finished.
+    [[noreturn]] void Falhar(const std::string& contexto, const char* mensagem = nullptr) {
+        const std::string motivo = MotivoPg(mensagem ? mensagem : PQerrorMessage(conn_.get()));
+        if (PQstatus(conn_.get()) == CONNECTION_BAD) conn_.reset();
+        throw EDatabaseError(Limpar(contexto + motivo));
+    }
+
+    // The server did not answer in time: closing the socket is the only thing that ends the wait.
+    [[noreturn]] void Desistir(const std::string& contexto) {
+        conn_.reset();
+        throw EDatabaseError(Limpar(contexto + MotivoTempo(perif::espera::kConsultaBanco)));
+    }
+
+    std::unique_ptr<PGconn, TFecharPg> conn_;
+    std::vector<std::string> segredos_;
+};
 
 class TArmazemPostgres final : public TArmazemTabela {
 public:
-    // Holds the connection's name only: the connection belongs to the database.
-    TArmazemPostgres(QString conexao, std::string nome, std::vector<TColunaArmazenada> colunas)
-        : conexao_(std::move(conexao)), nome_(std::move(nome)), colunas_(std::move(colunas)) {}
+    // The connection is the database's: after it has been given up, a read fails until the table is
+    // opened again (on the database's new connection).
+    TArmazemPostgres(std::shared_ptr<TConexaoPg> conexao, std::string nome, std::string armazenado,
+                     std::vector<TColunaArmazenada> colunas)
+        : conexao_(std::move(conexao)), nome_(std::move(nome)), armazenado_(std::move(armazenado)), colunas_(std::move(colunas)) {}
 
-    QSqlDatabase Conexao() const override { return QSqlDatabase::database(conexao_, false); }
-    const std::string& NomeArmazenado() const override { return nome_; }
+    const std::string& NomeArmazenado() const override { return armazenado_; }
     const std::vector<TColunaArmazenada>& Colunas() const override { return colunas_; }
+    QString Parametro() const override { return QStringLiteral("$1"); }
+
+    std::optional<QSqlRecord> PrimeiraLinha(const QString& sql, const QVariant& parametro) override {
+        const TResultado r = conexao_->Executar(sql, parametro, "Table '" + nome_ + "': ");
+        if (PQntuples(r.get()) == 0) return std::nullopt;
+        return Registro(r.get(), 0);
+    }
 
 private:
-    QString conexao_;
+    std::shared_ptr<TConexaoPg> conexao_;
     std::string nome_;
+    std::string armazenado_;
     std::vector<TColunaArmazenada> colunas_;
 };
 
 class TMotorPostgres final : public TMotorBanco {
 public:
-    explicit TMotorPostgres(const TParametrosRemotos& p) : conexao_(QStringLiteral("QPSQL")), segredos_(p.Segredos) {
-        segredos_.push_back(p.Senha);
+    explicit TMotorPostgres(const TParametrosRemotos& p) {
+        std::vector<std::string> segredos = p.Segredos;
+        segredos.push_back(p.Senha);
         std::string servidor;
         std::string endereco = p.Endereco;
         if (!p.Host.empty()) {
@@ -84,45 +319,32 @@ public:
                 throw EDatabaseError("Invalid remote address '" + p.Endereco + "'");
             servidor = p.Endereco;
         }
-        QSqlDatabase db = conexao_.Banco();
-        db.setHostName(QString::fromStdString(servidor));
-        db.setPort(p.Porta);
-        db.setUserName(QString::fromStdString(p.Usuario));
-        db.setPassword(QString::fromStdString(p.Senha));
-        db.setDatabaseName(QString::fromStdString(p.Banco));
-        db.setConnectOptions(OpcoesDeConexao(endereco));
-        if (!db.open()) {
-            throw EDatabaseError(Limpar("Cannot connect to database '" + p.Banco + "' on the server " + servidor + ":" +
-                                        std::to_string(p.Porta) + ": " + db.lastError().text().toStdString()));
-        }
+        conexao_ = std::make_shared<TConexaoPg>(
+            TConexaoPg::TDestino{servidor, endereco, p.Porta, p.Usuario, p.Senha, p.Banco}, std::move(segredos));
     }
 
     std::unique_ptr<TArmazemTabela> AbrirTabela(const std::string& nome) override {
-        QSqlDatabase db = conexao_.Banco();
-        QSqlQuery q(db);
-        const bool preparada = q.prepare(QStringLiteral(
-            "SELECT table_name, column_name, data_type FROM information_schema.columns "
-            "WHERE table_schema = current_schema() AND lower(table_name) = lower(?) ORDER BY table_name, ordinal_position"));
-        q.addBindValue(QString::fromStdString(nome));
-        if (!preparada || !q.exec())
-            throw EDatabaseError(Limpar("Table '" + nome + "' cannot be opened: " + q.lastError().text().toStdString()));
+        const TResultado r = conexao_->Executar(
+            QStringLiteral("SELECT table_name, column_name, data_type FROM information_schema.columns "
+                           "WHERE table_schema = current_schema() AND lower(table_name) = lower($1) "
+                           "ORDER BY table_name, ordinal_position"),
+            QString::fromStdString(nome), "Table '" + nome + "' cannot be opened: ");
         std::string armazenado;
         std::vector<TColunaArmazenada> colunas;
-        while (q.next()) {
-            const std::string tabela = q.value(0).toString().toStdString();
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            const std::string tabela = PQgetvalue(r.get(), i, 0);
             if (armazenado.empty()) armazenado = tabela;
             if (tabela != armazenado) continue;  // two tables differing only in case: the first one
-            colunas.push_back({q.value(1).toString().toStdString(), q.value(2).toString().toStdString()});
+            colunas.push_back({PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2)});
         }
         if (colunas.empty()) throw EDatabaseError("Table '" + nome + "' does not exist");
-        return std::make_unique<TArmazemPostgres>(conexao_.Nome(), armazenado, std::move(colunas));
+        return std::make_unique<TArmazemPostgres>(conexao_, nome, armazenado, std::move(colunas));
     }
 
-    std::string Limpar(const std::string& mensagem) const override { return OcultarSegredos(mensagem, segredos_); }
+    bool Utilizavel() override { return conexao_->Viva(); }
 
 private:
-    TConexaoSql conexao_;
-    std::vector<std::string> segredos_;
+    std::shared_ptr<TConexaoPg> conexao_;
 };
 
 }  // namespace

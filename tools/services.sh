@@ -151,16 +151,31 @@ start_postgres() {
   export STATION_TEST_PGPASSWORD=$pw
 }
 
-stop_postgres() {
+# pg_ctl of the newest PostgreSQL installed, as the user postgres when run as root.
+_postgres_ctl() {
   local bindir
   bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
+  [ -n "$bindir" ] || return 1
+  local run_as=()
+  [ "$(id -u)" -eq 0 ] && run_as=(runuser -u postgres --)
+  "${run_as[@]}" "$bindir/pg_ctl" "$@"
+}
+
+stop_postgres() {
   local d=$SERVICES_DIR/postgres
-  if [ -n "$bindir" ] && [ -f "$d/data/postmaster.pid" ]; then
-    local run_as=()
-    [ "$(id -u)" -eq 0 ] && run_as=(runuser -u postgres --)
-    "${run_as[@]}" "$bindir/pg_ctl" -D "$d/data" -m fast -w stop >/dev/null 2>&1 || true
+  if [ -f "$d/data/postmaster.pid" ]; then
+    _postgres_ctl -D "$d/data" -m fast -w stop >/dev/null 2>&1 || true
   fi
   _services_kill postgres
+}
+
+# Starts the private PostgreSQL again after stop_postgres, on the port and with the options it had
+# (for tests that stop and restart a server of their own).
+restart_postgres() {
+  local d=$SERVICES_DIR/postgres
+  # pg_ctl restart on a stopped server starts it with the options of its last start.
+  _postgres_ctl -D "$d/data" -l "$d/log" -w restart >/dev/null 2>&1 || { cat "$d/log" >&2; return 1; }
+  head -n1 "$d/data/postmaster.pid" >"$SERVICES_DIR/postgres.pid"
 }
 
 services_start() {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/WaitLimits.h"
@@ -99,19 +100,51 @@ TEST_F(BancoLocal, StoredFieldsMustMatchTheDeclaration) {
     }
 }
 
+// A table file that cannot be read as a database is named in the message, whatever stands in its
+// place; a missing file, or a database without the table, is a table that does not exist.
 TEST_F(BancoLocal, MissingOrDamagedTableFileFailsToOpen) {
-    EXPECT_EQ(ErroAoAbrir(), "Table 'teste' does not exist");
-    EXPECT_FALSE(std::filesystem::exists(pasta / "teste.db")) << "a search for a table must not create it";
-
-    testsupport::WriteFile(pasta / "teste.db", "this is not a database file, only some text in its place");
-    EXPECT_NE(ErroAoAbrir().find("Table 'teste' cannot be opened"), std::string::npos);
-    EXPECT_FALSE(tabela.Active());
-
+    CriarArquivo(pasta.Path(), kColunasCertas, {"INSERT INTO teste (codigo, nome) VALUES (1, 'um')"});
+    const std::string inteiro = testsupport::ReadFile(pasta / "teste.db");
+    ASSERT_GE(inteiro.size(), 8192u);  // pages of 4096 bytes: the schema, then the table's rows
     std::filesystem::remove(pasta / "teste.db");
-    CriarArquivo(pasta.Path(), kColunasCertas);
-    TTabela outra{"outra", banco, kCampos};
-    std::filesystem::copy_file(pasta / "teste.db", pasta / "outra.db");  // a file without its table
-    EXPECT_THROW(outra.Open(), EDatabaseError);
+    const std::string naoEBanco = "Table 'teste' cannot be read from " + (pasta / "teste.db").string() + ": it is not a database";
+    struct Caso {
+        const char* nome;
+        std::function<void(const std::filesystem::path&)> colocar;
+        std::string erro;
+    } casos[] = {
+        {"no file", [](const auto&) {}, "Table 'teste' does not exist"},
+        {"text", [](const auto& f) { testsupport::WriteFile(f, "this is not a database file, only some text in its place"); },
+         naoEBanco},
+        {"cut in its header", [&](const auto& f) { testsupport::WriteFile(f, inteiro.substr(0, 60)); }, naoEBanco},
+        {"cut after its first page", [&](const auto& f) { testsupport::WriteFile(f, inteiro.substr(0, inteiro.size() / 2)); },
+         naoEBanco},
+        {"its rows overwritten",
+         [&](const auto& f) { testsupport::WriteFile(f, inteiro.substr(0, 4096) + std::string(4096, 'x') + inteiro.substr(8192)); },
+         naoEBanco},
+        {"empty", [](const auto& f) { testsupport::WriteFile(f, ""); }, naoEBanco},
+        {"a folder", [](const auto& f) { std::filesystem::create_directory(f); }, naoEBanco},
+        {"a database without the table",
+         [&](const auto& f) {
+             TConexaoSql c(QStringLiteral("QSQLITE"));
+             QSqlDatabase db = c.Banco();
+             db.setDatabaseName(QString::fromStdString(f.string()));
+             ASSERT_TRUE(db.open());
+             ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE outra (codigo INTEGER)")));
+         },
+         "Table 'teste' does not exist"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::filesystem::remove_all(pasta / "teste.db");
+        c.colocar(pasta / "teste.db");
+        EXPECT_EQ(ErroAoAbrir(), c.erro);
+        EXPECT_FALSE(tabela.Active());
+    }
+    // A search for a table never creates its file.
+    std::filesystem::remove_all(pasta / "teste.db");
+    ErroAoAbrir();
+    EXPECT_FALSE(std::filesystem::exists(pasta / "teste.db"));
 }
 
 TEST_F(BancoLocal, MissingFolderFailsTheDatabase) {

@@ -1,12 +1,18 @@
-// The remote data session against a real PostgreSQL (STATION_TEST_PG*; skipped when unset). Each
-// test gets a database and a login role of its own, made with the superuser and dropped afterwards.
+// The remote data session against a real PostgreSQL: the shared test server (STATION_TEST_PG*) for
+// most tests, and a server of the test's own for the tests that stop, freeze or restart it. Each test
+// gets a database and a login role of its own, made with the superuser and dropped afterwards.
 #include <gtest/gtest.h>
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,7 +25,10 @@
 #include "station/FrmPesagem.h"
 #include "station/Tabelas.h"
 #include "station/tests/Apoio.h"
+#include "station/tests/Avisos.h"
+#include "station/tests/EstacaoNaTela.h"
 #include "station/tests/EstacaoTeste.h"
+#include "station/tests/PostgresPrivado.h"
 
 using namespace station;
 using namespace std::chrono_literals;
@@ -27,13 +36,28 @@ using namespace std::chrono_literals;
 namespace {
 
 const char* const kAlerta = "Conexão com o Banco de dados não configurada!";
+const char* const kNaoEncontrada = "Impressora não encontrada";  // the end of every receipt here: no print queue
+
+// A server the tests reach, and its superuser.
+struct TServidorTeste {
+    std::string Host;
+    std::string Porta;
+    std::string Usuario;
+    std::string Senha;
+};
 
 class Remoto : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_SERVICE("STATION_TEST_PGHOST");
-        // The private server listens on a free port, not on the station's usual one.
-        ::setenv("STATION_REMOTE_DB_PORT", testsupport::Env("STATION_TEST_PGPORT").c_str(), 1);
+        Preparar({testsupport::Env("STATION_TEST_PGHOST"), testsupport::Env("STATION_TEST_PGPORT"),
+                  testsupport::Env("STATION_TEST_PGUSER"), testsupport::Env("STATION_TEST_PGPASSWORD")});
+    }
+
+    void Preparar(TServidorTeste s) {
+        servidorTeste = std::move(s);
+        // The test server listens on a free port, not on the station's usual one.
+        ::setenv("STATION_REMOTE_DB_PORT", servidorTeste.Porta.c_str(), 1);
         stationtest::App();
         static std::atomic<int> contador{0};
         const std::string sufixo = std::to_string(::getpid()) + "_" + std::to_string(++contador);
@@ -60,10 +84,10 @@ protected:
         ASSERT_TRUE(q.exec(QString::fromStdString(sql))) << sql << ": " << q.lastError().text().toStdString();
     }
 
-    static void Abrir(TConexaoSql& c, const std::string& banco, const std::string& usuario, const std::string& pw) {
+    void Abrir(TConexaoSql& c, const std::string& banco, const std::string& usuario, const std::string& pw) const {
         QSqlDatabase db = c.Banco();
-        db.setHostName(QString::fromStdString(testsupport::Env("STATION_TEST_PGHOST")));
-        db.setPort(std::stoi(testsupport::Env("STATION_TEST_PGPORT")));
+        db.setHostName(QString::fromStdString(servidorTeste.Host));
+        db.setPort(std::stoi(servidorTeste.Porta));
         db.setDatabaseName(QString::fromStdString(banco));
         db.setUserName(QString::fromStdString(usuario));
         db.setPassword(QString::fromStdString(pw));
@@ -73,7 +97,7 @@ protected:
     template <typename F>
     void Super(F f) {
         TConexaoSql c(QStringLiteral("QPSQL"));
-        Abrir(c, "postgres", testsupport::Env("STATION_TEST_PGUSER"), testsupport::Env("STATION_TEST_PGPASSWORD"));
+        Abrir(c, "postgres", servidorTeste.Usuario, servidorTeste.Senha);
         QSqlQuery q(c.Banco());
         f(q);
     }
@@ -97,6 +121,22 @@ protected:
         return o;
     }
 
+    // The weighing station's options on this test's database: the scale simulator, its weighing timer
+    // every 50 ms, no print queue.
+    TOpcoesDemo OpcoesEstacao(const stationtest::BalancaSimulada& balanca, const std::string& banco = "") {
+        TOpcoesDemo o = stationtest::Opcoes(balanca.Porta());
+        const TOpcoesDemo remoto = Opcoes("127.0.0.1", senha);
+        o.Dados = remoto.Dados;
+        o.Remoto = true;
+        o.HostServer = remoto.HostServer;
+        o.Usuario = remoto.Usuario;
+        o.Senha = remoto.Senha;
+        o.Banco = banco.empty() ? nome : banco;
+        o.Intervalo = 50;
+        return o;
+    }
+
+    TServidorTeste servidorTeste;
     stationtest::DiretorioTrabalho trabalho;
     std::string nome;
     std::string senha;
@@ -172,6 +212,41 @@ TEST_F(Remoto, RefusedLoginShowsTheAlertOnceAndHidesThePassword) {
     EXPECT_EQ(vigia.Vistas()[1].Texto.find("Wr0ng"), std::string::npos) << vigia.Vistas()[1].Texto;
 }
 
+// The server's values read as the local files' do, for every declared type and the values that the
+// demonstration rows lack: fractions of a second, a time with its zone, infinity, padded text, nulls.
+TEST_F(Remoto, EveryTypeReadsLikeTheLocalFiles) {
+    ComoDono([](const QSqlDatabase& db) {
+        QSqlQuery q(db);
+        Exec(q, "CREATE TABLE teste (codigo serial, nome varchar(20), fixo char(5), qtde bigint, ativo boolean, "
+                "preco double precision, taxa real, obs text, dia date, quando timestamp, marca timestamptz)");
+        Exec(q, "INSERT INTO teste VALUES (3, 'Queijo São Jorge', 'AB', 42, true, 'Infinity', 29.9, E'uma\\nduas', "
+                "'2024-03-07', '2024-03-07 14:05:09.75', '2024-03-07 14:05:09-03')");
+        Exec(q, "INSERT INTO teste (codigo) VALUES (4)");
+    });
+    const TDefCampo campos[] = {
+        {"codigo", tcAutoInc},   {"nome", tcString, 20}, {"fixo", tcFixedChar, 5}, {"qtde", tcInteger},
+        {"ativo", tcBoolean},    {"preco", tcFloat},     {"taxa", tcFloat},        {"obs", tcMemo},
+        {"dia", tcDate},         {"quando", tcDateTime}, {"marca", tcDateTime},
+    };
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    Tdm d;
+    d.DataModuleCreate();
+    TTabela tabela{"teste", d.dbdados, campos};
+    tabela.Open();
+    const std::pair<const char*, const char*> textos[] = {
+        {"codigo", "3"},  {"nome", "Queijo São Jorge"}, {"fixo", "AB"},          {"qtde", "42"},
+        {"ativo", "True"}, {"taxa", "29,9"},            {"obs", "uma\nduas"},    {"dia", "07/03/2024"},
+        {"quando", "07/03/2024 14:05:09"},               {"marca", "07/03/2024 17:05:09"},  // in UTC
+    };
+    for (const auto& [campo, texto] : textos) EXPECT_EQ(tabela.Campo(campo).Texto(), texto) << campo;
+    EXPECT_EQ(tabela.Campo("preco").Real(), std::numeric_limits<double>::infinity());
+
+    ASSERT_TRUE(tabela.Locate("codigo", "4"));
+    for (const TDefCampo& c : std::span(campos).subspan(1)) EXPECT_TRUE(tabela.Campo(c.Nome).IsNull()) << c.Nome;
+    EXPECT_TRUE(tabela.Locate("nome", "Queijo São Jorge"));
+    EXPECT_EQ(tabela.Campo("codigo").Texto(), "3");
+}
+
 TEST_F(Remoto, ServerTablesAreCheckedLikeLocalOnes) {
     struct Caso {
         const char* sql;
@@ -244,16 +319,7 @@ TEST_F(Remoto, AStatementThatCannotRunIsCancelledWithinTheLimit) {
 TEST_F(Remoto, ADatabaseMadeAfterStartUpSellsAtTheNextWeighing) {
     stationtest::BalancaSimulada balanca;
     const std::string tarde = nome + "_tarde";
-    TOpcoesDemo o = stationtest::Opcoes(balanca.Porta());
-    const TOpcoesDemo remoto = Opcoes("127.0.0.1", senha);
-    o.Dados = remoto.Dados;
-    o.Remoto = true;
-    o.HostServer = remoto.HostServer;
-    o.Usuario = remoto.Usuario;
-    o.Senha = remoto.Senha;
-    o.Banco = tarde;
-    o.Intervalo = 50;
-    CriarDiretorioTrabalho(trabalho.Path(), o);
+    CriarDiretorioTrabalho(trabalho.Path(), OpcoesEstacao(balanca, tarde));
 
     stationtest::VigiaModais vigia;
     TObjetosAplicacao objetos;
@@ -277,6 +343,116 @@ TEST_F(Remoto, ADatabaseMadeAfterStartUpSellsAtTheNextWeighing) {
     EXPECT_NE(cupom.find("Valor Total: R$16 "), std::string::npos) << "0.535 kg at 29.90";
     EXPECT_NE(cupom.find("2000123016009"), std::string::npos);
     tela.close();
+}
+
+// The tests that stop, freeze or restart the server do it to a server of their own, with the whole
+// station on it: the scale simulator under the weighing screen, its timers running.
+class ServidorProprio : public Remoto {
+protected:
+    void SetUp() override {
+        if (!privado.Pronto()) {
+            if (testsupport::ServicesMayBeMissing()) GTEST_SKIP() << privado.Erro();
+            FAIL() << "the test's own PostgreSQL did not start: " << privado.Erro();
+        }
+        Preparar({"127.0.0.1", privado.Porta(), privado.Usuario(), privado.Senha()});
+    }
+    void TearDown() override {}  // the server goes with everything on it
+
+    // The whole station on this test's database, its screen shown.
+    void IniciarEstacao() {
+        CriarDiretorioTrabalho(trabalho.Path(), OpcoesEstacao(balanca));
+        estacao.emplace(balanca);
+        ASSERT_TRUE(estacao->Vigia().Vistas().empty());
+        ASSERT_TRUE(estacao->Mostrar());
+    }
+
+    stationtest::PostgresPrivado privado;
+    stationtest::BalancaSimulada balanca;
+    std::optional<stationtest::EstacaoNaTela> estacao;
+};
+
+// The longest time the window's thread did not turn to its events while this lives.
+class PausaDaJanela {
+public:
+    PausaDaJanela() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const auto agora = std::chrono::steady_clock::now();
+            maior_ = std::max(maior_, agora - ultima_);
+            ultima_ = agora;
+        });
+        timer_.start(10);
+    }
+    std::chrono::steady_clock::duration Maior() const {
+        return std::max(maior_, std::chrono::steady_clock::now() - ultima_);
+    }
+
+private:
+    QTimer timer_;
+    std::chrono::steady_clock::time_point ultima_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration maior_{};
+};
+
+// A server that is alive but does not answer holds the window no longer than the statement's limit:
+// the sale fails with the reason, shown once and logged alike, and the connection is given up. The
+// next weighing's new connection fails within the connection's limit. Once the server goes on, the
+// station sells again by itself.
+TEST_F(ServidorProprio, AServerThatDoesNotAnswerFailsTheSaleWithinTheLimits) {
+    using perif::espera::kConexaoBanco;
+    using perif::espera::kConsultaBanco;
+    const auto folga = 3s;  // for a loaded machine
+    IniciarEstacao();
+    ASSERT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
+    ASSERT_TRUE(estacao->Levantar());
+    {
+        // Long enough for both failures; the server goes on by then even where nothing gives up.
+        const stationtest::PostgresPrivado::Congelamento parado(privado, kConsultaBanco + kConexaoBanco + 20s);
+        struct Caso {
+            const char* etapa;
+            std::string inicio;
+            std::chrono::milliseconds limite;
+        } casos[] = {
+            {"the statement", "Table 'produtos' cannot be opened: timeout expired", kConsultaBanco},
+            {"a new connection", "Cannot connect to database '" + nome + "' on the server 127.0.0.1:" + privado.Porta() +
+                                     ": timeout expired", kConexaoBanco},
+        };
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.etapa);
+            const stationtest::RegistroAvisos log;
+            const PausaDaJanela pausa;
+            const std::string caixa = estacao->Pesar(0.7);
+            EXPECT_LT(pausa.Maior(), c.limite + folga);
+            EXPECT_TRUE(caixa.starts_with(c.inicio)) << caixa;
+            EXPECT_EQ(caixa.find(senha), std::string::npos) << caixa;
+            stationtest::EsperarNoLog(log, caixa);
+            ASSERT_TRUE(estacao->Levantar());
+        }
+    }
+    EXPECT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
+    EXPECT_NE(testsupport::ReadFile(trabalho / "cupom.txt").find("Valor Total: R$16 "), std::string::npos);
+}
+
+// A restart of the server between two weighings breaks the station's connection: the next table open
+// finds it broken and connects again, and the sale goes through. While the server is down, a sale
+// fails with the reason; the first weighing after the server is back sells.
+TEST_F(ServidorProprio, AfterTheServerRestartsTheStationSellsAgainByItself) {
+    IniciarEstacao();
+    ASSERT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
+    ASSERT_TRUE(estacao->Levantar());
+    privado.Parar();
+    ASSERT_TRUE(privado.Reiniciar());
+    EXPECT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold after the restart";
+    ASSERT_TRUE(estacao->Levantar());
+
+    privado.Parar();
+    const stationtest::RegistroAvisos log;
+    const std::string caixa = estacao->Pesar(0.535);
+    const std::string inicio = "Cannot connect to database '" + nome + "' on the server 127.0.0.1:" + privado.Porta() + ": ";
+    EXPECT_TRUE(caixa.starts_with(inicio)) << caixa;
+    EXPECT_GT(caixa.size(), inicio.size()) << "with the reason";
+    stationtest::EsperarNoLog(log, caixa);
+    ASSERT_TRUE(estacao->Levantar());
+    ASSERT_TRUE(privado.Reiniciar());
+    EXPECT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold once the server is back";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "station/Banco.h"
 #include "station/Venda.h"
+#include "station/tests/EstacaoNaTela.h"
 #include "station/tests/EstacaoTeste.h"
 
 namespace {
@@ -118,6 +119,27 @@ TEST(SaleOnTables, RefusedSalesPrintNothing) {
         EXPECT_EQ(v.estacao.Cupom(), "");
         EXPECT_TRUE(v.vigia.Vistas().empty());
     }
+}
+
+// A catalogue file that is no database fails the sale with a message that names the file, and the
+// box shows the text that the log gets.
+TEST(SaleOnTables, ACatalogueThatIsNoDatabaseIsNamedInTheBoxAndTheLog) {
+    stationtest::App();
+    stationtest::BalancaSimulada balanca;
+    stationtest::DiretorioTrabalho trabalho;
+    station::TOpcoesDemo o = stationtest::Opcoes(balanca.Porta());
+    o.Dados = trabalho / "dados";
+    o.Intervalo = 50;
+    station::CriarDiretorioTrabalho(trabalho.Path(), o);
+    stationtest::EstacaoNaTela estacao(balanca);
+    ASSERT_TRUE(estacao.Mostrar());
+
+    const auto produtos = trabalho / "dados" / "produtos.db";
+    testsupport::WriteFile(produtos, "not a database, a note left in its place");
+    const stationtest::RegistroAvisos log;
+    const std::string caixa = estacao.Pesar(0.7);
+    EXPECT_EQ(caixa, "Table 'produtos' cannot be read from " + produtos.string() + ": it is not a database");
+    stationtest::EsperarNoLog(log, caixa);
 }
 
 TEST(SaleOnTables, AnInvalidValueIsNamedInTheRefusal) {
