@@ -15,7 +15,7 @@ using std::chrono::milliseconds;
 inline constexpr milliseconds kConexaoImpressao{3000};  // connecting to the scheduler
 inline constexpr milliseconds kRespostaImpressao{5000};  // each exchange with it: queue look-up, job, document
 
-// Resolving a host name (the database server's, the suite server's) to an address.
+// Resolving a host name (the database server's, the suite server's, a TCP port's) to its addresses.
 inline constexpr milliseconds kResolucaoNome{3000};
 
 // Remote database (PostgreSQL).
