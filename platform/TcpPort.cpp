@@ -1,5 +1,6 @@
-// TCP ports, named "TCP:host:port" (an IPv6 address goes in brackets: "TCP:[::1]:9100"). The
-// connection is made with the device's time-out; afterwards it reads and writes like a serial line.
+// TCP ports, named "TCP:host:port" (an IPv6 address goes in brackets: "TCP:[::1]:9100"). The host
+// name is looked up within the name look-up's limit and the connection made with the device's
+// time-out; afterwards it reads and writes like a serial line.
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -11,8 +12,10 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 
 #include "platform/FdPort.h"
+#include "platform/ResolucaoNome.h"
 
 namespace perif::portas {
 namespace {
@@ -28,6 +31,7 @@ protected:
 struct Endereco {
     std::string host;
     std::string servico;
+    uint16_t porta = 0;
 };
 
 Endereco SepararEndereco(const std::string& nome) {
@@ -44,17 +48,22 @@ Endereco SepararEndereco(const std::string& nome) {
     if (e.host.empty() || ec != std::errc{} || fim != e.servico.data() + e.servico.size() || numero < 1 ||
         numero > 65535)
         throw EPerifDevice(TPerifDeviceErro::Configuracao, "Porta TCP inválida: " + nome + " (use TCP:endereço:porta)");
+    e.porta = static_cast<uint16_t>(numero);
     return e;
 }
 
 // One attempt on one address; the socket when connected, -1 with `erro` set otherwise.
-int Conectar(const addrinfo& a, std::chrono::steady_clock::time_point limite, int& erro) {
-    int fd = ::socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol);
+int Conectar(TEnderecoRede a, uint16_t porta, std::chrono::steady_clock::time_point limite, int& erro) {
+    if (a.Familia() == AF_INET6)
+        reinterpret_cast<sockaddr_in6&>(a.Endereco).sin6_port = htons(porta);
+    else
+        reinterpret_cast<sockaddr_in&>(a.Endereco).sin_port = htons(porta);
+    int fd = ::socket(a.Familia(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         erro = errno;
         return -1;
     }
-    if (::connect(fd, a.ai_addr, a.ai_addrlen) == 0) return fd;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a.Endereco), a.Tamanho) == 0) return fd;
     erro = errno;
     while (erro == EINPROGRESS || erro == EINTR) {
         auto resto = std::chrono::ceil<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
@@ -77,20 +86,15 @@ int Conectar(const addrinfo& a, std::chrono::steady_clock::time_point limite, in
 
 std::unique_ptr<DevicePort> AbrirTCP(const std::string& nome, int timeoutMs) {
     Endereco e = SepararEndereco(nome);
-    addrinfo dica{};
-    dica.ai_family = AF_UNSPEC;
-    dica.ai_socktype = SOCK_STREAM;
-    addrinfo* lista = nullptr;
-    int r = ::getaddrinfo(e.host.c_str(), e.servico.c_str(), &dica, &lista);
-    if (r != 0)
+    const TResolucaoNome r = ResolverNome(e.host);
+    if (r.Erro != 0)
         throw EPerifDevice(TPerifDeviceErro::Abertura,
-                           "Endereço não encontrado: " + e.host + " (" + ::gai_strerror(r) + ")");
-    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> guarda(lista, &::freeaddrinfo);
+                           "Endereço não encontrado: " + e.host + " (" + ::gai_strerror(r.Erro) + ")");
 
     auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int erro = ECONNREFUSED;
-    for (const addrinfo* a = lista; a != nullptr; a = a->ai_next) {
-        int fd = Conectar(*a, limite, erro);
+    for (const TEnderecoRede& a : r.Enderecos) {
+        int fd = Conectar(a, e.porta, limite, erro);
         if (fd < 0) continue;
         int um = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);  // printers answer short queries

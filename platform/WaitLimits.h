@@ -19,7 +19,7 @@ inline constexpr milliseconds kTrabalhoImpressao{5000};
 inline constexpr milliseconds kCancelamentoImpressao{2000};
 inline constexpr milliseconds kReciboImpressao = kTrabalhoImpressao + kCancelamentoImpressao;
 
-// Resolving a host name (the database server's, the suite server's) to an address.
+// Resolving a host name (the database server's, the suite server's, a TCP port's) to its addresses.
 inline constexpr milliseconds kResolucaoNome{3000};
 
 // Remote database (PostgreSQL). Past the first two the station gives the connection up and makes a

@@ -23,8 +23,9 @@ constexpr std::array<const char*, 12> kMeses = {
 };
 
 // The wait for a cheque ends, as if cancelled, when the printer's status cannot be read this many
-// rounds in a row, or when the whole wait has lasted this long (the printer itself stops waiting
-// after at most 25.5 seconds, the longest wait its load command can carry).
+// rounds in a row, when the printer no longer says that it waits for a cheque, or when the whole
+// wait has lasted this long (the printer itself stops waiting after at most 25.5 seconds, the
+// longest wait its load command can carry).
 constexpr int kRodadasSemStatusCheque = 3;
 constexpr Millis kEsperaMaximaCheque{60'000};
 
@@ -143,9 +144,12 @@ bool TPerifPosPrinter::AguardarCheque(TPerifPosOperacaoCheque Operacao) {
             status.Limpar();
             AtivarPorta();
             FPosPrinterClass->LerStatus(status);
+            if (status.Contem(stTOF)) break;  // a cheque that came in the last round counts
             // A printer that stopped answering never reports the cheque: nobody would end the wait.
             rodadasSemStatus = status.Contem(stErroLeitura) ? rodadasSemStatus + 1 : 0;
-            if (rodadasSemStatus >= kRodadasSemStatusCheque || limite.Passou()) {
+            // One that answers and no longer waits for a cheque (its own wait ran out) takes none.
+            const bool parouDeEsperar = !status.Contem(stErroLeitura) && !status.Contem(stAguardandoSlip);
+            if (rodadasSemStatus >= kRodadasSemStatusCheque || parouDeEsperar || limite.Passou()) {
                 desistiu = true;
                 break;
             }

@@ -52,14 +52,19 @@ std::string OcultarSenhasDeConexao(std::string_view texto) {
     return r;
 }
 
-// Every occurrence of `segredo` that stands whole, neither begun nor continued by a word.
+// Every occurrence of `segredo` that stands whole, neither begun nor continued by a word. Only an
+// edge that is itself part of a word needs a break beside it: "@dm1n" stands whole in "x@dm1n".
 std::string OcultarValor(const std::string& texto, const std::string& segredo) {
+    const bool inicioDePalavra = DePalavra(segredo.front());
+    const bool fimDePalavra = DePalavra(segredo.back());
     std::string r;
     size_t desde = 0;
     for (size_t p = texto.find(segredo); p != std::string::npos; p = texto.find(segredo, p + 1)) {
         if (p < desde) continue;
         const size_t fim = p + segredo.size();
-        if ((p > 0 && DePalavra(texto[p - 1])) || (fim < texto.size() && DePalavra(texto[fim]))) continue;
+        if ((inicioDePalavra && p > 0 && DePalavra(texto[p - 1])) ||
+            (fimDePalavra && fim < texto.size() && DePalavra(texto[fim])))
+            continue;
         r.append(texto, desde, p - desde);
         r += kOculto;
         desde = fim;

@@ -3,7 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,15 +13,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <future>
-#include <memory>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/Bytes.h"
 #include "platform/CodePage.h"
-#include "platform/WaitLimits.h"
+#include "platform/ResolucaoNome.h"
 
 namespace station {
 
@@ -267,25 +264,6 @@ std::string NomeComputador() {
     return std::string(nome).substr(0, 15);
 }
 
-namespace {
-
-// The lookup itself, which may wait as long as the system's resolver does.
-std::string PrimeiroIPv4(const std::string& nome) {
-    addrinfo dicas{};
-    dicas.ai_family = AF_INET;
-    dicas.ai_socktype = SOCK_STREAM;  // one entry per address
-    addrinfo* lista = nullptr;
-    if (::getaddrinfo(nome.c_str(), nullptr, &dicas, &lista) != 0 || !lista) return {};
-    const std::unique_ptr<addrinfo, void (*)(addrinfo*)> liberar(lista, ::freeaddrinfo);
-
-    const auto* ip = reinterpret_cast<const sockaddr_in*>(lista->ai_addr);
-    char texto[INET_ADDRSTRLEN] = {};
-    if (!::inet_ntop(AF_INET, &ip->sin_addr, texto, sizeof texto)) return {};
-    return texto;
-}
-
-}  // namespace
-
 std::string ResolverIPHost(std::string_view host) {
     std::string nome(host);
     if (nome.empty()) {
@@ -293,19 +271,13 @@ std::string ResolverIPHost(std::string_view host) {
         if (::gethostname(local, sizeof local - 1) != 0) return {};
         nome = local;
     }
-    if (nome.find('\0') != std::string::npos) return {};
-
-    // The resolver cannot be interrupted, so it runs on a thread of its own that owns what it uses;
-    // past the limit the name counts as not resolved and the thread ends whenever the resolver does.
-    auto resultado = std::make_shared<std::promise<std::string>>();
-    std::future<std::string> futuro = resultado->get_future();
-    try {
-        std::thread([resultado, nome] { resultado->set_value(PrimeiroIPv4(nome)); }).detach();
-    } catch (const std::system_error&) {
-        return {};
+    for (const perif::TEnderecoRede& e : perif::ResolverNome(nome).Enderecos) {
+        if (e.Familia() != AF_INET) continue;
+        char texto[INET_ADDRSTRLEN] = {};
+        const auto& ip = reinterpret_cast<const sockaddr_in&>(e.Endereco);
+        return ::inet_ntop(AF_INET, &ip.sin_addr, texto, sizeof texto) ? texto : std::string();
     }
-    if (futuro.wait_for(perif::espera::kResolucaoNome) != std::future_status::ready) return {};
-    return futuro.get();
+    return {};
 }
 
 int PortaDoAmbiente(const char* variavel, int padrao) {

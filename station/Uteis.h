@@ -70,7 +70,7 @@ std::string LerArquivoTexto(const std::string& caminho);
 std::string NomeComputador();
 
 // The first IPv4 address of `host` in dotted form ("" for the local host name); "" on failure, and
-// when the lookup takes longer than perif::espera::kResolucaoNome.
+// when the lookup is given up at its limit (platform/ResolucaoNome.h).
 std::string ResolverIPHost(std::string_view host);
 
 // The TCP port named by the environment variable `variavel` (1 to 65535), else `padrao`. Lets tests

@@ -1,4 +1,4 @@
-// TCP ports against a listener on loopback.
+// TCP ports against a listener on loopback, and against a name server that never answers.
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
+#include <thread>
 
 #include "platform/PerifDevice.h"
+#include "platform/WaitLimits.h"
+#include "platform/tests/support/TestNameServer.h"
 #include "platform/tests/support/TestSupport.h"
 
 namespace {
@@ -91,6 +95,47 @@ TEST(PerifDeviceTcp, ReplyBeforeClosingIsNotLost) {
     auto e = Raised<EPerifDevice>([&] { d.LeString(2000); });
     ASSERT_TRUE(e) << "read past the end of a closed connection";
     EXPECT_EQ(e->Tipo(), TPerifDeviceErro::ConexaoEncerrada);
+}
+
+// A host name is looked up and its addresses tried in turn ("localhost" may name ::1 first, where
+// nobody listens).
+TEST(PerifDeviceTcp, PortNamedByAHostName) {
+    testsupport::LoopbackListener impressora;
+    TPerifDevice d;
+    d.SetPorta("TCP:localhost:" + std::to_string(impressora.Port()));
+    d.Ativar();
+    d.EnviaString("x");
+    d.Desativar();
+    ASSERT_TRUE(impressora.WaitForBytes(1, milliseconds(2000)));
+    EXPECT_EQ(impressora.Received(), "x");
+}
+
+// With a name server that never answers, a port's host name is given up within the look-up's limit,
+// on the window's thread as on a reading thread that the station joins when it closes.
+TEST(PerifDeviceTcp, AHostNameThatIsNeverAnsweredIsGivenUpWithinTheLimit) {
+    testsupport::InChild(
+        [] {
+            const auto servidor = testsupport::TestNameServer::Start();
+            if (!servidor) return 77;
+            const auto abrir = [](const std::string& host) {
+                TPerifDevice d;
+                d.SetPorta("TCP:" + host + ":9100");
+                const auto e = Raised<EPerifDevice>([&] { d.Ativar(); });
+                return e && e->Tipo() == TPerifDeviceErro::Abertura &&
+                       std::string(e->what()).starts_with("Endereço não encontrado: " + host);
+            };
+            const auto inicio = std::chrono::steady_clock::now();
+            bool naLeitura = false;
+            std::thread leitura([&] { naLeitura = abrir("balanca.exemplo.test"); });
+            const bool naJanela = abrir("impressora.exemplo.test");
+            leitura.join();
+            if (!naJanela || !naLeitura) return 1;
+            const auto decorrido = std::chrono::steady_clock::now() - inicio;
+            if (servidor->AddressQuestions() != 2) return 3;
+            return decorrido < espera::kResolucaoNome + std::chrono::seconds(1) ? 0 : 2;
+        },
+        "no private network and mount namespace here",
+        "1: not the look-up's failure, 2: waited past the limit, 3: not both names asked");
 }
 
 TEST(PerifDeviceTcp, ConnectionRefused) {

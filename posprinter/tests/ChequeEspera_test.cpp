@@ -151,6 +151,35 @@ TEST_F(ChequeWait, WaitForAChequeThatNeverComesHasALimit) {
     EXPECT_TRUE(enviado.ends_with(kEjeta));
 }
 
+// The round that ends the wait at its limit still takes a cheque that came in it.
+TEST_F(ChequeWait, AChequeThatComesInTheLastRoundIsTaken) {
+    Estacao({kAguardando});
+    pp.Ativar();
+    pp.ImprimirTextoCheque(10, 10, "x", true, 5);
+    ASSERT_EQ(eventos.back(), 'X');
+    const long leituras = Contar(kEot5);  // the first read and one a round, up to the limit
+
+    Estacao(std::string(static_cast<size_t>(leituras - 1), kAguardando) + kNoTopo);
+    eventos.clear();
+    enviado.clear();
+    pp.ImprimirTextoCheque(10, 10, "x", true, 5);
+    EXPECT_EQ(Contar(kEot5), 2 * leituras);
+    EXPECT_EQ(eventos.back(), 'C');
+    EXPECT_EQ(enviado.find(kEjeta), std::string::npos);
+    EXPECT_NE(enviado.find(kPagina), std::string::npos);
+}
+
+// A printer whose own wait ran out says it no longer waits: the cheque cannot come, and the wait
+// ends in that round instead of at its limit.
+TEST_F(ChequeWait, WaitEndsWhenThePrinterNoLongerWaits) {
+    Estacao({kAguardando, kAguardando, kParado});
+    pp.Ativar();
+    pp.ImprimirTextoCheque(10, 10, "x", true, 5);
+    EXPECT_EQ(eventos, "I" + Dormindo() + "I" + Dormindo() + "X");
+    EXPECT_EQ(Contar(kEot5), 3);
+    EXPECT_TRUE(enviado.ends_with(kEjeta));
+}
+
 TEST_F(ChequeWait, CancelledWaitEjectsAndPrintsNothing) {
     Estacao({kAguardando});
     aoAvisar = [](perif::TPerifPosOperacaoCheque op, bool& cancelar) {

@@ -351,6 +351,9 @@ TEST(OcultarSegredos, HidesASecretOnlyWhereItStandsAsAValue) {
         {{"x"}, "password authentication failed for user \"x\"", "password authentication failed for user \"****\""},
         {{"ab"}, "tables ab, cab and abc: ab", "tables ****, cab and abc: ****"},
         {{"São"}, "São Paulo, Sãoz", "**** Paulo, Sãoz"},
+        // An edge that is no letter or digit needs no break beside it; one that is, still does.
+        {{"@dm1n"}, "user x@dm1n, key @dm1nz", "user x****, key @dm1nz"},
+        {{"s3cr3t!"}, "was s3cr3t!x, not as3cr3t!", "was ****x, not as3cr3t!"},
         // The echoed connection text: the password's value goes whatever it is.
         {{}, "host='db' password='s3cr\\'et x' dbname='nfce'", "host='db' password=**** dbname='nfce'"},
         {{}, "host=db PASSWORD=abc dbname=nfce", "host=db PASSWORD=**** dbname=nfce"},

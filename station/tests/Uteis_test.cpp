@@ -1,21 +1,13 @@
 #include "station/Uteis.h"
 
 #include <gtest/gtest.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cfenv>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -23,6 +15,7 @@
 
 #include "platform/PerifDevice.h"
 #include "platform/WaitLimits.h"
+#include "platform/tests/support/TestNameServer.h"
 #include "platform/tests/support/TestSupport.h"
 
 using namespace std::string_literals;
@@ -246,29 +239,9 @@ TEST_F(LerArquivo, UnreadableFileRaises) {
     EXPECT_THROW(station::LerArquivoTexto(dir_.Path().string()), std::runtime_error);
 }
 
-// Runs `corpo` in a child process and checks how it ends: 0 passes, 77 says the machine cannot give
-// what the case needs (the test is skipped, saying `semAmbiente`), any other code fails.
-void NoFilho(const std::function<int()>& corpo, const char* semAmbiente, const char* codigos = "") {
-    const pid_t filho = fork();
-    ASSERT_GE(filho, 0);
-    if (filho == 0) {
-        int codigo = 99;
-        try {
-            codigo = corpo();
-        } catch (...) {
-        }
-        _exit(codigo);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(filho, &status, 0), filho);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << semAmbiente;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << codigos;
-}
-
 TEST(NomeComputador, IsTheHostNameCutTo15Characters) {
     // In a private UTS namespace so the machine's own name is left alone.
-    NoFilho(
+    testsupport::InChild(
         [] {
             if (unshare(CLONE_NEWUTS) != 0) return 77;
             const std::string longo = "estacao-pesagem-balcao-01";
@@ -292,7 +265,7 @@ TEST(ResolverIPHost, FirstIPv4AddressOrEmpty) {
 
 // The computer is named "localhost" in a private namespace, so its own address is known beforehand.
 TEST(ResolverIPHost, EmptyNameIsTheLocalHost) {
-    NoFilho(
+    testsupport::InChild(
         [] {
             if (unshare(CLONE_NEWUTS) != 0 || sethostname("localhost", 9) != 0) return 77;
             return station::ResolverIPHost("") == "127.0.0.1" ? 0 : 1;
@@ -300,39 +273,26 @@ TEST(ResolverIPHost, EmptyNameIsTheLocalHost) {
         "no private UTS namespace here");
 }
 
-// A name server that takes the question and never answers, in a private network and mount namespace
-// whose resolver configuration names it: the lookup gives up within its limit instead of waiting as
-// long as the resolver would (30 s here).
+// A name server that takes the question and never answers, in a private network: the lookup gives
+// up within its limit instead of waiting as long as the resolver would (30 s here), and while that
+// lookup still hangs, a new one of the name fails at once instead of starting another.
 TEST(ResolverIPHost, ANameServerThatDoesNotAnswerIsGivenUpWithinTheLimit) {
-    testsupport::TempDir dir;
-    const auto resolv = dir / "resolv.conf";
-    testsupport::WriteFile(resolv, "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n");
-    NoFilho(
-        [&] {
-            if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) return 77;
-            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
-            if (mount(resolv.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) return 77;
-            const int ctl = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-            ifreq lo{};
-            std::strcpy(lo.ifr_name, "lo");
-            lo.ifr_flags = IFF_UP;
-            if (ctl < 0 || ioctl(ctl, SIOCSIFFLAGS, &lo) != 0) return 77;
-            const int mudo = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(53);
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (mudo < 0 || bind(mudo, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return 77;
-
-            const auto inicio = std::chrono::steady_clock::now();
-            const std::string ip = station::ResolverIPHost("balcao.exemplo.test");
-            const auto decorrido = std::chrono::steady_clock::now() - inicio;
-            pollfd p{mudo, POLLIN, 0};
-            if (poll(&p, 1, 0) != 1) return 3;  // the question never reached the silent server
-            if (!ip.empty()) return 1;
-            return decorrido < perif::espera::kResolucaoNome + std::chrono::seconds(2) ? 0 : 2;
+    testsupport::InChild(
+        [] {
+            const auto servidor = testsupport::TestNameServer::Start();
+            if (!servidor) return 77;
+            auto inicio = std::chrono::steady_clock::now();
+            if (!station::ResolverIPHost("balcao.exemplo.test").empty()) return 1;
+            if (std::chrono::steady_clock::now() - inicio > perif::espera::kResolucaoNome + std::chrono::seconds(2))
+                return 2;
+            if (servidor->AddressQuestions() != 1) return 3;  // never asked, or asked again
+            inicio = std::chrono::steady_clock::now();
+            if (!station::ResolverIPHost("balcao.exemplo.test").empty()) return 1;
+            if (std::chrono::steady_clock::now() - inicio > std::chrono::milliseconds(500)) return 4;
+            return servidor->AddressQuestions() == 1 ? 0 : 3;
         },
-        "no private network and mount namespace here", "1: resolved, 2: waited past the limit, 3: never asked");
+        "no private network and mount namespace here",
+        "1: resolved, 2: waited past the limit, 3: not asked once, 4: waited again for the hung lookup");
 }
 
 // A receipt written past the process's file-size limit: the write fails with its error, as on a full
@@ -340,7 +300,7 @@ TEST(ResolverIPHost, ANameServerThatDoesNotAnswerIsGivenUpWithinTheLimit) {
 TEST(IgnorarSinalDeTamanhoDeArquivo, AReceiptPastTheFileSizeLimitFailsWithItsError) {
     testsupport::TempDir dir;
     const std::string cupom = (dir / "cupom.txt").string();
-    NoFilho(
+    testsupport::InChild(
         [&] {
             const rlimit limite{1024, 1024};
             if (setrlimit(RLIMIT_FSIZE, &limite) != 0) return 77;

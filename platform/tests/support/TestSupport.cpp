@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -213,6 +214,24 @@ bool LoopbackListener::WaitForClosedConnections(int count, milliseconds timeout)
         std::this_thread::sleep_for(milliseconds(10));
     }
     return false;
+}
+
+void InChild(const std::function<int()>& body, const char* noEnvironment, const char* codes) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << noEnvironment;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << codes;
 }
 
 std::string Env(const char* name) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -134,6 +135,12 @@ private:
     std::string reply_;
     std::thread thread_;
 };
+
+// Runs `body` in a child process and checks how it ends: 0 passes, 77 says the machine cannot give
+// what the case needs (the test is skipped, saying `noEnvironment`), any other code fails the test,
+// which then shows `codes` (what each code means). For cases that change the process for good:
+// namespaces, limits, the host name.
+void InChild(const std::function<int()>& body, const char* noEnvironment, const char* codes = "");
 
 // The value of an environment variable, "" when unset.
 std::string Env(const char* name);
