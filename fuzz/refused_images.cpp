@@ -1,37 +1,21 @@
 // Text from outside printed as the station prints the suite server's text, with RecusarImagemArquivo
 // on, through every printer model and code page. The first byte picks the model, the second the code
 // page; the rest is one receipt line. The same text printed without the refusal tells whether the
-// refusal kept to its rule (ViolacaoDaRecusa): a breach aborts.
+// refusal kept to its rule (ViolacaoDaRecusa): a breach aborts. Names in the text are read from the
+// current directory, as the station reads them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/tests/support/TestSupport.h"
 #include "posprinter/PerifPosPrinter.h"
 #include "posprinter/tests/RecusaImagem.h"
 
-namespace {
-
-// The file port's folder; the current directory is an empty folder inside it, so that names in the
-// text are no files.
-const testsupport::TempDir& Pasta() {
-    static const testsupport::TempDir pasta;
-    static const bool vazia = [] {
-        std::filesystem::create_directory(pasta / "vazia");
-        std::filesystem::current_path(pasta / "vazia");
-        return true;
-    }();
-    (void)vazia;
-    return pasta;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto arquivo = Pasta() / "cupom.txt";
+    static const testsupport::TempDir pasta;  // the file port's, for the whole run
+    const auto arquivo = pasta / "cupom.txt";
     if (size < 2) return 0;
     // The external model needs a generator of the caller's own.
     const auto modelo = static_cast<perif::TPerifPosPrinterModelo>(data[0] % perif::ppExterno);

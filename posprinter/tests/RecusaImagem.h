@@ -42,19 +42,21 @@ inline Impressao Imprimir(perif::TPerifPosPrinter& pp, const std::filesystem::pa
     return r;
 }
 
-// "" when the same text printed with the refusal (`com`) and without it (`sem`), in a current folder
-// where none of its names is a file, agree with the refusal; else what went wrong. Without a refusal
-// the two print the same. With one, the printing without it stops at that very name, looking for its
-// file; the printing with it never looks for a file.
+// "" when the same text printed with the refusal (`com`) and without it (`sem`) agree with the
+// refusal; else what went wrong. Without a refusal the two print the same. With one, the printing
+// without it stops at that very name, looking for its file, unless the name is a file after all;
+// the printing with it never looks for a file.
 inline std::string ViolacaoDaRecusa(const Impressao& com, const Impressao& sem) {
     if (!sem.recusados.empty()) return "refused with the refusal off";
     if (com.recusados.empty()) return com.saida == sem.saida ? "" : "nothing refused, yet printed otherwise";
     if (com.saida.starts_with("erro: Arquivo: ")) return "looked for a file: " + com.saida;
     const std::string& nome = com.recusados.front();
-    // A name that is a file after all (an absolute one): without the refusal anything may happen.
+    // A name that is a file after all: without the refusal anything may happen.
     if (nome.find('[') == std::string::npos && std::filesystem::exists(nome)) return "";
+    // An error's text ends at a NUL byte, as the name the file system is given does.
+    const std::string ateNul = nome.substr(0, nome.find("[NUL]"));
     const std::string erro = perif::NomearControles(sem.saida);
-    if (!erro.starts_with("erro: ") || erro.find(nome) == std::string::npos)
+    if (!erro.starts_with("erro: ") || erro.find(ateNul) == std::string::npos)
         return "without the refusal, printing did not stop at " + nome + ": " + erro;
     return "";
 }
