@@ -1,7 +1,9 @@
 // One extra-text request to the suite's server with the largest reply the station takes
-// (kMaximoResposta), through LerTextoAdicional as a sale makes it: the post, the decoding, the
-// search for `texto` and the image filter. Counters: the time, and the peak of the heap the station
-// holds for it, in MiB and as a multiple of the reply's size (the goal: a small multiple).
+// (kMaximoResposta), through LerTextoAdicional as a sale makes it (the post, the decoding, the search
+// for `texto`), and the text then printed as the receipt prints it: one line, with the printer's
+// refusal of file images on. Counters: the time, and the peak of the heap the station holds for it,
+// in MiB and as a multiple of the reply's size (the goal: a small multiple); the peak of the request
+// alone beside it.
 // The server is a loopback socket of this program that answers every request with the same reply.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -20,6 +22,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/CodePage.h"
+#include "posprinter/PerifPosPrinter.h"
 #include "station/Aplicacao.h"
 #include "station/CriarTabelas.h"
 #include "station/Dm.h"
@@ -158,19 +162,32 @@ private:
 void Pedir(benchmark::State& state, const std::string& trecho) {
     const Servidor servidor(Resposta(trecho));
     const Estacao estacao(servidor.Porta());
+    perif::TPerifPosPrinter impressora;
+    impressora.SetModelo(perif::ppEscPosEpson);
+    impressora.SetPorta("cupom.txt");
     size_t pico = 0;
+    size_t picoPedido = 0;
     size_t tamanho = 0;
+    size_t impressos = 0;
     for (auto _ : state) {
         const size_t antes = gVivos.load();
         gPico = antes;
-        const std::string texto = station::LerTextoAdicional("/srv/suite", "infos.txt");
-        tamanho = texto.size();
+        const station::TTextoAdicional texto = station::LerTextoAdicional("/srv/suite", "infos.txt");
+        picoPedido = std::max(picoPedido, gPico.load() - antes);
+        impressora.Ativar();
+        impressora.SetRecusarImagemArquivo(texto.doServidor);
+        impressora.ImprimirLinha(perif::Utf8ParaAnsi(texto.texto));
+        impressora.Desativar();
         pico = std::max(pico, gPico.load() - antes);
-        benchmark::DoNotOptimize(texto.data());
+        tamanho = texto.texto.size();
+        impressos = static_cast<size_t>(std::filesystem::file_size("cupom.txt"));
     }
+    const double mib = 1024.0 * 1024.0;
     state.counters["text_bytes"] = static_cast<double>(tamanho);
-    state.counters["peak_heap_MiB"] = static_cast<double>(pico) / (1024.0 * 1024.0);
+    state.counters["printed_bytes"] = static_cast<double>(impressos);
+    state.counters["peak_heap_MiB"] = static_cast<double>(pico) / mib;
     state.counters["peak_per_reply"] = static_cast<double>(pico) / static_cast<double>(station::kMaximoResposta);
+    state.counters["request_peak_MiB"] = static_cast<double>(picoPedido) / mib;
 }
 
 // Receipt text with accented letters and tags.
@@ -179,7 +196,7 @@ void BM_TextoDeRecibo(benchmark::State& state) { Pedir(state, "Promoção da sem
 // Openings of image blocks that never close.
 void BM_BmpSemFechamento(benchmark::State& state) { Pedir(state, "<bmp>"); }
 
-// Blocks that name files, all taken out.
+// Blocks that name files, all refused by the printer.
 void BM_BlocosDeArquivo(benchmark::State& state) { Pedir(state, "<bmp>/etc/logo.bmp</bmp>"); }
 
 BENCHMARK(BM_TextoDeRecibo)->Unit(benchmark::kMillisecond);

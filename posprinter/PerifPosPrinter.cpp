@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -258,7 +259,7 @@ void TPerifPosPrinter::Imprimir(const ByteString& AString, bool PulaLinha, bool 
         bool inicializarAposReset = false;
         if (DecodificarTags) {
             const int resetsAntes = FResetsDecodificados;
-            texto = DecodificarTexto(texto);
+            texto = DecodificarTexto(std::move(texto));
             inicializarAposReset = FResetsDecodificados != resetsAntes;
         }
         // Every copy of a text holding a reset undoes the initialisation again: each one needs it.
@@ -348,10 +349,9 @@ void TPerifPosPrinter::DesativarPorta() {
     FDevice->Desativar();
 }
 
-ByteString TPerifPosPrinter::DecodificarTexto(const ByteString& AString) {
-    ByteString texto = AString;
-    FPosPrinterClass->AntesDecodificar(texto);
-    texto = FTagProcessor.DecodificarTagsFormatacao(texto);
+ByteString TPerifPosPrinter::DecodificarTexto(ByteString AString) {
+    FPosPrinterClass->AntesDecodificar(AString);
+    ByteString texto = FTagProcessor.DecodificarTagsFormatacao(AString);
     FPosPrinterClass->DepoisDecodificar(texto);
     return texto;
 }

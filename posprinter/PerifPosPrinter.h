@@ -83,6 +83,11 @@ public:
     void SetVerificarImpressora(bool v) { FVerificarImpressora = v; }
     const std::string& ArqLOG() const { return FArqLOG; }
     void SetArqLOG(std::string v) { FArqLOG = std::move(v); }
+    // While True, a "<bmp>" block whose content names a file prints nothing and leaves a log entry:
+    // text from outside must not make the printer read a local file. Images given in the text itself
+    // (ASCII art, Base64) print as always.
+    bool RecusarImagemArquivo() const { return FRecusarImagemArquivo; }
+    void SetRecusarImagemArquivo(bool v) { FRecusarImagemArquivo = v; }
 
     TPerifGravarLog OnGravarLog;
     // Takes over sending: receives the bytes as UTF-8 text; setting Tratado keeps them off the port.
@@ -176,7 +181,7 @@ public:
     void EnviarStringDevice(const ByteString& AString);
     void AtivarPorta();
     void DesativarPorta();
-    ByteString DecodificarTexto(const ByteString& AString);
+    ByteString DecodificarTexto(ByteString AString);
     ByteString CodificarPaginaDeCodigo(const ByteString& AString) const;
     static int PaginaCodigoToCodePage(TPerifPosPaginaCodigo APagCodigo);
     ByteString ComandoImagemTag(const ByteString& AConteudo);
@@ -238,6 +243,7 @@ private:
     bool FControlePorta = false;
     bool FVerificarImpressora = false;
     std::string FArqLOG;
+    bool FRecusarImagemArquivo = false;
     bool FAtivo = false;
     TPerifPosFonte FFonteStatus{ftNormal};
     TPerifPosTipoAlinhamento FAlinhamento = alEsquerda;

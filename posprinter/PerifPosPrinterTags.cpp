@@ -476,6 +476,11 @@ ByteString TPerifPosPrinter::ComandoImagemTag(const ByteString& AConteudo) {
         std::istringstream bmp(DecodificarBase64(t));
         return FPosPrinterClass->ComandoImprimirImagemStream(bmp);
     }
+    if (FRecusarImagemArquivo) {
+        // Named control characters: the name must not be able to write log lines of its own.
+        if (LogAtivo()) GravarLog("ImprimirImagemArquivo( " + t + " ) recusado", true, true);
+        return {};
+    }
     return FPosPrinterClass->ComandoImprimirImagemArquivo(t);
 }
 

@@ -42,6 +42,9 @@ std::optional<TagNaCadeia> LocalizarTag(std::string_view texto, size_t de) {
 // The tags found by scanning from the start and again right after each tag found.
 std::vector<TagNaCadeia> CadeiaDeTags(std::string_view texto) {
     std::vector<TagNaCadeia> cadeia;
+    // Each tag takes a ">" of its own: reserved at once, the chain never holds twice its size while
+    // it grows.
+    cadeia.reserve(static_cast<size_t>(std::count(texto.begin(), texto.end(), '>')));
     for (auto t = LocalizarTag(texto, 0); t; t = LocalizarTag(texto, t->Fim)) cadeia.push_back(*t);
     return cadeia;
 }
@@ -112,11 +115,23 @@ ByteString TPerifTagProcessor::DecodificarTagsFormatacao(std::string_view ABinar
     const auto tag = [&minusculo](const TagNaCadeia& t) {
         return std::string_view(minusculo).substr(t.Inicio, t.Fim - t.Inicio);
     };
-    // Positions in `cadeia` of each tag text, in order; made when the first block needs them.
+    // Positions in `cadeia` of each closing tag of a registered block, in order; made when the first
+    // block needs them. Other tags never close a block, so a text of many different tags costs
+    // nothing here.
+    std::vector<std::string> nomes;  // the closing tags, which the keys below view
     std::unordered_map<std::string_view, std::vector<size_t>> ocorrencias;
+    bool indexado = false;
     const auto fechamentoApos = [&](std::string_view fechamento, size_t i) -> std::optional<size_t> {
-        if (ocorrencias.empty()) {
-            for (size_t k = 0; k < cadeia.size(); ++k) ocorrencias[tag(cadeia[k])].push_back(k);
+        if (!indexado) {
+            indexado = true;
+            for (int k = 0; k < FTags.Count(); ++k) {
+                if (FTags[k].EhBloco()) nomes.push_back("</" + FTags[k].Nome().substr(1));
+            }
+            for (const std::string& nome : nomes) ocorrencias.try_emplace(nome);
+            for (size_t k = 0; k < cadeia.size(); ++k) {
+                const auto lista = ocorrencias.find(tag(cadeia[k]));
+                if (lista != ocorrencias.end()) lista->second.push_back(k);
+            }
         }
         const auto achado = ocorrencias.find(fechamento);
         if (achado == ocorrencias.end()) return std::nullopt;

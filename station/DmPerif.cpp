@@ -1,5 +1,6 @@
 #include "station/DmPerif.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +38,35 @@ std::string Inicio(std::string_view s, int n) {
     size_t pos = 0;
     for (int i = 0; i < n && pos < s.size(); ++i) perif::LerUtf8(s, pos);
     return std::string(s.substr(0, pos));
+}
+
+// Turns the printer's refusal of file images off when it goes.
+class RecusaDeImagens {
+public:
+    explicit RecusaDeImagens(perif::TPerifPosPrinter& p) : p_(p) {}
+    ~RecusaDeImagens() { p_.SetRecusarImagemArquivo(false); }
+    RecusaDeImagens(const RecusaDeImagens&) = delete;
+    RecusaDeImagens& operator=(const RecusaDeImagens&) = delete;
+
+private:
+    perif::TPerifPosPrinter& p_;
+};
+
+// The indices `emLinhas` of `linhas` as indices of `saida`, the receipt composed around them, where
+// they stand as one run after the header. Should they not be found there, every line of the receipt
+// counts: text from the server must never print as the station's own.
+std::vector<size_t> IndicesNoComprovante(const std::vector<std::string>& saida, const std::vector<std::string>& linhas,
+                                         const std::vector<size_t>& emLinhas) {
+    if (emLinhas.empty()) return {};
+    const auto inicio = std::find_end(saida.begin(), saida.end(), linhas.begin(), linhas.end());
+    std::vector<size_t> r;
+    if (linhas.empty() || inicio == saida.end()) {
+        for (size_t i = 0; i < saida.size(); ++i) r.push_back(i);
+        return r;
+    }
+    const auto deslocamento = static_cast<size_t>(inicio - saida.begin());
+    for (size_t i : emLinhas) r.push_back(deslocamento + i);
+    return r;
 }
 
 }  // namespace
@@ -217,15 +247,23 @@ std::vector<std::string> Tdmperif::MontarComprovante(const std::vector<std::stri
     return saida;
 }
 
-void Tdmperif::ImprimirComprovante(const std::vector<std::string>& linhas, bool imprimirCabecalho) {
-    GravarCupom(MontarComprovante(linhas, imprimirCabecalho));
+void Tdmperif::ImprimirComprovante(const std::vector<std::string>& linhas, bool imprimirCabecalho,
+                                   const std::vector<size_t>& doServidor) {
+    const std::vector<std::string> saida = MontarComprovante(linhas, imprimirCabecalho);
+    GravarCupom(saida, IndicesNoComprovante(saida, linhas, doServidor));
     ImprimirArquivoRaw((std::filesystem::current_path() / "cupom.txt").string(), "");
 }
 
-void Tdmperif::GravarCupom(const std::vector<std::string>& saida) {
+void Tdmperif::GravarCupom(const std::vector<std::string>& saida, const std::vector<size_t>& doServidor) {
+    // Off again on every way out: the setting belongs to the lines, not to the component.
+    const RecusaDeImagens recusa(impressora_esc_pos);
     try {
         impressora_esc_pos.Ativar();
-        for (const std::string& linha : saida) impressora_esc_pos.ImprimirLinha(perif::Utf8ParaAnsi(linha));
+        for (size_t i = 0; i < saida.size(); ++i) {
+            const bool servidor = std::find(doServidor.begin(), doServidor.end(), i) != doServidor.end();
+            impressora_esc_pos.SetRecusarImagemArquivo(servidor);
+            impressora_esc_pos.ImprimirLinha(perif::Utf8ParaAnsi(saida[i]));
+        }
         impressora_esc_pos.Desativar();
     } catch (...) {
         // A receipt that failed halfway must not stay open in front of the next one.

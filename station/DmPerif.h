@@ -57,13 +57,17 @@ public:
     static std::string DecodificarComando(std::string_view comando);
 
     // Composes one receipt (MontarComprovante), renders it into cupom.txt and sends that file to the
-    // print queue of `path`.`nfce_porta_40`. Database, conversion and printer errors reach the
-    // caller; no job is sent then, and the printer is left inactive so the next receipt starts clean.
-    void ImprimirComprovante(const std::vector<std::string>& linhas, bool imprimirCabecalho);
+    // print queue of `path`.`nfce_porta_40`. `doServidor`: the indices in `linhas` of the lines whose
+    // text came from the suite's server. Database, conversion and printer errors reach the caller; no
+    // job is sent then, and the printer is left inactive so the next receipt starts clean.
+    void ImprimirComprovante(const std::vector<std::string>& linhas, bool imprimirCabecalho,
+                             const std::vector<size_t>& doServidor = {});
 
     // Renders a composed receipt into cupom.txt: the printer is activated, takes each line in
     // Windows-1252, and is deactivated, also when a line fails (the error then reaches the caller).
-    void GravarCupom(const std::vector<std::string>& saida);
+    // The lines at the indices `doServidor` print with the printer's RecusarImagemArquivo on: their
+    // image blocks that name a file print nothing.
+    void GravarCupom(const std::vector<std::string>& saida, const std::vector<size_t>& doServidor = {});
 
     // The lines of one receipt as they are handed to the printer: the initialisation, the shop's
     // header (short or full, when `imprimirCabecalho`), a rule, `linhas`, a rule, an empty line and the

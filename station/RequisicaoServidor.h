@@ -26,21 +26,23 @@ inline constexpr size_t kMaximoResposta = 2 * 1024 * 1024;
 // reason goes to the log. The waits are those of perif::espera (WaitLimits.h).
 std::string EnviarRequisicaoServidor(const std::string& requisicao);
 
-// The extra receipt text, "" when there is none. Remote data session: a RECTXT request for
-// `pasta` and `arquivo`, the text of `texto` when `status` is exactly OK. Local: the file
-// `pasta` + "/" + `arquivo` when it exists (its read errors reach the caller). Image blocks that
-// would load a local file are left out of the text (RemoverImagensDeArquivo).
-std::string LerTextoAdicional(const std::string& pasta, const std::string& arquivo);
+// The extra receipt text, "" when there is none, and where it came from.
+struct TTextoAdicional {
+    std::string texto;
+    // Fetched from the suite's server: text from outside, whose image blocks must not make the
+    // printer read a local file (the printer's RecusarImagemArquivo, set while its lines print).
+    bool doServidor = false;
+};
+
+// Remote data session: a RECTXT request for `pasta` and `arquivo`, the text of `texto` when `status`
+// is exactly OK. Local: the file `pasta` + "/" + `arquivo` when it exists (its read errors reach the
+// caller).
+TTextoAdicional LerTextoAdicional(const std::string& pasta, const std::string& arquivo);
 
 // The content of the first `tag` element in the 8-bit text `xml`: from the first "<tag>" up to the
 // first "</tag>" of the whole text; "" when either is missing or the closing one is not after the
 // opening one. A plain, case-sensitive substring search; `tag` is trimmed.
 std::string ValorTagXML(std::string_view tag, std::string_view xml);
-
-// `texto` without the "<bmp>" blocks whose content the printer would take as a file name, so that
-// text from outside cannot make the station read a local file. ASCII-art and Base64 images stay, as
-// do all other tags. Tags are found as the printer finds them (any letter case).
-std::string RemoverImagensDeArquivo(std::string_view texto);
 
 namespace detalhe {
 

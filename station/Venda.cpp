@@ -155,9 +155,9 @@ std::string ValorMonetario(double valor) {
     return perif::RealParaTexto(valor);
 }
 
-void AcrescentarLinhasVenda(std::vector<std::string>& linhas, const TComandosVenda& comandos,
-                            std::string_view codigoBarras, double vendaKg, double total, int colunas,
-                            std::string textoAdicional) {
+std::vector<size_t> AcrescentarLinhasVenda(std::vector<std::string>& linhas, const TComandosVenda& comandos,
+                                           std::string_view codigoBarras, double vendaKg, double total, int colunas,
+                                           TTextoAdicional textoAdicional) {
     const std::string& liga = comandos.ativaExpandido;
     const std::string& desliga = comandos.desativaExpandido;
     linhas.push_back(comandos.codigoBarras);
@@ -166,10 +166,12 @@ void AcrescentarLinhasVenda(std::vector<std::string>& linhas, const TComandosVen
     linhas.push_back(liga + "Valor KG: R$" + ValorMonetario(ArredondarABNT(vendaKg, 2, kTolerancia)) + " " + desliga);
     linhas.push_back(liga + "Valor Total: R$" + ValorMonetario(total) + " " + desliga);
     linhas.push_back(RepetirCaractere('-', colunas));
-    linhas.push_back(std::move(textoAdicional));
+    linhas.push_back(std::move(textoAdicional.texto));
+    if (textoAdicional.doServidor) return {linhas.size() - 1};
+    return {};
 }
 
-void MontarVenda(std::vector<std::string>& linhas, int colunas, double peso) {
+std::vector<size_t> MontarVenda(std::vector<std::string>& linhas, int colunas, double peso) {
     TTabela& produtos = dm->tblprod;
     const TTabela& path = dm->tblpath;
     // Closed and opened again so that the current prices are read.
@@ -199,13 +201,13 @@ void MontarVenda(std::vector<std::string>& linhas, int colunas, double peso) {
                                   dmperif->ComandoDesativaExpandido()};
     const std::string caminhoServidor = path.Campo("Caminho_Servidor_de_Arquivos").Texto();
     const std::string pasta = caminhoServidor.empty() ? path.Campo("dados").Texto() : caminhoServidor;
-    AcrescentarLinhasVenda(linhas, comandos, codigoBarras, produtos.Campo("venda").Real(), preco.total, colunas,
-                           LerTextoAdicional(pasta, std::string(kArquivoTextoAdicional)));
+    return AcrescentarLinhasVenda(linhas, comandos, codigoBarras, produtos.Campo("venda").Real(), preco.total,
+                                  colunas, LerTextoAdicional(pasta, std::string(kArquivoTextoAdicional)));
 }
 
 void ExecutarVenda(std::vector<std::string>& linhas, int colunas, double peso) {
-    MontarVenda(linhas, colunas, peso);
-    dmperif->ImprimirComprovante(linhas, true);
+    const std::vector<size_t> doServidor = MontarVenda(linhas, colunas, peso);
+    dmperif->ImprimirComprovante(linhas, true, doServidor);
 }
 
 }  // namespace station

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "station/RequisicaoServidor.h"
+
 namespace station {
 
 // The last `n` digits of `valor`, zero-filled on the left: n zeros followed by the decimal text, of
@@ -79,10 +81,11 @@ struct TComandosVenda {
 };
 
 // Adds the sale's lines to a receipt: the barcode, its digits in expanded font, a rule, the price per
-// kilogram, the total, a rule, and the extra text as one item (also when it is empty).
-void AcrescentarLinhasVenda(std::vector<std::string>& linhas, const TComandosVenda& comandos,
-                            std::string_view codigoBarras, double vendaKg, double total, int colunas,
-                            std::string textoAdicional);
+// kilogram, the total, a rule, and the extra text as one item (also when it is empty). Returns the
+// indices in `linhas` of the lines whose text came from the suite's server.
+std::vector<size_t> AcrescentarLinhasVenda(std::vector<std::string>& linhas, const TComandosVenda& comandos,
+                                           std::string_view codigoBarras, double vendaKg, double total, int colunas,
+                                           TTextoAdicional textoAdicional);
 
 // The file of the extra receipt text, in the folder of `Caminho_Servidor_de_Arquivos` or of `dados`.
 inline constexpr std::string_view kArquivoTextoAdicional = "infos_adicionais_impressao_app_pesagens.txt";
@@ -99,7 +102,8 @@ public:
 // the mask of `sistema`, adds the sale's lines to `linhas` (the receipt the weighing started, `colunas`
 // wide) and prints it. Any failure raises and nothing is printed.
 void ExecutarVenda(std::vector<std::string>& linhas, int colunas, double peso);
-// The same up to the receipt's lines, without printing.
-void MontarVenda(std::vector<std::string>& linhas, int colunas, double peso);
+// The same up to the receipt's lines, without printing. Returns the indices in `linhas` of the lines
+// whose text came from the suite's server.
+std::vector<size_t> MontarVenda(std::vector<std::string>& linhas, int colunas, double peso);
 
 }  // namespace station

@@ -8,12 +8,15 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "posprinter/tests/BmpTeste.h"
 #include "posprinter/tests/ImpressoraTeste.h"
+#include "posprinter/tests/RecusaImagem.h"
 
 namespace {
 
@@ -196,6 +199,115 @@ TEST_F(BmpBlock, ContentForms) {
         }
         pp.Desativar();
     }
+}
+
+// With RecusarImagemArquivo on, a block that names a file prints nothing and leaves a log entry,
+// wherever the tag language puts it; images in the text itself print as always.
+TEST_F(BmpBlock, RefusedFileImagesPrintNothingAndAreLogged) {
+    testsupport::WriteFile(dir_ / "cor.bmp", Cor4x1());
+    const std::string p = (dir_ / "cor.bmp").string();
+    CapturarLog();
+
+    struct Caso {
+        std::string texto;  // UTF-8
+        std::string saida;
+        std::vector<std::string> recusados;
+        perif::TPerifPosPaginaCodigo pagina = perif::pc850;
+    };
+    const std::vector<Caso> casos = {
+        {"Obrigado! <n>Volte sempre</n>", "Obrigado! [N+]Volte sempre[N-]\n", {}},
+        {"a<bmp>" + p + "</bmp>b", "ab\n", {p}},
+        {"a<BMP> " + p + " </Bmp>b", "ab\n", {p}},                          // any letter case, trimmed
+        {"<bmp>/nao/existe.bmp</bmp>", "\n", {"/nao/existe.bmp"}},         // refused before it is looked for
+        {"<ce><bmp>" + p + "</bmp></ce>", std::string(48, ' ') + "\n", {p}},  // inside another block
+        {"<bmp><e>0101010101</e></bmp>", "\n", {"[E+]0101010101[E-]"}},  // the decoded content decides
+        // Nothing is taken out before decoding, so what is left around a refused block never joins
+        // into a tag: it prints as text.
+        {"<bm<bmp>" + p + "</bmp>p>/x</bmp>", "<bmp>/x</bmp>\n", {p}},
+        {"<bmp>" + p + "\r\nx</bmp>", "\n", {p + "[LF]x"}},  // a line break cannot start a log entry
+        {"<bmp>1111111100\r\n1000000001</bmp>", "[IMG 10x2 FF008040]\n", {}},
+        {"<bmp>" + Base64(Mono10x2()) + "</bmp>", "[IMG 16x2 00C07F80]\n", {}},
+        {"<bmp>  </bmp>", "\n", {}},
+        {"<bmp>" + p, p + "\n", {}},                                      // no closing tag: the tag goes
+        {"<bmp>0101010101<bmp>x</bmp>", "[IMG 11x1 5540]\n", {}},        // one block, ASCII art
+        // "÷" is "/" only without accents: there it closes the block, elsewhere it is a letter.
+        {"<bmp>" + p + "<÷bmp>", "\n", {p}, perif::pcNone},
+        {"<bmp>" + p + "<÷bmp>", p + "<\xF6" "bmp>\n", {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        log_.clear();
+        pp.PaginaDeCodigo = c.pagina;
+        pp.SetRecusarImagemArquivo(true);
+        EXPECT_EQ(Renderizar({perif::Utf8ParaAnsi(c.texto)}), c.saida);
+        std::vector<std::string> recusados;
+        for (const std::string& e : log_) {
+            if (e.starts_with("ImprimirImagemArquivo( ") && e.ends_with(" ) recusado"))
+                recusados.push_back(e.substr(23, e.size() - 23 - 11));
+        }
+        EXPECT_EQ(recusados, c.recusados);
+    }
+
+    pp.SetRecusarImagemArquivo(false);
+    EXPECT_EQ(Renderizar({"a<bmp>" + p + "</bmp>b"}), "a[IMG 4x1 C0]b\n") << "off, the file prints";
+}
+
+// One text through a new component with the marking generator.
+printertest::Impressao Imprimir(const std::filesystem::path& arquivo, const std::string& texto,
+                                perif::TPerifPosPaginaCodigo pagina, bool recusar) {
+    perif::TPerifPosPrinter pp;
+    printertest::GeradorMarcador marcador(pp);
+    pp.SetModeloExterno(&marcador);
+    pp.SetPorta(arquivo.string());
+    pp.PaginaDeCodigo = pagina;
+    pp.SetRecusarImagemArquivo(recusar);
+    printertest::Impressao r = printertest::Imprimir(pp, arquivo, texto);
+    pp.SetModeloExterno(nullptr);
+    return r;
+}
+
+// The current directory is another folder while it lives.
+class DiretorioAtual {
+public:
+    explicit DiretorioAtual(const std::filesystem::path& pasta) : antes_(std::filesystem::current_path()) {
+        std::filesystem::current_path(pasta);
+    }
+    ~DiretorioAtual() { std::filesystem::current_path(antes_); }
+    DiretorioAtual(const DiretorioAtual&) = delete;
+    DiretorioAtual& operator=(const DiretorioAtual&) = delete;
+
+private:
+    std::filesystem::path antes_;
+};
+
+// Texts made of the pieces that make image tags hard to find (letter case, accents that only the
+// accent-stripping page turns into "/" or "b", joins, unclosed tags), printed with and without the
+// refusal in a folder where no name they can form is a file (ViolacaoDaRecusa).
+TEST_F(BmpBlock, RandomTextsAreRefusedExactlyWhereAFileWouldBeRead) {
+    const std::vector<std::string> pecas = {"<", ">", "/", "b", "m", "p", "B", "P", "0", "1", "A", "=", " ", "\r",
+                                            "x", "÷", "Þ", "é", "<bmp>", "</bmp>", "<BMP>", "</Bmp>", "<÷bmp>",
+                                            "<Þmp>", "<e>", "0101010101", "AAAA", "/a", "<bm", "mp>", "</b",
+                                            "<Þmp>/x<÷bmp>", "<bm<Þmp>/x<÷bmp>p>", "</bm<Þmp>/x<÷bmp>p>", "ø", "‹",
+                                            "</bmp"};
+    const auto vazia = dir_ / "vazia";
+    std::filesystem::create_directory(vazia);
+    const DiretorioAtual atual(vazia);
+    const auto arquivo = dir_ / "aleatorio.txt";
+    std::mt19937 gerador(20261212);
+    int comRecusa = 0;
+    for (int caso = 0; caso < 20000; ++caso) {
+        std::string texto;
+        const int n = static_cast<int>(gerador() % 24);
+        for (int i = 0; i < n; ++i) texto += pecas[gerador() % pecas.size()];
+        texto = perif::Utf8ParaAnsi(texto);
+        for (const auto pagina : {perif::pcNone, perif::pc850}) {
+            const printertest::Impressao com = Imprimir(arquivo, texto, pagina, true);
+            ASSERT_EQ(printertest::ViolacaoDaRecusa(com, Imprimir(arquivo, texto, pagina, false)), "")
+                << texto << " page " << pagina;
+            comRecusa += !com.recusados.empty();
+        }
+    }
+    EXPECT_GT(comRecusa, 1000) << "the pieces make blocks to refuse";
 }
 
 // A name in a "<bmp>" block can come from anywhere: a device or a FIFO must never hold the print,

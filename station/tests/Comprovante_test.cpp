@@ -2,12 +2,13 @@
 // and in profile mode, the bytes rendered into cupom.txt, and what a failure leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "posprinter/PerifPosPrinterClass.h"
+#include "posprinter/tests/BmpTeste.h"
 #include "station/Banco.h"
-#include "station/RequisicaoServidor.h"
 #include "station/Tabelas.h"
 #include "station/Uteis.h"
 #include "station/Venda.h"
@@ -418,13 +419,42 @@ TEST(ImprimirComprovante, AReceiptThatCannotBeWrittenIsReportedAndNotSpooled) {
     EXPECT_EQ(estacao.Cupom(), "\n====================\nSEGUNDO\n====================\n\n \n \n\n");
 }
 
-TEST(ImprimirComprovante, ExtraTextCannotMakeThePrinterLoadAFile) {
+// The lines whose text came from the suite's server print with their file images refused, and the
+// printer's log says so; the station's own lines print theirs. The refusal ends with the receipt.
+TEST(ImprimirComprovante, FileImagesOfTheServersLinesAreRefused) {
     Estacao estacao;
-    const auto pasta = estacao.trabalho / "dados";
-    testsupport::WriteFile(pasta / "infos.txt", "<n>Obrigado</n><bmp>/nao/existe/logo.bmp</bmp>\r\n");
+    estacao.Alterar("path", "NFCE_modelo_impressora_ESC_POS", "4");  // ESC/POS, which prints images
+    const auto logo = estacao.trabalho / "logo.bmp";
+    testsupport::WriteFile(logo, printertest::Bmp(4, 1, 24, {}, {0x000000, 0x7F7F7F, 0x808080, 0xFFFFFF}));
+    const std::string imagem = "<bmp>" + logo.string() + "</bmp>";
+    // Its raster command: 4 x 1 dots, C0.
+    const std::string raster = "\x1D(L\x0B\x00" "0p0\x01\x01" "1\x04\x00\x01\x00\xC0\x1D(L\x02\x00" "02"s;
+    const std::string recusa = "ImprimirImagemArquivo( " + logo.string() + " ) recusado";
+    perif::TPerifPosPrinter& impressora = estacao.tdmperif.impressora_esc_pos;
+    std::vector<std::string> log;
+    impressora.OnGravarLog = [&log](const std::string& e, bool&) { log.push_back(e); };
     stationtest::VigiaModais vigia;
-    estacao.tdmperif.ImprimirComprovante({station::LerTextoAdicional(pasta.string(), "infos.txt")}, false);
-    EXPECT_EQ(estacao.Cupom(), "\n====================\nObrigado\n\n====================\n\n \n \n\n");
+
+    struct Caso {
+        std::vector<size_t> doServidor;
+        size_t impressas;
+    } casos[] = {{{}, 2}, {{1}, 1}, {{0, 1}, 0}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::PrintToString(c.doServidor));
+        log.clear();
+        estacao.tdmperif.ImprimirComprovante({imagem, imagem}, false, c.doServidor);
+        const std::string cupom = estacao.Cupom();
+        size_t impressas = 0;
+        for (size_t p = cupom.find(raster); p != std::string::npos; p = cupom.find(raster, p + 1)) ++impressas;
+        EXPECT_EQ(impressas, c.impressas);
+        EXPECT_EQ(std::count(log.begin(), log.end(), recusa), static_cast<std::ptrdiff_t>(2 - c.impressas));
+        EXPECT_FALSE(impressora.RecusarImagemArquivo());
+    }
+
+    // Also when the receipt fails on a later line.
+    EXPECT_THROW(estacao.tdmperif.ImprimirComprovante({imagem, "<bmp>/nao/existe.bmp</bmp>"}, false, {0}),
+                 perif::EPosPrinterException);
+    EXPECT_FALSE(impressora.RecusarImagemArquivo());
 }
 
 }  // namespace

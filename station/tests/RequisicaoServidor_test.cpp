@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
-#include <random>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -18,9 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Bytes.h"
-#include "platform/CodePage.h"
-#include "posprinter/PerifTagProcessor.h"
 #include "station/CriarTabelas.h"
 #include "station/Dm.h"
 #include "station/tests/Apoio.h"
@@ -182,109 +178,6 @@ TEST(CorpoRequisicao, OneAsciiLine) {
         {"", ""},
     };
     for (const auto& c : casos) EXPECT_EQ(station::detalhe::CorpoRequisicao(c.requisicao), c.corpo) << c.requisicao;
-}
-
-// ---- image blocks in the extra text -------------------------------------------------------------------
-
-TEST(RemoverImagensDeArquivo, OnlyImagesLoadedFromAFileGo) {
-    struct Caso {
-        std::string texto;
-        std::string esperado;
-    } casos[] = {
-        {"Obrigado! <n>Volte sempre</n>\r\n", "Obrigado! <n>Volte sempre</n>\r\n"},
-        {"a<bmp>/etc/passwd</bmp>b", "ab"},
-        {"a<BMP> logo.bmp </Bmp>b", "ab"},                        // tags in any letter case
-        {"<ce><bmp>/tmp/x.bmp</bmp></ce>", "<ce></ce>"},           // inside another block
-        {"<bmp><e>0101010101</e></bmp>", ""},                      // tags inside make it a file name
-        {"<bm<bmp>/a</bmp>p>/b</bmp>", ""},                        // what is left joins into a new block
-        {"<bmp>0101010101\r\n1000000001</bmp>", "<bmp>0101010101\r\n1000000001</bmp>"},  // ASCII art
-        {"<bmp>Qk0eAAAAAAAAAD4AAAAoAAAA</bmp>", "<bmp>Qk0eAAAAAAAAAD4AAAAoAAAA</bmp>"},  // Base64
-        {"<bmp>Qk0=</bmp>", "<bmp>Qk0=</bmp>"},
-        {"<bmp>  </bmp>", "<bmp>  </bmp>"},                        // empty: prints nothing
-        {"<bmp>/etc/passwd", "<bmp>/etc/passwd"},                  // no closing tag: the printer drops the tag
-        {"<bmp>0101010101<bmp>/x</bmp>", "<bmp>0101010101"},       // the inner opening could be read as a block
-        {"São <bmp>/x</bmp>Paulo", "São Paulo"},
-        // With the accent-stripping code page "÷" prints as "/", so "<÷bmp>" closes the block.
-        {"<bmp>/etc/passwd<÷bmp>", ""},
-        {"<bmp>AAAA<÷bmp>x</bmp>", ""},                            // elsewhere the content runs to "</bmp>"
-        // The plain view's block goes first: the join makes "<bmp>" there, whose block runs to "</bmp>".
-        {"<bm<Þmp>/x<÷bmp>p>/y<÷bmp>z</bmp>", ""},
-        // Each removal joins the text around it into a plain "<bmp>" that never closes.
-        {"<bm<Þmp>/x<÷bmp>p><bm<Þmp>/x<÷bmp>p><bm<Þmp>/x<÷bmp>p>", "p><bmp>"},
-        // The plain blocks the joins make go first, one after another.
-        {"<b<bm<Þmp>/x<÷bmp>p>/y</bmp>mp>/z<÷bmp>q</bmp>", ""},
-        {"<bmp>0101010101</bm<Þmp>/x<÷bmp>p>", "<bmp>0101010101</bmp>"},  // the join closes ASCII art
-        // The join closes a plain block that reaches back ("ø" is "0" only without accents), and the
-        // text before that block joins what follows it.
-        {"<b<bmp>ø101010101</bm<Þmp>/x<÷bmp>p>mp>/q<÷bmp>", ""},
-    };
-    for (const auto& c : casos) EXPECT_EQ(station::RemoverImagensDeArquivo(c.texto), c.esperado) << c.texto;
-}
-
-// The rule as first written, by brute force: in the chain of tags the printer finds (plain view
-// first, then with accents stripped), the first "<bmp>" whose content up to the next "</bmp>" names
-// a file goes with it, and the search starts again from the beginning.
-std::string RemoverPorForcaBruta(std::string_view texto) {
-    std::u32string cs;
-    for (size_t pos = 0; pos < texto.size();) cs += perif::LerUtf8(texto, pos);
-    const auto visao = [&](bool semAcentos) {
-        std::string v;
-        for (char32_t c : cs) {
-            std::string u;
-            perif::AcrescentarUtf8(u, c);
-            const std::string b = semAcentos ? perif::RemoverAcentos(perif::Utf8ParaAnsi(u)) : u;
-            v += b.size() == 1 ? b[0] : '?';
-        }
-        return v;
-    };
-    const auto arquivo = [](std::string_view conteudo) {
-        const std::string t = perif::Trim(conteudo);
-        if (t.empty()) return false;
-        const std::string inicio = t.substr(0, 10);
-        if (inicio.find_first_not_of("01") == std::string::npos) return false;
-        if (t.size() % 4 != 0) return true;
-        std::string_view corpo = t;
-        for (int i = 0; i < 2 && !corpo.empty() && corpo.back() == '='; ++i) corpo.remove_suffix(1);
-        return corpo.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/") !=
-               std::string_view::npos;
-    };
-    const auto bloco = [&](const std::string& v) -> std::optional<std::pair<size_t, size_t>> {
-        const auto depois = [](const perif::TagEncontrada& t) { return t.Posicao + static_cast<int>(t.Tag.size()); };
-        for (auto t = perif::BuscarProximaTag(v, 1); t.Posicao > 0; t = perif::BuscarProximaTag(v, depois(t))) {
-            if (t.Tag != "<bmp>") continue;
-            auto f = perif::BuscarProximaTag(v, depois(t));
-            while (f.Posicao > 0 && f.Tag != "</bmp>") f = perif::BuscarProximaTag(v, depois(f));
-            if (f.Posicao == 0) continue;
-            if (arquivo(std::string_view(v).substr(depois(t) - 1, f.Posicao - depois(t))))
-                return std::pair<size_t, size_t>(t.Posicao - 1, depois(f) - 1);
-        }
-        return std::nullopt;
-    };
-    for (;;) {
-        auto b = bloco(visao(false));
-        if (!b) b = bloco(visao(true));
-        if (!b) break;
-        cs.erase(b->first, b->second - b->first);
-    }
-    std::string r;
-    for (char32_t c : cs) perif::AcrescentarUtf8(r, c);
-    return r;
-}
-
-// Texts made of the pieces that matter to the rule, compared with the brute force.
-TEST(RemoverImagensDeArquivo, AgreesWithTheBruteForceOnRandomTexts) {
-    const std::vector<std::string> pecas = {"<", ">", "/", "b", "m", "p", "B", "P", "0", "1", "A", "=", " ", "\r",
-                                            "x", "÷", "Þ", "é", "<bmp>", "</bmp>", "<BMP>", "</Bmp>", "<÷bmp>",
-                                            "<Þmp>", "<e>", "0101010101", "AAAA", "/a", "<bm", "mp>", "</b",
-                                            "<Þmp>/x<÷bmp>", "<bm<Þmp>/x<÷bmp>p>", "</bm<Þmp>/x<÷bmp>p>", "ø", "‹",
-                                            "</bmp"};
-    std::mt19937 gerador(20261212);
-    for (int caso = 0; caso < 20000; ++caso) {
-        std::string texto;
-        const int n = static_cast<int>(gerador() % 24);
-        for (int i = 0; i < n; ++i) texto += pecas[gerador() % pecas.size()];
-        ASSERT_EQ(station::RemoverImagensDeArquivo(texto), RemoverPorForcaBruta(texto)) << texto;
-    }
 }
 
 // ---- the post over HTTP -------------------------------------------------------------------------------
@@ -532,11 +425,13 @@ TEST_F(TextoAdicional, LocalSessionReadsTheFileInTheFolder) {
     Preparar(station::stLocal);
     const auto pasta = dir_->Path() / "textos";
     std::filesystem::create_directories(pasta);
-    testsupport::WriteFile(pasta / "infos.txt", "Promo\xE7\xE3o\nda semana<bmp>/etc/passwd</bmp>\r<n>fim</n>");
+    testsupport::WriteFile(pasta / "infos.txt", "Promo\xE7\xE3o\nda semana<bmp>logo.bmp</bmp>\r<n>fim</n>");
 
-    EXPECT_EQ(station::LerTextoAdicional(pasta.string(), "infos.txt"), "Promoção\r\nda semana\r\n<n>fim</n>\r\n");
-    EXPECT_EQ(station::LerTextoAdicional(pasta.string(), "falta.txt"), "");
-    EXPECT_EQ(station::LerTextoAdicional(pasta.string(), ""), "") << "a folder is not a file";
+    const station::TTextoAdicional texto = station::LerTextoAdicional(pasta.string(), "infos.txt");
+    EXPECT_EQ(texto.texto, "Promoção\r\nda semana<bmp>logo.bmp</bmp>\r\n<n>fim</n>\r\n");
+    EXPECT_FALSE(texto.doServidor);
+    EXPECT_EQ(station::LerTextoAdicional(pasta.string(), "falta.txt").texto, "");
+    EXPECT_EQ(station::LerTextoAdicional(pasta.string(), "").texto, "") << "a folder is not a file";
 }
 
 // The server listens on a free port that STATION_SERVER_PORT passes on to the station.
@@ -566,14 +461,17 @@ TEST_F(TextoAdicional, RemoteSessionAsksTheServer) {
     responder("<mkm><resp><status>OK</status>"
               "<texto>Promo\xE7\xE3o <bmp>c:\\x.bmp</bmp><e>hoje</e></texto></resp></mkm>",
               "text/xml; charset=ISO-8859-1");
-    EXPECT_EQ(station::LerTextoAdicional("/srv/a&b<c>", "infos.txt"), "Promoção <e>hoje</e>");
+    // Its images are the printer's to refuse: the text comes as it was sent, marked as the server's.
+    const station::TTextoAdicional texto = station::LerTextoAdicional("/srv/a&b<c>", "infos.txt");
+    EXPECT_EQ(texto.texto, "Promoção <bmp>c:\\x.bmp</bmp><e>hoje</e>");
+    EXPECT_TRUE(texto.doServidor);
     ASSERT_EQ(s.Recebidas().size(), 1u);
     EXPECT_EQ(s.Recebidas()[0].Corpo,
               "<mkm><req><tpreq>RECTXT</tpreq><pasta>/srv/a&amp;b&lt;c&gt;</pasta>"
               "<arquivo>infos.txt</arquivo></req></mkm>");
 
     responder("<mkm><resp><status>OK</status><texto>✓ ok</texto></resp></mkm>", "text/xml; charset=utf-8");
-    EXPECT_EQ(station::LerTextoAdicional("", "infos.txt"), "? ok") << "the reply goes through the 8-bit code page";
+    EXPECT_EQ(station::LerTextoAdicional("", "infos.txt").texto, "? ok") << "the reply goes through the 8-bit code page";
 
     struct Vazio {
         std::string resposta;
@@ -587,8 +485,11 @@ TEST_F(TextoAdicional, RemoteSessionAsksTheServer) {
     };
     for (const auto& v : vazios) {
         responder(v.resposta, "text/xml", v.status);
-        EXPECT_EQ(station::LerTextoAdicional("p", "infos.txt"), "") << v.resposta << " " << v.status;
+        const station::TTextoAdicional nenhum = station::LerTextoAdicional("p", "infos.txt");
+        EXPECT_EQ(nenhum.texto, "") << v.resposta << " " << v.status;
+        EXPECT_TRUE(nenhum.doServidor);
     }
 }
 
 }  // namespace
+

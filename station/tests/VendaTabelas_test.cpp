@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "posprinter/tests/BmpTeste.h"
 #include "station/Banco.h"
 #include "station/Venda.h"
 #include "station/tests/EstacaoNaTela.h"
 #include "station/tests/EstacaoTeste.h"
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -79,6 +82,18 @@ TEST(SaleOnTables, ExtraTextFromTheFileServerFolderElseTheDataFolder) {
     EXPECT_EQ(v.Vender(0.535).back(), "Volte sempre!\r\n");
     v.estacao.Alterar("path", "Caminho_Servidor_de_Arquivos", QString::fromStdString((v.estacao.trabalho / "servidor").string()));
     EXPECT_EQ(v.Vender(0.535).back(), "Texto do servidor\r\nsegunda linha\r\n");
+}
+
+// The extra text of a local file is the shop's own: its images print, those named by a file too.
+TEST(SaleOnTables, ExtraTextFromAFileKeepsItsImages) {
+    Venda v;
+    const auto logo = v.estacao.trabalho / "logo.bmp";
+    testsupport::WriteFile(logo, printertest::Bmp(4, 1, 24, {}, {0x000000, 0x7F7F7F, 0x808080, 0xFFFFFF}));
+    v.TextoAdicional(v.estacao.tdm.tblpath.Campo("dados").Texto(), "Volte <bmp>" + logo.string() + "</bmp>\n");
+    v.Vender(0.535);
+    // The ESC/POS raster command of its 4 x 1 dots, C0.
+    EXPECT_NE(v.estacao.Cupom().find("\x1D(L\x0B\x00" "0p0\x01\x01" "1\x04\x00\x01\x00\xC0\x1D(L\x02\x00" "02"s),
+              std::string::npos);
 }
 
 TEST(SaleOnTables, RefusedSalesPrintNothing) {

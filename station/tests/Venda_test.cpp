@@ -109,7 +109,9 @@ TEST(SaleLines, AmountsAndReceiptLines) {
 
     std::vector<std::string> linhas{"<e>  COMPROVANTE DE PESAGEM  </e>", "----------"};
     const station::TComandosVenda tags{"<ean13>200012301600</ean13>", "<e>", "</e>"};
-    station::AcrescentarLinhasVenda(linhas, tags, "2000123016009", 29.90, 16.00, 10, "Volte sempre\r\n");
+    EXPECT_EQ(station::AcrescentarLinhasVenda(linhas, tags, "2000123016009", 29.90, 16.00, 10, {"Volte sempre\r\n"}),
+              std::vector<size_t>{})
+        << "a text from a file is the station's own";
     const std::vector<std::string> esperado{
         "<e>  COMPROVANTE DE PESAGEM  </e>",
         "----------",
@@ -125,11 +127,17 @@ TEST(SaleLines, AmountsAndReceiptLines) {
 
     // An empty extra text is still one item, and an empty barcode an expanded line with nothing in it.
     std::vector<std::string> vazio;
-    station::AcrescentarLinhasVenda(vazio, {"<ean13></ean13>", "<e>", "</e>"}, "", 10, 5, 0, "");
+    station::AcrescentarLinhasVenda(vazio, {"<ean13></ean13>", "<e>", "</e>"}, "", 10, 5, 0, {});
     ASSERT_EQ(vazio.size(), 7u);
     EXPECT_EQ(vazio[1], "<e></e>");
     EXPECT_EQ(vazio[2], "");
     EXPECT_EQ(vazio[6], "");
+
+    // The server's text is named by its place among all the receipt's lines, even when empty.
+    std::vector<std::string> servidor{"T1", "T2"};
+    EXPECT_EQ(station::AcrescentarLinhasVenda(servidor, tags, "2000123016009", 29.90, 16.00, 10, {"", true}),
+              std::vector<size_t>{8});
+    EXPECT_EQ(servidor.size(), 9u);
 }
 
 }  // namespace
