@@ -52,23 +52,6 @@ private:
     perif::TPerifPosPrinter& p_;
 };
 
-// The indices `emLinhas` of `linhas` as indices of `saida`, the receipt composed around them, where
-// they stand as one run after the header. Should they not be found there, every line of the receipt
-// counts: text from the server must never print as the station's own.
-std::vector<size_t> IndicesNoComprovante(const std::vector<std::string>& saida, const std::vector<std::string>& linhas,
-                                         const std::vector<size_t>& emLinhas) {
-    if (emLinhas.empty()) return {};
-    const auto inicio = std::find_end(saida.begin(), saida.end(), linhas.begin(), linhas.end());
-    std::vector<size_t> r;
-    if (linhas.empty() || inicio == saida.end()) {
-        for (size_t i = 0; i < saida.size(); ++i) r.push_back(i);
-        return r;
-    }
-    const auto deslocamento = static_cast<size_t>(inicio - saida.begin());
-    for (size_t i : emLinhas) r.push_back(deslocamento + i);
-    return r;
-}
-
 }  // namespace
 
 Tdmperif::Tdmperif() {
@@ -195,6 +178,12 @@ std::string Tdmperif::DecodificarComando(std::string_view comando) {
 // ---- the receipt ----------------------------------------------------------------------------------
 
 std::vector<std::string> Tdmperif::MontarComprovante(const std::vector<std::string>& linhas, bool imprimirCabecalho) {
+    size_t inicio = 0;
+    return MontarComprovante(linhas, imprimirCabecalho, inicio);
+}
+
+std::vector<std::string> Tdmperif::MontarComprovante(const std::vector<std::string>& linhas, bool imprimirCabecalho,
+                                                     size_t& inicioDasLinhas) {
     ConfigurarImpressora(99);
     const int b = ColunasNormal();
     std::vector<std::string> saida;
@@ -240,6 +229,7 @@ std::vector<std::string> Tdmperif::MontarComprovante(const std::vector<std::stri
         }
     }
     saida.push_back(RepetirCaractere('=', b));
+    inicioDasLinhas = saida.size();
     saida.insert(saida.end(), linhas.begin(), linhas.end());
     saida.push_back(RepetirCaractere('=', b));
     saida.push_back("");
@@ -249,8 +239,11 @@ std::vector<std::string> Tdmperif::MontarComprovante(const std::vector<std::stri
 
 void Tdmperif::ImprimirComprovante(const std::vector<std::string>& linhas, bool imprimirCabecalho,
                                    const std::vector<size_t>& doServidor) {
-    const std::vector<std::string> saida = MontarComprovante(linhas, imprimirCabecalho);
-    GravarCupom(saida, IndicesNoComprovante(saida, linhas, doServidor));
+    size_t inicio = 0;
+    const std::vector<std::string> saida = MontarComprovante(linhas, imprimirCabecalho, inicio);
+    std::vector<size_t> noComprovante;
+    for (size_t i : doServidor) noComprovante.push_back(inicio + i);
+    GravarCupom(saida, noComprovante);
     ImprimirArquivoRaw((std::filesystem::current_path() / "cupom.txt").string(), "");
 }
 

@@ -77,6 +77,10 @@ public:
     std::vector<std::string> MontarComprovante(const std::vector<std::string>& linhas, bool imprimirCabecalho);
 
 private:
+    // The same, saying where `linhas` begin in the receipt.
+    std::vector<std::string> MontarComprovante(const std::vector<std::string>& linhas, bool imprimirCabecalho,
+                                               size_t& inicioDasLinhas);
+
     enum TModoComando { mcTag, mcPerfil, mcSemPerfil };
 
     void ConfigurarPaginaCodigo();
