@@ -66,6 +66,8 @@ public:
     void Desativar();
     // One weighing with monitoring suspended; the component comes back to the state it found.
     double LePeso(int MillisecTimeOut);
+    // The longest LePeso(MillisecTimeOut) of the current model lasts, in milliseconds.
+    int DuracaoMaximaLePeso(int MillisecTimeOut) const { return fsBAL->DuracaoMaximaLePeso(MillisecTimeOut); }
     // Only Toledo scales take a price; other models raise. `aValor` is the price per kilogram.
     bool EnviarPrecoKg(double aValor, int aMillisecTimeOut);
     void SolicitarPeso();
