@@ -29,6 +29,17 @@ void ErroDoSistema(TPerifDeviceErro tipo, const std::string& contexto, int erro)
     throw EPerifDevice(tipo, contexto + ": " + std::system_category().message(erro));
 }
 
+void ErroNaPorta(const std::string& contexto, int erro) {
+    switch (erro) {
+        case EIO:
+        case ENXIO:
+        case ENODEV:
+        case EPIPE:
+        case ECONNRESET: ErroDoSistema(TPerifDeviceErro::ConexaoEncerrada, contexto, erro);
+        default: ErroDoSistema(TPerifDeviceErro::EntradaSaida, contexto, erro);
+    }
+}
+
 int EscreverTudo(int fd, std::string_view bytes) {
     size_t feito = 0;
     while (feito < bytes.size()) {
@@ -65,8 +76,7 @@ void FdPort::EscreverTudo(std::string_view bytes, int esperaMs) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao escrever na porta " + nome_, errno);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ErroNaPorta("Erro ao escrever na porta " + nome_, errno);
         // The device is not taking bytes (full buffer, flow control): wait, but not forever.
         pollfd p{fd_, POLLOUT, 0};
         int r = ::poll(&p, 1, esperaMs);
@@ -108,7 +118,7 @@ bool FdPort::Ler(ByteString& destino, Instante limite, size_t maximo) {
             break;  // a device at its end: nothing more will come
         }
         if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-        ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao ler a porta " + nome_, errno);
+        ErroNaPorta("Erro ao ler a porta " + nome_, errno);
     }
     return recebeu;
 }
@@ -118,7 +128,7 @@ int FdPort::Pendentes() {
     int n = 0;
     if (::ioctl(fd_, FIONREAD, &n) == 0) return n;
     if (errno == ENOTTY || errno == EINVAL) return 0;  // a device that cannot tell
-    ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao consultar a porta " + nome_, errno);
+    ErroNaPorta("Erro ao consultar a porta " + nome_, errno);
 }
 
 void FdPort::Descartar() {

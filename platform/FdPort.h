@@ -13,6 +13,10 @@ namespace perif::portas {
 
 // Raises EPerifDevice of kind `tipo` with `contexto` + ": " + the system's message for `erro`.
 [[noreturn]] void ErroDoSistema(TPerifDeviceErro tipo, const std::string& contexto, int erro);
+// The same for a failure of an open port: a line or connection that is gone (EIO, ENXIO, ENODEV,
+// EPIPE, ECONNRESET: a terminal hung up, an adapter pulled out, a peer that closed) raises
+// ConexaoEncerrada, any other error EntradaSaida.
+[[noreturn]] void ErroNaPorta(const std::string& contexto, int erro);
 
 // Writes all of `bytes` to the blocking descriptor `fd`, going on after a signal; 0 when done, else
 // the error that stopped it (EIO when the descriptor took nothing).
@@ -20,7 +24,9 @@ int EscreverTudo(int fd, std::string_view bytes);
 
 class FdPort : public DevicePort {
 public:
-    enum class Fim { Silencio, Erro };  // what a read of 0 bytes means: the end of a device, or a closed peer
+    // What a read of 0 bytes means: the end of a device, or a peer that closed (a TCP peer, the other
+    // side of a terminal that hung up).
+    enum class Fim { Silencio, Erro };
 
     // Takes ownership of `fd`, which must be non-blocking.
     FdPort(int fd, std::string nome, bool legivel, Fim fim);

@@ -38,7 +38,15 @@ bool CaminhoDeDispositivo(const std::string& caminho) {
     return ec || destino.string().starts_with("/dev/");
 }
 
-TPerifDeviceType Classificar(const std::string& nome) {
+// The name as the device keeps it: trimmed, COM and LPT names in capitals.
+std::string NomeGuardado(std::string_view nome) {
+    std::string novo = Trim(nome);
+    std::string u = UpperCase(novo);
+    return ComecaCom(u, "COM") || ComecaCom(u, "LPT") ? u : novo;
+}
+
+// `balanca`: a scale's port, where every path is a line.
+TPerifDeviceType Classificar(const std::string& nome, bool balanca) {
     if (nome.empty()) return dtNenhum;
     std::string u = UpperCase(nome);
     if (u == "*") return dtRawPrinter;
@@ -52,8 +60,25 @@ TPerifDeviceType Classificar(const std::string& nome) {
     if (ComecaCom(u, "COM")) return dtSerial;
     if (ComecaCom(u, "DLL")) return dtHook;
     if (ComecaCom(u, "USB")) return dtUSB;
-    if (nome.find('/') != std::string::npos) return CaminhoDeDispositivo(nome) ? dtSerial : dtFile;
+    if (nome.find('/') != std::string::npos) return balanca || CaminhoDeDispositivo(nome) ? dtSerial : dtFile;
     return dtRawPrinter;
+}
+
+std::string SemSuporte(TPerifDeviceType tipo, const std::string& nome) {
+    return std::string(tipo == dtUSB ? "Portas USB" : "Portas Bluetooth") + " não são suportadas neste sistema: " + nome;
+}
+
+// A scale is no printer: a file, a print queue, a parallel or hook port is refused before anything
+// is opened, so nothing is ever created on disk for it. A bare name that would be a print queue
+// is most likely a device named without its folder.
+void RecusarParaBalanca(const std::string& nome, TPerifDeviceType tipo) {
+    if (tipo != dtFile && tipo != dtRawPrinter && tipo != dtParallel && tipo != dtHook) return;
+    std::string mensagem = "Porta inválida para a balança: " + nome;
+    const bool nomeDeDispositivo =
+        tipo == dtRawPrinter && nome.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                       "0123456789._-") == std::string::npos;
+    if (nomeDeDispositivo) mensagem += " (use /dev/" + nome + ")";
+    throw EPerifDevice(TPerifDeviceErro::Configuracao, mensagem);
 }
 
 // "COM3" -> /dev/ttyS2, "LPT1" -> /dev/lp0: the number after the prefix, counted from 1.
@@ -121,6 +146,20 @@ std::string NomeDeviceType(TPerifDeviceType t) {
     return "dtNenhum";
 }
 
+TPortaDeBalanca ConferirPortaDeBalanca(std::string_view nome) {
+    const std::string porta = NomeGuardado(nome);
+    const TPerifDeviceType tipo = Classificar(porta, true);
+    TPortaDeBalanca r;
+    try {
+        RecusarParaBalanca(porta, tipo);
+        if (tipo == dtUSB || tipo == dtBlueTooth) throw EPerifDevice(TPerifDeviceErro::Configuracao, SemSuporte(tipo, porta));
+        if (tipo == dtSerial) r.caminho = CaminhoSerial(porta);
+    } catch (const EPerifDevice& e) {
+        r.recusa = e.what();
+    }
+    return r;
+}
+
 struct TPerifDevice::Impl {
     std::string porta;
     portas::ConfigSerial serial;
@@ -133,17 +172,41 @@ struct TPerifDevice::Impl {
     // The name has been a serial line. It stays one when its link disappears with the device (as
     // socat's and udev's links do), so the name never becomes a file that the port would create.
     bool foiSerial = false;
+    bool balanca = false;
+    // Why a scale's line was closed when it went away; empty once the port opens again or is closed
+    // on purpose.
+    std::string perdida;
 
     TPerifDeviceType Tipo() {
-        TPerifDeviceType t = Classificar(porta);
+        TPerifDeviceType t = Classificar(porta, balanca);
         if (t == dtSerial) foiSerial = true;
         return t == dtFile && foiSerial ? dtSerial : t;
+    }
+
+    // Runs `operacao` on the open port. A scale's line that went away is closed at once.
+    template <class F>
+    auto NaPorta(F&& operacao) -> decltype(operacao()) {
+        try {
+            return operacao();
+        } catch (const EPerifDevice& e) {
+            if (balanca && e.Tipo() == TPerifDeviceErro::ConexaoEncerrada && aberta) {
+                perdida = e.what();
+                aberta.reset();  // a line or socket closes without failing
+                retidos.clear();
+            }
+            throw;
+        }
+    }
+
+    // A scale's line that went away fails every read and send as it did, until it opens again.
+    void FalharSePerdida() const {
+        if (!aberta && !perdida.empty()) throw EPerifDevice(TPerifDeviceErro::ConexaoEncerrada, perdida);
     }
 
     // Applies changed serial settings to an open serial port; the caller stores them only when this
     // succeeds.
     void Reconfigurar(const portas::ConfigSerial& cfg) {
-        if (aberta && tipoAberto == dtSerial) aberta->Configurar(cfg);
+        if (aberta && tipoAberto == dtSerial) NaPorta([&] { aberta->Configurar(cfg); });
         serial = cfg;
     }
 };
@@ -161,19 +224,22 @@ TPerifDevice::~TPerifDevice() {
 const std::string& TPerifDevice::Porta() const { return d_->porta; }
 
 void TPerifDevice::SetPorta(std::string_view nome) {
-    std::string novo = Trim(nome);
-    std::string u = UpperCase(novo);
-    if (ComecaCom(u, "COM") || ComecaCom(u, "LPT")) novo = u;
+    std::string novo = NomeGuardado(nome);
     if (novo == d_->porta) return;
     if (Ativo())
         throw EPerifDevice(TPerifDeviceErro::Configuracao, "Não é possível mudar a Porta com o Dispositivo Ativo");
     d_->porta = std::move(novo);
     d_->retidos.clear();
+    d_->perdida.clear();
     d_->foiSerial = false;
     d_->Tipo();
 }
 
 TPerifDeviceType TPerifDevice::DeviceType() const { return d_->aberta ? d_->tipoAberto : d_->Tipo(); }
+
+bool TPerifDevice::PortaDeBalanca() const { return d_->balanca; }
+
+void TPerifDevice::SetPortaDeBalanca(bool sim) { d_->balanca = sim; }
 
 int TPerifDevice::Baud() const { return d_->serial.Baud; }
 
@@ -248,6 +314,7 @@ void TPerifDevice::Ativar(bool esvaziarArquivo) {
     if (Ativo()) return;
     const std::string& nome = d_->porta;
     TPerifDeviceType tipo = d_->Tipo();
+    if (d_->balanca) RecusarParaBalanca(nome, tipo);
     std::unique_ptr<portas::DevicePort> porta;
     switch (tipo) {
         case dtNenhum:
@@ -262,17 +329,16 @@ void TPerifDevice::Ativar(bool esvaziarArquivo) {
         case dtRawPrinter: porta = portas::AbrirFilaImpressao(nome); break;
         case dtHook: porta = portas::AbrirHook(*this); break;
         case dtUSB:
-            throw EPerifDevice(TPerifDeviceErro::Configuracao, "Portas USB não são suportadas neste sistema: " + nome);
-        case dtBlueTooth:
-            throw EPerifDevice(TPerifDeviceErro::Configuracao,
-                               "Portas Bluetooth não são suportadas neste sistema: " + nome);
+        case dtBlueTooth: throw EPerifDevice(TPerifDeviceErro::Configuracao, SemSuporte(tipo, nome));
     }
     d_->aberta = std::move(porta);
     d_->tipoAberto = tipo;
     d_->retidos.clear();
+    d_->perdida.clear();
 }
 
 void TPerifDevice::Desativar() {
+    d_->perdida.clear();
     if (!d_->aberta) return;
     auto porta = std::move(d_->aberta);  // closed when this goes, also when Fechar raises
     d_->retidos.clear();
@@ -283,18 +349,21 @@ bool TPerifDevice::Ativo() const { return d_->aberta != nullptr; }
 
 int TPerifDevice::BytesParaLer() {
     if (!d_->aberta) return 0;
-    return static_cast<int>(d_->retidos.size()) + d_->aberta->Pendentes();
+    return d_->NaPorta([&] { return static_cast<int>(d_->retidos.size()) + d_->aberta->Pendentes(); });
 }
 
 void TPerifDevice::Limpar() {
     d_->retidos.clear();
-    if (d_->aberta) d_->aberta->Descartar();
+    if (d_->aberta) d_->NaPorta([&] { d_->aberta->Descartar(); });
 }
 
 void TPerifDevice::EnviaString(std::string_view bytes) {
-    if (!d_->aberta && Classificar(d_->porta) == dtNenhum) return;  // no port: the bytes go nowhere
+    if (!d_->aberta && Classificar(d_->porta, d_->balanca) == dtNenhum) return;  // no port: the bytes go nowhere
+    d_->FalharSePerdida();
     if (!d_->aberta) throw EPerifDevice(TPerifDeviceErro::PortaFechada, "A porta " + d_->porta + " não está aberta");
-    d_->aberta->Escrever(bytes, d_->sendBytesInterval, std::max(d_->timeOutMs, kEsperaMinimaEscritaMs));
+    d_->NaPorta([&] {
+        d_->aberta->Escrever(bytes, d_->sendBytesInterval, std::max(d_->timeOutMs, kEsperaMinimaEscritaMs));
+    });
 }
 
 void TPerifDevice::Descarregar() {
@@ -302,8 +371,13 @@ void TPerifDevice::Descarregar() {
 }
 
 ByteString TPerifDevice::LeString(int timeoutMs, int numBytes, std::string_view terminador) {
+    d_->FalharSePerdida();
     if (!d_->aberta) return {};
-    int ms = timeoutMs > 0 ? timeoutMs : d_->timeOutMs;
+    const int ms = timeoutMs > 0 ? timeoutMs : d_->timeOutMs;
+    return d_->NaPorta([&] { return LerDaPortaAberta(ms, numBytes, terminador); });
+}
+
+ByteString TPerifDevice::LerDaPortaAberta(int ms, int numBytes, std::string_view terminador) {
     if (d_->tipoAberto == dtHook) {
         // The maker's library frames its own replies.
         ByteString retorno;

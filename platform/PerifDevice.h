@@ -12,6 +12,10 @@
 //   a path under /dev (once its . and .. steps are gone), a link to one, a link that leads nowhere,
 //   or a name that was a serial line when it was set, is dtSerial; any other path (holding '/') is
 //   dtFile; any other name is a print queue (dtRawPrinter). A serial port never opens a regular file.
+//
+// A scale's port (`SetPortaDeBalanca`) is never a file, a print queue or a printer's port: any path is
+// a serial line there, opened without ever being created, and the other names of those kinds are
+// refused when the port opens (`ConferirPortaDeBalanca`).
 #pragma once
 
 #include <functional>
@@ -27,7 +31,7 @@ namespace perif {
 // What made the device fail, for callers that act on it; the message is for people.
 enum class TPerifDeviceErro {
     TempoEsgotado,     // nothing (or not enough) arrived in time, or the line took no bytes in time
-    ConexaoEncerrada,  // the equipment closed the connection
+    ConexaoEncerrada,  // the equipment closed the connection, or the line went away (hang-up, unplugged)
     Abertura,          // the port could not be opened: missing, refused, a file where a line was expected ...
     Configuracao,      // a setting or port name the device does not take
     PortaFechada,      // a send to a named port that is not open
@@ -63,6 +67,16 @@ enum TPerifDeviceType : int {
 // "dtFile", "dtSerial", ...
 std::string NomeDeviceType(TPerifDeviceType t);
 
+// What a scale may take for its port: a serial line (COMn, a path under /dev or a link to one, or any
+// other path, opened as a line and never created), a TCP port, or no port (empty, NULL). A name the
+// device would take for a file, a print queue, a parallel or hook port is refused, as USB and
+// Bluetooth names and a COM name without its number are by every device.
+struct TPortaDeBalanca {
+    std::string recusa;   // the device's message that refuses the name, naming it; empty when a scale may use it
+    std::string caminho;  // the device a serial line opens (COM3: /dev/ttyS2); empty for the other ports
+};
+TPortaDeBalanca ConferirPortaDeBalanca(std::string_view nome);
+
 enum TPerifSerialParity : int { pNone, pOdd, pEven, pMark, pSpace };
 enum TPerifSerialStop : int { s1, s1eMeio, s2 };
 enum TPerifHandShake : int { hsNenhum, hsXON_XOFF, hsRTS_CTS, hsDTR_DSR };
@@ -87,6 +101,14 @@ public:
     bool IsSerialPort() const { return DeviceType() == dtSerial; }
     bool IsTCPPort() const { return DeviceType() == dtTCP; }
     bool IsDLLPort() const { return DeviceType() == dtHook; }
+
+    // The port is a scale's (the scale component marks its device so): its name follows
+    // `ConferirPortaDeBalanca`, and opening a name refused there raises its message. A line that
+    // goes away under it (a terminal that hangs up, an adapter pulled out, a peer that closes) is
+    // closed at once, so that opening it again reaches whatever device now stands behind the name;
+    // until then every read and send fails as the line did.
+    bool PortaDeBalanca() const;
+    void SetPortaDeBalanca(bool sim);
 
     // Serial settings: stored, applied at once to an open serial port, otherwise when it opens.
     // Baud outside 50..4000000 and data bits outside 5..8 raise the fixed Portuguese messages and are
@@ -147,7 +169,7 @@ public:
     // dropped and raises an I/O error.
     // Raises EPerifDevice when the time-out passes first, or on a port error; bytes received before
     // a time-out stay for the next read. A closed port, an empty `Porta` or a port that cannot be
-    // read returns "" at once.
+    // read returns "" at once; a scale's line closed when it went away raises as it did.
     ByteString LeString(int timeoutMs = 0, int numBytes = 0, std::string_view terminador = {});
 
     // A short summary of the settings for activation logs, e.g. "9600,8,N,1,hsNenhum,TimeOut:1000".
@@ -163,6 +185,8 @@ public:
     std::function<void(int NumBytes, int ATimeOut, ByteString& Retorno)> HookLeString;
 
 private:
+    ByteString LerDaPortaAberta(int ms, int numBytes, std::string_view terminador);
+
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

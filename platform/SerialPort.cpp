@@ -79,26 +79,28 @@ void AplicarConfig(termios2& t, const ConfigSerial& cfg) {
     }
 }
 
+// In raw mode a terminal reads 0 bytes only once it has hung up (the other side of a
+// pseudo-terminal closed, a USB adapter pulled out): the line is gone, as a closed peer is.
 class SerialPort final : public FdPort {
 public:
-    SerialPort(int fd, std::string nome) : FdPort(fd, std::move(nome), true, Fim::Silencio) {}
+    SerialPort(int fd, std::string nome) : FdPort(fd, std::move(nome), true, Fim::Erro) {}
 
-    void Configurar(const ConfigSerial& cfg) override { Aplicar(cfg, TPerifDeviceErro::EntradaSaida); }
+    void Configurar(const ConfigSerial& cfg) override {
+        if (const int erro = Aplicar(cfg)) ErroNaPorta("Erro ao configurar a porta " + Nome(), erro);
+    }
 
-    // `tipo`: the kind of failure to report; a line that cannot take its settings while it opens
-    // is a port that could not be opened.
-    void Aplicar(const ConfigSerial& cfg, TPerifDeviceErro tipo) {
+    // 0, or the error with which the line refused the settings.
+    int Aplicar(const ConfigSerial& cfg) {
         termios2 t{};
-        if (::ioctl(Fd(), TCGETS2, &t) != 0) ErroDoSistema(tipo, "Erro ao configurar a porta " + Nome(), errno);
+        if (::ioctl(Fd(), TCGETS2, &t) != 0) return errno;
         AplicarConfig(t, cfg);
-        if (::ioctl(Fd(), TCSETS2, &t) != 0) ErroDoSistema(tipo, "Erro ao configurar a porta " + Nome(), errno);
+        return ::ioctl(Fd(), TCSETS2, &t) == 0 ? 0 : errno;
     }
 
     // Only what was received is stale. A write returns before the line has sent its bytes, so
     // flushing the output too would throw away the command sent just before a query.
     void Descartar() override {
-        if (::ioctl(Fd(), TCFLSH, TCIFLUSH) != 0)
-            ErroDoSistema(TPerifDeviceErro::EntradaSaida, "Erro ao limpar a porta " + Nome(), errno);
+        if (::ioctl(Fd(), TCFLSH, TCIFLUSH) != 0) ErroNaPorta("Erro ao limpar a porta " + Nome(), errno);
     }
 };
 
@@ -124,7 +126,9 @@ std::unique_ptr<DevicePort> AbrirSerial(const std::string& caminho, const std::s
         ErroDoSistema(TPerifDeviceErro::Abertura, contexto, erro);
     }
     auto porta = std::make_unique<SerialPort>(fd, nome);
-    porta->Aplicar(cfg, TPerifDeviceErro::Abertura);
+    // A line that cannot take its settings while it opens is a port that could not be opened.
+    if (const int erro = porta->Aplicar(cfg))
+        ErroDoSistema(TPerifDeviceErro::Abertura, "Erro ao configurar a porta " + nome, erro);
     return porta;
 }
 

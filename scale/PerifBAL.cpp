@@ -9,6 +9,7 @@ TPerifBAL::TPerifBAL() {
     fsDevice = std::make_unique<TPerifDevice>();
     fsDevice->Name = "PerifDevice";
     fsDevice->SubComponente = true;
+    fsDevice->SetPortaDeBalanca(true);
     fsDevice->SetPorta("COM1");
     fsDevice->SetTimeOut(1);
 
@@ -111,7 +112,7 @@ double TPerifBAL::LePeso(int MillisecTimeOut) {
     try {
         SetMonitorarBalanca(false);
         if (!fsAtivo) Ativar();
-        resultado = fsBAL->LePeso(MillisecTimeOut);
+        resultado = Pesar(MillisecTimeOut);
         AvisarLeitura();
     } catch (...) {
         restaurar();
@@ -126,6 +127,7 @@ bool TPerifBAL::EnviarPrecoKg(double aValor, int aMillisecTimeOut) {
     bool resultado = false;
     try {
         if (!fsAtivo) Ativar();
+        ReabrirLinha();
         resultado = fsBAL->EnviarPrecoKg(aValor, aMillisecTimeOut);
     } catch (...) {
         SetAtivo(estavaAtivo);
@@ -133,6 +135,20 @@ bool TPerifBAL::EnviarPrecoKg(double aValor, int aMillisecTimeOut) {
     }
     SetAtivo(estavaAtivo);
     return resultado;
+}
+
+double TPerifBAL::Pesar(int MillisecTimeOut) {
+    try {
+        ReabrirLinha();
+        return fsBAL->LePeso(MillisecTimeOut);
+    } catch (const EPerifDevice& e) {
+        fsBAL->SemResposta(e.what());
+        return fsBAL->UltimoPesoLido();
+    }
+}
+
+void TPerifBAL::ReabrirLinha() {
+    if (fsAtivo && !fsDevice->Ativo() && !fsDevice->Porta().empty()) fsDevice->Ativar();
 }
 
 void TPerifBAL::SolicitarPeso() { fsBAL->SolicitarPeso(); }
@@ -151,9 +167,20 @@ void TPerifBAL::AvisarLeitura() {
 
 void TPerifBAL::MonitorarPeso() {
     fsTimer->SetEnabled(false);
-    if (fsDevice->Ativo() && fsDevice->BytesParaLer() > 0) {
-        fsBAL->LeSerial(500);
-        AvisarLeitura();
+    if (fsDevice->Ativo()) {
+        // A line that fails here is no reply, as a failed read is. One that went away is closed by
+        // the device: the ticks after this one find nothing open until a weighing opens it again.
+        int esperando = 0;
+        try {
+            esperando = fsDevice->BytesParaLer();
+        } catch (const EPerifDevice& e) {
+            fsBAL->SemResposta(e.what());
+            AvisarLeitura();
+        }
+        if (esperando > 0) {
+            fsBAL->LeSerial(500);
+            AvisarLeitura();
+        }
     }
     // Not simply back on: the handler may have switched the component off or monitoring off.
     AplicarIntervalo();

@@ -64,7 +64,8 @@ public:
 
     void Ativar();
     void Desativar();
-    // One weighing with monitoring suspended; the component comes back to the state it found.
+    // One weighing with monitoring suspended; the component comes back to the state it found. A port
+    // that does not open on an inactive component raises; any other failure of the line is -9.
     double LePeso(int MillisecTimeOut);
     // The longest LePeso(MillisecTimeOut) of the current model lasts, in milliseconds.
     int DuracaoMaximaLePeso(int MillisecTimeOut) const { return fsBAL->DuracaoMaximaLePeso(MillisecTimeOut); }
@@ -79,6 +80,11 @@ protected:
 
 private:
     void AplicarIntervalo() { SetIntervalo(fsIntervalo); }
+    // The protocol object's weighing on an open line; a failure of the line is no reply (-9).
+    double Pesar(int MillisecTimeOut);
+    // A line that the device closed when it went away, while the component stayed active, opens
+    // again by its name, reaching whatever device now stands behind it.
+    void ReabrirLinha();
     // Fires `OnLePeso` with the protocol object's last reading.
     void AvisarLeitura();
 

@@ -172,6 +172,13 @@ double TPerifBALClass::InterpretarRepostaPeso(std::string_view aResposta) {
     return LetraDeStatus(texto, 0);
 }
 
+void TPerifBALClass::SemResposta(std::string_view motivo) {
+    fpUltimoPesoLido = -9;
+    fpUltimaResposta.clear();
+    GravarLog(LinhaHora(" ERRO: ", Utf8ParaAnsi(motivo)));
+    GravarLog(LinhaFinal(fpUltimoPesoLido, " - Resposta: ", fpUltimaResposta));
+}
+
 bool TPerifBALClass::EnviarPrecoKg(double, int) {
     throw EPerifBAL("Modelo " + fpModeloStr + " não possui essa funcionalidade");
 }

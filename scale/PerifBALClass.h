@@ -70,6 +70,10 @@ public:
     // before its deadline, after the pause, and still give it the least time a read gets.
     virtual int DuracaoMaximaLePeso(int MillisecTimeOut) const;
 
+    // A weighing that the line failed outside a read (the request, or a line that would not open
+    // again) ends as a failed read does: -9 and no reply; the log gets the reason and the closing line.
+    void SemResposta(std::string_view motivo);
+
 protected:
     // The pause between a request and the read of its reply, and the least time a read of the
     // stable-weight wait gets.

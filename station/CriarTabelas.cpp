@@ -36,8 +36,14 @@ void Executar(QSqlQuery& q, std::string_view oque) {
 QString SqlCriarTabela(std::string_view nome, std::span<const TDefCampo> campos, TDialetoSql dialeto) {
     QStringList colunas;
     for (const TDefCampo& c : campos)
-        if (!c.Calculado) colunas << IdentificadorSql(c.Nome) + QLatin1Char(' ') + TipoSql(c, dialeto);
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(IdentificadorSql(nome), colunas.join(QStringLiteral(", ")));
+        if (!c.Calculado)
+            colunas << QStringLiteral("  ") + IdentificadorSql(c.Nome) + QLatin1Char(' ') + TipoSql(c, dialeto);
+    return QStringLiteral("CREATE TABLE %1 (\n%2\n)").arg(IdentificadorSql(nome), colunas.join(QStringLiteral(",\n")));
+}
+
+QString SqlTabelasDados(TDialetoSql dialeto) {
+    return SqlCriarTabela("sistema", CamposSistema, dialeto) + QStringLiteral(";\n") +
+           SqlCriarTabela("produtos", CamposProdutos, dialeto) + QStringLiteral(";\n");
 }
 
 void CriarTabela(const QSqlDatabase& db, std::string_view nome, std::span<const TDefCampo> campos,
@@ -155,9 +161,10 @@ void CriarDiretorioTrabalho(const std::filesystem::path& trabalho, const TOpcoes
     // The station reads the folder from its own working directory: a relative one would move.
     opcoes.Dados = std::filesystem::absolute(opcoes.Dados);
     std::filesystem::create_directories(trabalho);
-    std::filesystem::create_directories(opcoes.Dados);
     CriarArquivoTabela(trabalho, "path", CamposPath, {LinhaPathDemo(opcoes)});
     CriarArquivoTabela(trabalho, "iescpos", CamposIescpos, LinhasIescposDemo());
+    if (opcoes.Remoto) return;
+    std::filesystem::create_directories(opcoes.Dados);
     CriarArquivoTabela(opcoes.Dados, "sistema", CamposSistema, LinhasSistemaDemo(opcoes));
     CriarArquivoTabela(opcoes.Dados, "produtos", CamposProdutos, LinhasProdutosDemo());
 }

@@ -24,8 +24,11 @@ enum TDialetoSql { dsSQLite, dsPostgres };
 // One row: field name and value (a null QVariant for a null field).
 using TLinha = std::vector<std::pair<std::string, QVariant>>;
 
-// CREATE TABLE for a declared structure; calculated fields are not stored.
+// CREATE TABLE for a declared structure, a column per line; calculated fields are not stored.
 QString SqlCriarTabela(std::string_view nome, std::span<const TDefCampo> campos, TDialetoSql dialeto);
+// The CREATE TABLE statements of the data tables `sistema` and `produtos`, each ending in ";" and a
+// line break: what a server must hold for a remote station.
+QString SqlTabelasDados(TDialetoSql dialeto);
 // Creates the table on an open connection and inserts the rows (values bound, never pasted).
 void CriarTabela(const QSqlDatabase& db, std::string_view nome, std::span<const TDefCampo> campos,
                  TDialetoSql dialeto, const std::vector<TLinha>& linhas = {});
@@ -72,7 +75,8 @@ std::vector<TLinha> LinhasSistemaDemo(const TOpcoesDemo& o);
 std::vector<TLinha> LinhasProdutosDemo();
 std::vector<TLinha> LinhasIescposDemo();
 
-// path.db and iescpos.db in `trabalho`, sistema.db and produtos.db in the data folder (created).
+// path.db and iescpos.db in `trabalho`; sistema.db and produtos.db in the data folder (created), unless
+// the data are remote: then the station reads no data folder, and none is written.
 void CriarDiretorioTrabalho(const std::filesystem::path& trabalho, const TOpcoesDemo& o);
 // Tables sistema and produtos, with the demonstration rows, in an open database.
 void CriarTabelasDados(const QSqlDatabase& db, TDialetoSql dialeto, const TOpcoesDemo& o);

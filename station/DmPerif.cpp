@@ -32,13 +32,6 @@ Tdm& ModuloDados() {
 std::string Ajuste(const char* campo) { return ModuloDados().tblpath.Campo(campo).Texto(); }
 int AjusteInteiro(const char* campo) { return ModuloDados().tblpath.Campo(campo).InteiroOuZero(); }
 
-// Characters, not bytes, of a UTF-8 text.
-int Comprimento(std::string_view s) {
-    int n = 0;
-    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
 // The first `n` characters of a UTF-8 text.
 std::string Inicio(std::string_view s, int n) {
     size_t pos = 0;
@@ -182,31 +175,37 @@ std::vector<std::string> Tdmperif::MontarComprovante(const std::vector<std::stri
     sistema.Close();
     sistema.Open();
     auto campo = [&](const char* nome) { return sistema.Campo(nome).Texto(); };
+    // A text wider than the paper goes on more lines: cut, it would print a wrong number or name.
+    auto centrado = [&](const std::string& texto) {
+        for (std::string& linha : CentralizarEmLinhas(texto, b)) saida.push_back(std::move(linha));
+    };
+    // Two texts on one line when they fit together, else each on its own.
+    auto juntosOuSeparados = [&](const std::string& a, const std::string& separador, const std::string& c) {
+        if (Comprimento(a + separador + c) > b) {
+            centrado(a);
+            centrado(c);
+        } else {
+            centrado(a + separador + c);
+        }
+    };
 
     if (imprimirCabecalho) {
         const std::string fantasia = campo("fantasia");
         if (ModuloDados().tblpath.Campo("Nao_Fiscal_Modo_economico").Verdade()) {
-            saida.push_back(Centralizar(fantasia, b));
-            saida.push_back(Centralizar(campo("razao"), b));
+            centrado(fantasia);
+            centrado(campo("razao"));
         } else {
             const int e = ColunasExpandido();
             if (Comprimento(fantasia) > e)
-                saida.push_back(Centralizar(fantasia, b));
+                centrado(fantasia);
             else
                 saida.push_back(ComandoAtivaExpandido() + Centralizar(fantasia, e) + ComandoDesativaExpandido());
-            saida.push_back(Centralizar(campo("razao"), b));
-            saida.push_back(Centralizar(EnderecoCompleto(sistema), b));
-            saida.push_back(Centralizar(campo("bairro"), b));
-            saida.push_back(Centralizar(campo("cidade") + " " + campo("uf"), b));
-            saida.push_back(Centralizar("CNPJ.:" + campo("cnpj") + "   I.E. " + campo("ie"), b));
-            const std::string fone = "Fone:" + campo("telefone");
-            const std::string email = "Email:" + campo("email");
-            if (Comprimento(fone + " " + email) > b) {
-                saida.push_back(Centralizar(fone, b));
-                saida.push_back(Centralizar(email, b));
-            } else {
-                saida.push_back(Centralizar(fone + " " + email, b));
-            }
+            centrado(campo("razao"));
+            centrado(EnderecoCompleto(sistema));
+            centrado(campo("bairro"));
+            centrado(campo("cidade") + " " + campo("uf"));
+            juntosOuSeparados("CNPJ.:" + campo("cnpj"), "   ", "I.E. " + campo("ie"));
+            juntosOuSeparados("Fone:" + campo("telefone"), " ", "Email:" + campo("email"));
             saida.push_back("Terminal.:" + NomeComputador());
         }
     }

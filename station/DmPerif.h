@@ -67,7 +67,9 @@ public:
 
     // The lines of one receipt as they are handed to the printer: the initialisation, the shop's
     // header (short or full, when `imprimirCabecalho`), a rule, `linhas`, a rule, an empty line and the
-    // cut. Configures the printer and reopens table `sistema` first.
+    // cut. A header text wider than the paper goes on as many centred lines as it needs
+    // (CentralizarEmLinhas); CNPJ and I.E., like phone and e-mail, share a line only when both fit.
+    // Configures the printer and reopens table `sistema` first.
     std::vector<std::string> MontarComprovante(const std::vector<std::string>& linhas, bool imprimirCabecalho);
 
 private:

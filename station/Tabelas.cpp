@@ -317,8 +317,7 @@ const std::span<const TDefCampo> CamposIescpos(kIescpos);
 std::string EnderecoCompleto(const TTabela& sistema) {
     const auto campo = [&](const char* nome) { return perif::Trim(sistema.Campo(nome).Texto()); };
     const std::string logradouro = Juntar({campo("endereco"), campo("nro"), campo("complemento")}, ", ");
-    const std::string cidade = Juntar({campo("cidade"), campo("uf")}, "/");
-    return Inicio(Juntar({logradouro, campo("bairro"), cidade, campo("cep")}, " - "), kTamanhoEnderecoCompleto);
+    return Inicio(Juntar({logradouro, campo("cep")}, " - "), kTamanhoEnderecoCompleto);
 }
 
 }  // namespace station

@@ -14,9 +14,10 @@ extern const std::span<const TDefCampo> CamposSistema;   // the shop, data datab
 extern const std::span<const TDefCampo> CamposProdutos;  // the catalogue, data database
 extern const std::span<const TDefCampo> CamposIescpos;   // printer command profiles, working directory
 
-// The calculated field `endereco_completo` of the current row of `sistema`: the address in the usual
-// Brazilian order, "Rua das Flores, 100, Sala 2 - Centro - São Paulo/SP - 01001-000", each part
-// trimmed and the empty ones left out with their separators, cut to the field's 80 characters.
+// The calculated field `endereco_completo` of the current row of `sistema`: street, number,
+// complement and postcode, "Rua das Flores, 100, Sala 2 - 01001-000", each part trimmed and the empty
+// ones left out with their separators, cut to the field's 80 characters. The district and the city
+// are not in it: the receipt prints them on lines of their own.
 std::string EnderecoCompleto(const TTabela& sistema);
 
 }  // namespace station

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfenv>
 #include <cmath>
@@ -168,6 +169,49 @@ std::string Centralizar(std::string_view texto, int largura) {
             r.append(texto.substr(inicios[static_cast<size_t>(c)], inicios[static_cast<size_t>(c) + 1] - inicios[static_cast<size_t>(c)]));
     }
     return r;
+}
+
+std::vector<std::string> CentralizarEmLinhas(std::string_view texto, int largura) {
+    const auto inicios = Inicios(texto);
+    const size_t L = inicios.size() - 1;
+    if (largura <= 0 || L <= static_cast<size_t>(largura)) return {Centralizar(texto, largura)};
+    const auto n = static_cast<size_t>(largura);
+    const auto espaco = [&](size_t k) { return texto[inicios[k]] == ' '; };
+    const auto linha = [&](size_t de, size_t ate) {
+        return Centralizar(texto.substr(inicios[de], inicios[ate] - inicios[de]), largura);
+    };
+
+    // Each line takes as many words as fit. The look back for a space stops at the line's start and
+    // the characters it passes begin the next line, so each is visited a few times at most.
+    std::vector<std::string> linhas;
+    size_t i = 0;
+    for (;;) {
+        while (i < L && espaco(i)) ++i;
+        if (i == L) break;
+        size_t fim = std::min(i + n, L);  // just past a full line
+        if (fim < L && !espaco(fim)) {
+            size_t j = fim;
+            while (j > i && !espaco(j)) --j;
+            if (j == i) {  // one word wider than the line
+                linhas.push_back(linha(i, fim));
+                i = fim;
+                while (i < L && !espaco(i)) ++i;
+                continue;
+            }
+            fim = j;
+        }
+        while (espaco(fim - 1)) --fim;  // stops at the word that starts the line
+        linhas.push_back(linha(i, fim));
+        i = fim;
+    }
+    if (linhas.empty()) linhas.push_back(Espacos(largura));  // nothing but spaces
+    return linhas;
+}
+
+int Comprimento(std::string_view texto) {
+    int n = 0;
+    for (char c : texto) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
 }
 
 std::string RepetirCaractere(char c, int quantidade) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace station {
 
@@ -34,6 +35,15 @@ double ConverterPeso(std::string_view texto);
 // `texto` centred in exactly `largura` characters: padded with spaces (largura/2 - len/2 on the left,
 // the rest on the right), or cut on both sides when longer (len/2 - largura/2 from the left).
 std::string Centralizar(std::string_view texto, int largura);
+
+// The lines of a centred receipt text: one line, as Centralizar gives it, when `texto` fits in
+// `largura` (or `largura` is 0 or less); otherwise broken at spaces into as many lines as it needs,
+// each centred, the spaces at the breaks dropped. A word longer than the line is cut at its end.
+// At 16: "COMPROVANTE DE PESAGEM" -> " COMPROVANTE DE ", "     PESAGEM    ".
+std::vector<std::string> CentralizarEmLinhas(std::string_view texto, int largura);
+
+// Characters (code points) of a UTF-8 text.
+int Comprimento(std::string_view texto);
 
 std::string RepetirCaractere(char c, int quantidade);
 std::string Espacos(int quantidade);

@@ -125,8 +125,9 @@ TComprovanteIniciado IniciarComprovante() {
     TComprovanteIniciado r;
     r.colunas = p.ColunasNormal();
     const std::string liga = p.ComandoAtivaExpandido();
-    const std::string titulo = Centralizar("COMPROVANTE DE PESAGEM", p.ColunasExpandido());
-    r.linhas.push_back(liga + titulo + p.ComandoDesativaExpandido());
+    const std::vector<std::string> titulo = CentralizarEmLinhas("COMPROVANTE DE PESAGEM", p.ColunasExpandido());
+    const std::string desliga = p.ComandoDesativaExpandido();
+    for (const std::string& linha : titulo) r.linhas.push_back(liga + linha + desliga);
     r.linhas.push_back(RepetirCaractere('-', r.colunas));
     return r;
 }

@@ -32,8 +32,9 @@ std::string DigitoEAN13(std::string_view s);
 std::string MontarCodigoBalanca(std::string_view mascara, int64_t codigo, int64_t centavos, int64_t centesimos);
 
 // The receipt a weighing tick starts before it reads the scale: the printer configured from the
-// settings, the title "COMPROVANTE DE PESAGEM" centred in expanded font, and a rule as wide as the
-// receipt in normal font (`colunas`, the width the sale's lines use too).
+// settings, the title "COMPROVANTE DE PESAGEM" centred in expanded font (on more lines when the
+// expanded width is narrower than it, each line between its own expanded-font commands), and a rule
+// as wide as the receipt in normal font (`colunas`, the width the sale's lines use too).
 struct TComprovanteIniciado {
     std::vector<std::string> linhas;
     int colunas = 0;

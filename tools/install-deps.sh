@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql fonts-dejavu-core
   libsqlite3-dev sqlite3 postgresql libpq-dev
   cups cups-client libcups2-dev libcurl4-openssl-dev libcpp-httplib-dev
-  socat xvfb xauth openbox imagemagick
+  socat xvfb xauth openbox imagemagick desktop-file-utils
   clang-19 libclang-rt-19-dev llvm-19
 )
 

@@ -114,11 +114,16 @@ start_postgres() {
   [ "$(id -u)" -eq 0 ] && chown postgres "$d"
   chmod 755 "$SERVICES_DIR"
   local pw=${STATION_TEST_PG_PASSWORD:-station-test}
-  local port started=0
-  printf '%s\n' "$pw" >"$SERVICES_DIR/pgpass.txt"
-  chmod 644 "$SERVICES_DIR/pgpass.txt"
-  if ! "${run_as[@]}" "$bindir/initdb" -D "$d/data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
-         --pwfile="$SERVICES_DIR/pgpass.txt" -E UTF8 --locale=C.UTF-8 >"$d/initdb.log" 2>&1; then
+  local port started=0 initdb_ok=1
+  # The password for initdb alone: readable by the user who runs initdb only, and gone after it.
+  local pwfile=$SERVICES_DIR/pgpass.txt
+  rm -f "$pwfile"
+  (umask 077 && printf '%s\n' "$pw" >"$pwfile")
+  [ "$(id -u)" -eq 0 ] && chown postgres "$pwfile"
+  "${run_as[@]}" "$bindir/initdb" -D "$d/data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
+    --pwfile="$pwfile" -E UTF8 --locale=C.UTF-8 >"$d/initdb.log" 2>&1 || initdb_ok=0
+  rm -f "$pwfile"
+  if [ "$initdb_ok" != 1 ]; then
     cat "$d/initdb.log" >&2
     _services_missing "initdb could not create the private PostgreSQL cluster (its output is above)"
     return

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -146,6 +147,73 @@ TEST(PerifDevicePort, LinkOfAVanishedDeviceStaysASerialLine) {
         EXPECT_EQ(fs::is_symlink(link), !linkRemovido);
         EXPECT_EQ(fs::exists(fs::symlink_status(link)), !linkRemovido) << "a file stands where the link was";
     }
+}
+
+// A scale's port is a line, a TCP port or none: what a printer's device would take for a file, a
+// print queue or a printer's port is refused with the message that names it, by the rule and by the
+// scale's device alike, and nothing is ever created on disk for it.
+TEST(PerifDevicePort, ScalePortIsNeverAFileOrAPrintQueue) {
+    struct Caso {
+        std::string porta;  // "{tmp}" stands for a temporary folder
+        std::string recusa;
+        std::string caminho;
+    };
+    const Caso casos[] = {
+        {"ttyUSB0", "Porta inválida para a balança: ttyUSB0 (use /dev/ttyUSB0)", ""},
+        {"balanca", "Porta inválida para a balança: balanca (use /dev/balanca)", ""},
+        {"*", "Porta inválida para a balança: *", ""},
+        {"RAW:Balcao", "Porta inválida para a balança: RAW:Balcao", ""},
+        {"EPSON TM-T20", "Porta inválida para a balança: EPSON TM-T20", ""},
+        {"{tmp}/peso.txt", "Porta inválida para a balança: {tmp}/peso.txt", ""},
+        {"FILE:{tmp}/peso", "Porta inválida para a balança: FILE:{tmp}/peso", ""},
+        {" lpt1 ", "Porta inválida para a balança: LPT1", ""},
+        {"DLL:TOLEDO", "Porta inválida para a balança: DLL:TOLEDO", ""},
+        {"usb0", "Portas USB não são suportadas neste sistema: usb0", ""},
+        {"COMX", "Porta inválida: COMX", ""},
+        {"com3", "", "/dev/ttyS2"},
+        {"/dev/ttyUSB0", "", "/dev/ttyUSB0"},
+        {"/dev/serial/../ttyUSB0", "", "/dev/ttyUSB0"},
+        {"{tmp}/balanca", "", "{tmp}/balanca"},  // a link not made yet: a line that does not open
+        {"TCP:127.0.0.1:9100", "", ""},
+        {"NULL", "", ""},
+        {"", "", ""},
+    };
+    for (const Caso& c : casos) {
+        testsupport::TempDir dir;
+        auto local = [&](std::string t) {
+            if (const auto p = t.find("{tmp}"); p != std::string::npos) t.replace(p, 5, dir.Path().string());
+            return t;
+        };
+        const std::string porta = local(c.porta);
+        SCOPED_TRACE(porta);
+        const TPortaDeBalanca regra = ConferirPortaDeBalanca(porta);
+        EXPECT_EQ(regra.recusa, local(c.recusa));
+        EXPECT_EQ(regra.caminho, local(c.caminho));
+        if (c.recusa.empty() && c.caminho.rfind("{tmp}", 0) != 0) continue;  // these open as they always did
+
+        TPerifDevice d;
+        d.SetPortaDeBalanca(true);
+        d.SetPorta(porta);
+        auto e = ErroDe([&] { d.Ativar(); });
+        if (!c.recusa.empty()) {
+            EXPECT_EQ(e.Tipo(), TPerifDeviceErro::Configuracao);
+            EXPECT_EQ(e.what(), regra.recusa);
+        } else {
+            EXPECT_EQ(e.Tipo(), TPerifDeviceErro::Abertura);
+            EXPECT_THAT(e.what(), HasSubstr("Erro ao abrir a porta " + porta + ": No such file or directory"));
+        }
+        EXPECT_FALSE(d.Ativo());
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "something was created for a scale";
+    }
+
+    // A file where the scale's line should be is left as it is.
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "balanca", "intacto");
+    TPerifDevice d;
+    d.SetPortaDeBalanca(true);
+    d.SetPorta((dir / "balanca").string());
+    EXPECT_THAT(ErroDe([&] { d.Ativar(); }).what(), HasSubstr("um arquivo comum não é uma linha serial"));
+    EXPECT_EQ(testsupport::ReadFile(dir / "balanca"), "intacto");
 }
 
 TEST(PerifDevicePort, ChangingWhileOpenIsRefused) {
@@ -608,6 +676,90 @@ TEST_F(PerifDeviceSerial, SurplusOfAnExactReadIsKeptForTheNext) {
     dev.EnviaString("ABCD");
     EXPECT_EQ(pty.ReadExactly(2), "AB");
     EXPECT_EQ(pty.ReadExactly(2), "CD");
+}
+
+// ---- a line that goes away --------------------------------------------------------------------
+
+// A pseudo-terminal behind a link, as udev's and socat's links stand before a serial line: closing
+// it is pulling the adapter out, and a new one behind the same link is the scale plugged back.
+class LinhaAtrasDeLink {
+public:
+    LinhaAtrasDeLink() { Ligar(); }
+    void Ligar() {
+        pty.emplace();
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(pty->SlavePath(), link);
+    }
+    // The link goes with the terminal, so that it never leads to a terminal that another test
+    // opened meanwhile under the same number.
+    void Desligar() {
+        pty.reset();
+        std::filesystem::remove(link);
+    }
+
+    testsupport::TempDir dir;
+    const std::filesystem::path link = dir / "balanca";
+    std::optional<testsupport::PtyPair> pty;
+};
+
+// Whichever operation meets the hung-up line first reports a line that went away. A scale's device
+// closes the port there and fails every read and send as the line did until it opens again, which
+// reaches the device now behind the name; any other device keeps its port as it was.
+TEST(PerifDeviceLostLine, ScaleLineThatHangsUpIsClosedAndOpensAgainBehindItsName) {
+    struct Caso {
+        const char* nome;
+        std::function<void(TPerifDevice&)> operacao;
+    };
+    const Caso casos[] = {
+        {"read", [](TPerifDevice& d) { d.LeString(2000); }},
+        {"read_to_a_terminator", [](TPerifDevice& d) { d.LeString(2000, 0, "\r"); }},
+        {"bytes_waiting", [](TPerifDevice& d) { d.BytesParaLer(); }},
+        {"purge", [](TPerifDevice& d) { d.Limpar(); }},
+        {"send", [](TPerifDevice& d) { d.EnviaString("x"); }},
+        {"settings", [](TPerifDevice& d) { d.SetBaud(4800); }},
+    };
+    for (const Caso& c : casos) {
+        for (bool balanca : {true, false}) {
+            SCOPED_TRACE(std::string(c.nome) + (balanca ? ", a scale's port" : ", a printer's port"));
+            LinhaAtrasDeLink linha;
+            TPerifDevice d;
+            d.SetPortaDeBalanca(balanca);
+            d.SetPorta(linha.link.string());
+            d.Ativar();
+            linha.Desligar();
+
+            const auto inicio = Relogio::now();
+            auto e = ErroDe([&] { c.operacao(d); });
+            EXPECT_EQ(e.Tipo(), TPerifDeviceErro::ConexaoEncerrada);
+            EXPECT_THAT(e.what(), HasSubstr(linha.link.string()));
+            EXPECT_LT(Relogio::now() - inicio, milliseconds(1500)) << "told at once, not at the time-out";
+            EXPECT_EQ(d.Ativo(), !balanca);
+            if (!balanca) continue;
+
+            EXPECT_EQ(ErroDe([&] { d.LeString(100); }).Tipo(), TPerifDeviceErro::ConexaoEncerrada);
+            EXPECT_EQ(ErroDe([&] { d.EnviaString("x"); }).Tipo(), TPerifDeviceErro::ConexaoEncerrada);
+            EXPECT_EQ(d.BytesParaLer(), 0);
+            linha.Ligar();
+            d.Ativar();
+            d.EnviaString("\x05");
+            EXPECT_EQ(linha.pty->ReadExactly(1), "\x05");
+            d.Desativar();
+        }
+    }
+}
+
+// A line closed on purpose is no lost line: a closed port reads nothing, as before.
+TEST(PerifDeviceLostLine, ClosingOnPurposeForgetsTheLoss) {
+    LinhaAtrasDeLink linha;
+    TPerifDevice d;
+    d.SetPortaDeBalanca(true);
+    d.SetPorta(linha.link.string());
+    d.Ativar();
+    linha.Desligar();
+    EXPECT_EQ(ErroDe([&] { d.Limpar(); }).Tipo(), TPerifDeviceErro::ConexaoEncerrada);
+    d.Desativar();
+    EXPECT_EQ(d.LeString(100), "");
+    EXPECT_EQ(ErroDe([&] { d.EnviaString("x"); }).Tipo(), TPerifDeviceErro::PortaFechada);
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // use a pseudo-terminal; the rest run on a component without a port, where reads return at once.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <utility>
+
 #include "platform/Clock.h"
 #include "scale/EPerifBAL.h"
 #include "scale/PerifBAL.h"
@@ -269,6 +273,29 @@ TEST_F(Component, WeighingWithAPortThatDoesNotOpen) {
     EXPECT_FALSE(bal.Ativo());
     EXPECT_TRUE(bal.MonitorarBalanca());
     EXPECT_FALSE(timer->Enabled());
+}
+
+// The component's device is a scale's: a missing path outside /dev is a line not plugged in and a
+// bare name no print queue; the activation fails with a message naming the port and leaves nothing
+// on disk.
+TEST_F(Component, PortThatIsNoScalesIsNeitherOpenedNorCreated) {
+    testsupport::TempDir dir;
+    const std::string ausente = (dir / "balanca").string();
+    for (const auto& [porta, mensagem] :
+         {std::pair{ausente, "Erro ao abrir a porta " + ausente + ": No such file or directory"},
+          std::pair{std::string("ttyUSB0"), std::string("Porta inválida para a balança: ttyUSB0 (use /dev/ttyUSB0)")},
+          std::pair{(dir / "peso.txt").string(), "Porta inválida para a balança: " + (dir / "peso.txt").string()}}) {
+        SCOPED_TRACE(porta);
+        TPerifBAL bal;
+        bal.SetPorta(porta);
+        bal.SetModelo(balFilizola);
+        auto e = testsupport::Raised<EPerifDevice>([&] { bal.Ativar(); });
+        ASSERT_TRUE(e);
+        EXPECT_EQ(std::string(e->what()), mensagem);
+        EXPECT_FALSE(bal.Ativo());
+        EXPECT_THROW(bal.LePeso(1000), EPerifDevice);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+    }
 }
 
 TEST_F(Component, HandlerErrorInAWeighingReachesTheCallerAfterRestoring) {

@@ -10,6 +10,7 @@
 #include "station/RequisicaoServidor.h"
 #include "station/Tabelas.h"
 #include "station/Uteis.h"
+#include "station/Venda.h"
 #include "station/tests/EstacaoTeste.h"
 
 using namespace std::string_literals;
@@ -52,26 +53,27 @@ TEST(MontarComprovante, WholeReceiptsInTagAndProfileMode) {
          {},
          true,
          Recibo("</zera>",
-                {"<e>   MERCADO MODELO   </e>", "delo Comércio de Ali", "00 - Centro - São Pa", "       Centro       ",
-                 "    São Paulo SP    ", "678/0001-95   I.E. 1", " Fone:(11) 3333-4444", "ontato@mercadomodelo",
+                {"<e>   MERCADO MODELO   </e>", "   Mercado Modelo   ", "     Comércio de    ", "   Alimentos Ltda   ",
+                 " Rua das Flores, 100", "     - 01001-000    ", "       Centro       ", "    São Paulo SP    ",
+                 "CNPJ.:12.345.678/000", "I.E. 110.042.490.114", " Fone:(11) 3333-4444", "Email:contato@mercad",
                  terminal},
                 std::string(20, '='), linhas, "</corte_total>")},
         {"short header",
          {{"path", "Nao_Fiscal_Modo_economico", true}},
          true,
-         Recibo("</zera>", {"   MERCADO MODELO   ", "delo Comércio de Ali"}, std::string(20, '='), linhas,
-                "</corte_total>")},
+         Recibo("</zera>", {"   MERCADO MODELO   ", "   Mercado Modelo   ", "     Comércio de    ", "   Alimentos Ltda   "},
+                std::string(20, '='), linhas, "</corte_total>")},
         {"no header", {}, false, Recibo("</zera>", {}, std::string(20, '='), linhas, "</corte_total>")},
         {"columns 0: rules and centred lines are empty, the terminal line is not cut",
          {{"path", "Nao_Fiscal_Qtde_Colunas", QVariant()}},
          true,
-         Recibo("</zera>", {"", "", "", "", "", "", "", "", terminal}, "", linhas, "</corte_total>")},
+         Recibo("</zera>", {"", "", "", "", "", "", "", "", "", terminal}, "", linhas, "</corte_total>")},
         {"profile 1: 48 columns, 24 expanded",
          {{"path", "NFCE_modelo_impressora_ESC_POS", "7"}},
          true,
          Recibo("\x1B@",
                 {"\x1B! " "     MERCADO MODELO     " "\x1B!\0"s, "    Mercado Modelo Comércio de Alimentos Ltda   ",
-                 " das Flores, 100 - Centro - São Paulo/SP - 01001", "                     Centro                     ",
+                 "         Rua das Flores, 100 - 01001-000        ", "                     Centro                     ",
                  "                  São Paulo SP                  ",
                  " CNPJ.:12.345.678/0001-95   I.E. 110.042.490.114",
                  "               Fone:(11) 3333-4444              ",
@@ -81,9 +83,10 @@ TEST(MontarComprovante, WholeReceiptsInTagAndProfileMode) {
          {{"path", "NFCE_modelo_impressora_ESC_POS", "7"}, {"path", "nfce_impressora_padrao", 99}},
          true,
          Recibo("",
-                {"   MERCADO MODELO   ", "Mercado Modelo Comércio de Alimentos Ltd", " Flores, 100 - Centro - São Paulo/SP - 0",
-                 "                 Centro                 ", "              São Paulo SP              ",
-                 "J.:12.345.678/0001-95   I.E. 110.042.490", "           Fone:(11) 3333-4444          ",
+                {"   MERCADO MODELO   ", "  Mercado Modelo Comércio de Alimentos  ", "                  Ltda                  ",
+                 "     Rua das Flores, 100 - 01001-000    ", "                 Centro                 ",
+                 "              São Paulo SP              ", "        CNPJ.:12.345.678/0001-95        ",
+                 "          I.E. 110.042.490.114          ", "           Fone:(11) 3333-4444          ",
                  "   Email:contato@mercadomodelo.com.br   ", terminal},
                 std::string(40, '='), linhas, "")},
         {"profile without a width, short header",
@@ -121,13 +124,22 @@ TEST(MontarComprovante, HeaderLinesAtTheirLimits) {
          {"ABCDEFGHIJKLMNOPQRST"}},
         {"empty trade name at 0 columns", {{"path", "Nao_Fiscal_Qtde_Colunas", 0}, {"sistema", "fantasia", ""}}, 1,
          {"<e></e>"}},
+        // The demonstration shop at 20 columns: the company name on lines 2 to 4, the address on 5 and 6.
+        {"CNPJ and I.E. exactly as wide as the line",
+         {{"sistema", "cnpj", "12345"}, {"sistema", "ie", "2"}},
+         9,
+         {"CNPJ.:12345   I.E. 2", " Fone:(11) 3333-4444"}},
+        {"CNPJ and I.E. one character wider",
+         {{"sistema", "cnpj", "123456"}, {"sistema", "ie", "2"}},
+         9,
+         {"    CNPJ.:123456    ", "       I.E. 2       ", " Fone:(11) 3333-4444"}},
         {"phone and e-mail exactly as wide as the line",
          {{"sistema", "telefone", "123"}, {"sistema", "email", "a@b.c"}},
-         7,
+         11,
          {"Fone:123 Email:a@b.c", "Terminal.:" + station::NomeComputador()}},
         {"phone and e-mail one character wider",
          {{"sistema", "telefone", "1234"}, {"sistema", "email", "a@b.c"}},
-         7,
+         11,
          {"      Fone:1234     ", "     Email:a@b.c    "}},
     };
     for (const auto& c : casos) {
@@ -142,28 +154,28 @@ TEST(MontarComprovante, HeaderLinesAtTheirLimits) {
     }
 }
 
-TEST(MontarComprovante, TheAddressLineInTheUsualBrazilianOrder) {
+TEST(MontarComprovante, TheAddressLineIsStreetNumberComplementAndPostcode) {
     // The demonstration shop: Rua das Flores, 100, Centro, São Paulo, SP, 01001-000.
     struct Caso {
         std::vector<Ajuste> ajustes;
         const char* endereco;
     } casos[] = {
-        {{}, "Rua das Flores, 100 - Centro - São Paulo/SP - 01001-000"},
-        {{{"sistema", "complemento", QStringLiteral("Sala 2    ")}}, "Rua das Flores, 100, Sala 2 - Centro - São Paulo/SP - 01001-000"},
-        {{{"sistema", "nro", QStringLiteral("          ")}}, "Rua das Flores - Centro - São Paulo/SP - 01001-000"},
-        {{{"sistema", "bairro", QVariant()}, {"sistema", "cep", QString()}}, "Rua das Flores, 100 - São Paulo/SP"},
-        {{{"sistema", "cidade", QVariant()}}, "Rua das Flores, 100 - Centro - SP - 01001-000"},
-        {{{"sistema", "uf", QVariant()}}, "Rua das Flores, 100 - Centro - São Paulo - 01001-000"},
-        {{{"sistema", "endereco", QVariant()}, {"sistema", "nro", QVariant()}}, "Centro - São Paulo/SP - 01001-000"},
-        {{{"sistema", "endereco", QVariant()}, {"sistema", "nro", QVariant()}, {"sistema", "bairro", QVariant()},
-          {"sistema", "cidade", QVariant()}, {"sistema", "uf", QVariant()}, {"sistema", "cep", QVariant()}},
-         ""},
+        {{}, "Rua das Flores, 100 - 01001-000"},
+        {{{"sistema", "complemento", QStringLiteral("Sala 2    ")}}, "Rua das Flores, 100, Sala 2 - 01001-000"},
+        {{{"sistema", "nro", QStringLiteral("          ")}}, "Rua das Flores - 01001-000"},
+        {{{"sistema", "cep", QString()}}, "Rua das Flores, 100"},
+        // The district and the city have lines of their own.
+        {{{"sistema", "bairro", QStringLiteral("Jardim Europa")}, {"sistema", "cidade", QStringLiteral("Campinas")}},
+         "Rua das Flores, 100 - 01001-000"},
+        {{{"sistema", "endereco", QVariant()}, {"sistema", "nro", QVariant()}}, "01001-000"},
+        {{{"sistema", "endereco", QVariant()}, {"sistema", "nro", QVariant()}, {"sistema", "cep", QVariant()}}, ""},
         // cut to the field's 80 characters, counted as characters, not bytes (below)
-        {{{"sistema", "endereco", QString(60, QChar(u'ç'))}}, nullptr},
+        {{{"sistema", "endereco", QString(60, QChar(u'ç'))}, {"sistema", "complemento", QStringLiteral("Sala 2")}},
+         nullptr},
     };
     std::string longo;
     for (int i = 0; i < 60; ++i) longo += "ç";
-    longo += ", 100 - Centro - São";
+    longo += ", 100, Sala 2 - 0100";
     for (auto& c : casos)
         if (!c.endereco) c.endereco = longo.c_str();
     for (const auto& c : casos) {
@@ -174,12 +186,92 @@ TEST(MontarComprovante, TheAddressLineInTheUsualBrazilianOrder) {
         EXPECT_EQ(station::EnderecoCompleto(e.tdm.tblsistema), c.endereco);
     }
 
-    // On the full header, centred like the other lines.
+    // On the full header the address, the district and the city each print once, whole.
     Estacao e;
-    e.Alterar("path", "Nao_Fiscal_Qtde_Colunas", 60);
+    e.Alterar("path", "Nao_Fiscal_Qtde_Colunas", 48);
     const Linhas saida = e.tdmperif.MontarComprovante({}, true);
-    ASSERT_GT(saida.size(), 3u);
-    EXPECT_EQ(saida[3], "   Rua das Flores, 100 - Centro - São Paulo/SP - 01001-000  ");
+    ASSERT_GT(saida.size(), 5u);
+    EXPECT_EQ(Linhas(saida.begin() + 3, saida.begin() + 6),
+              (Linhas{"         Rua das Flores, 100 - 01001-000        ",
+                      "                     Centro                     ",
+                      "                  São Paulo SP                  "}));
+    std::string todas;
+    for (const std::string& linha : saida) todas += linha + "\n";
+    for (const char* parte : {"Centro", "São Paulo"})
+        EXPECT_EQ(todas.find(parte), todas.rfind(parte)) << parte << " printed twice";
+}
+
+// The whole receipt a weighing starts and the header put in front of it, on 58 mm paper (32
+// columns), at 40 and on 80 mm paper (48), for a shop whose name, address and I.E. are long. Nothing
+// is cut at its start; only a word wider than the paper (the e-mail with its label) loses its end.
+TEST(MontarComprovante, TextsWiderThanThePaperGoOnMoreLines) {
+    const std::vector<Ajuste> loja{
+        {"sistema", "fantasia", QStringLiteral("Supermercado e Açougue Modelo da Vila Mariana")},
+        {"sistema", "ie", QStringLiteral("110.042.490.114-5678")},
+        {"sistema", "endereco", QStringLiteral("Avenida Brigadeiro Faria Lima")},
+        {"sistema", "nro", QStringLiteral("1234")},
+        {"sistema", "complemento", QStringLiteral("Conj. 52")},
+        {"sistema", "cep", QStringLiteral("01451-000")},
+        {"sistema", "bairro", QStringLiteral("Jardim Paulistano")},
+    };
+    const std::string terminal = "Terminal.:" + station::NomeComputador();
+    const Linhas cabecalho32{
+        "Supermercado e Açougue Modelo da", "          Vila Mariana          ",
+        "   Mercado Modelo Comércio de   ", "         Alimentos Ltda         ",
+        " Avenida Brigadeiro Faria Lima, ", "   1234, Conj. 52 - 01451-000   ",
+        "        Jardim Paulistano       ", "          São Paulo SP          ",
+        "    CNPJ.:12.345.678/0001-95    ", "    I.E. 110.042.490.114-5678   ",
+        "       Fone:(11) 3333-4444      ", "Email:contato@mercadomodelo.com.",
+        terminal};
+    struct Caso {
+        const char* nome;
+        std::string modelo;
+        int colunas;
+        Linhas esperado;
+    } casos[] = {
+        {"ESC/POS, 32 columns, 16 expanded", "4", 32,
+         Recibo("</zera>", cabecalho32, std::string(32, '='),
+                {"<e> COMPROVANTE DE </e>", "<e>     PESAGEM    </e>", std::string(32, '-')}, "</corte_total>")},
+        // The profile's width counts, not the setting's.
+        {"profile of 32 columns, 16 expanded", "7", 48,
+         Recibo("\x1B@", cabecalho32, std::string(32, '='),
+                {"\x1B! " " COMPROVANTE DE " "\x1B!\0"s, "\x1B! " "     PESAGEM    " "\x1B!\0"s, std::string(32, '-')},
+                "\x1DVB\0"s)},
+        {"ESC/POS, 40 columns, 20 expanded", "4", 40,
+         Recibo("</zera>",
+                {"  Supermercado e Açougue Modelo da Vila ", "                 Mariana                ",
+                 "  Mercado Modelo Comércio de Alimentos  ", "                  Ltda                  ",
+                 "  Avenida Brigadeiro Faria Lima, 1234,  ", "          Conj. 52 - 01451-000          ",
+                 "            Jardim Paulistano           ", "              São Paulo SP              ",
+                 "        CNPJ.:12.345.678/0001-95        ", "        I.E. 110.042.490.114-5678       ",
+                 "           Fone:(11) 3333-4444          ", "   Email:contato@mercadomodelo.com.br   ",
+                 terminal},
+                std::string(40, '='),
+                {"<e>   COMPROVANTE DE   </e>", "<e>       PESAGEM      </e>", std::string(40, '-')},
+                "</corte_total>")},
+        {"ESC/POS, 48 columns, 24 expanded", "4", 48,
+         Recibo("</zera>",
+                {"  Supermercado e Açougue Modelo da Vila Mariana ",
+                 "    Mercado Modelo Comércio de Alimentos Ltda   ",
+                 " Avenida Brigadeiro Faria Lima, 1234, Conj. 52 -",
+                 "                    01451-000                   ",
+                 "                Jardim Paulistano               ",
+                 "                  São Paulo SP                  ",
+                 "            CNPJ.:12.345.678/0001-95            ",
+                 "            I.E. 110.042.490.114-5678           ",
+                 "               Fone:(11) 3333-4444              ",
+                 "       Email:contato@mercadomodelo.com.br       ", terminal},
+                std::string(48, '='), {"<e> COMPROVANTE DE PESAGEM </e>", std::string(48, '-')}, "</corte_total>")},
+    };
+    for (const auto& c : casos) {
+        Estacao estacao;
+        estacao.Alterar("path", "NFCE_modelo_impressora_ESC_POS", QString::fromStdString(c.modelo));
+        estacao.Alterar("path", "Nao_Fiscal_Qtde_Colunas", c.colunas);
+        estacao.Alterar("iescpos", "largura", 32);
+        for (const auto& a : loja) estacao.Alterar(a.tabela, a.campo, a.valor);
+        const auto iniciado = station::IniciarComprovante();
+        EXPECT_EQ(estacao.tdmperif.MontarComprovante(iniciado.linhas, true), c.esperado) << c.nome;
+    }
 }
 
 TEST(MontarComprovante, AProfileWithoutWidthCannotComposeTheFullHeader) {
@@ -210,7 +302,9 @@ TEST(ImprimirComprovante, TagModeRendersThePlainTextModelInCodePage850) {
     EXPECT_EQ(estacao.Cupom(),
               "\n"
               "   MERCADO MODELO   \n"
-              "delo Com\x82rcio de Ali\n"
+              "   Mercado Modelo   \n"
+              "     Com\x82rcio de    \n"
+              "   Alimentos Ltda   \n"
               "====================\n"
               "COMPROVANTE DE PESAGEM\n"
               "--------------------\n"
@@ -225,6 +319,48 @@ TEST(ImprimirComprovante, TagModeRendersThePlainTextModelInCodePage850) {
     EXPECT_EQ(vigia.Vistas()[0].Texto, kNaoEncontrada);
     EXPECT_FALSE(estacao.tdmperif.impressora_esc_pos.Ativo());
     EXPECT_FALSE(estacao.tdm.tbliescpos.Active());
+}
+
+// On 80 mm paper the demonstration shop's receipt fits: its bytes stay those the station has always
+// printed, in tag mode and with the 48-column profile.
+TEST(ImprimirComprovante, AReceiptThatFitsThePaperKeepsItsBytes) {
+    const std::string cabecalho =
+        "\x1B!      MERCADO MODELO     \x1B!\0\n"
+        "    Mercado Modelo Com\x82rcio de Alimentos Ltda   \n"
+        "         Rua das Flores, 100 - 01001-000        \n"
+        "                     Centro                     \n"
+        "                  S\xC6o Paulo SP                  \n"
+        " CNPJ.:12.345.678/0001-95   I.E. 110.042.490.114\n"
+        "               Fone:(11) 3333-4444              \n"
+        "       Email:contato@mercadomodelo.com.br       \n"
+        "Terminal.:"s + station::NomeComputador() + "\n"
+        "================================================\n"
+        "\x1B!  COMPROVANTE DE PESAGEM \x1B!\0\n"
+        "------------------------------------------------\n"
+        "\x1Dw\x02\x1Dh2\x1DH\0\x1DkC\x0C" "200012301600\n"
+        "Valor KG: R$29,9\n"
+        "================================================\n"
+        "\n"s;
+    struct Caso {
+        const char* modelo;
+        std::string inicio;
+        std::string fim;
+    } casos[] = {
+        {"4", "\x1B@\x1B\x32\x1Bt\x02\n", " \n \n\x1DV\0\n"s},
+        {"7", "\x1B\x32\x1Bt\x02\x1B@\n", "\x1DVB\0\n"s},
+    };
+    for (const auto& c : casos) {
+        station::TOpcoesDemo o = stationtest::OpcoesTexto();
+        o.ModeloImpressora = c.modelo;
+        o.Colunas = 48;
+        Estacao estacao(o);
+        stationtest::VigiaModais vigia;
+        auto recibo = station::IniciarComprovante();
+        recibo.linhas.push_back("<ean13>200012301600</ean13>");
+        recibo.linhas.push_back("Valor KG: R$29,9");
+        estacao.tdmperif.ImprimirComprovante(recibo.linhas, true);
+        EXPECT_EQ(estacao.Cupom(), c.inicio + cabecalho + c.fim) << "model " << c.modelo;
+    }
 }
 
 TEST(ImprimirComprovante, ProfileModeSendsTheProfilesBytesAndTheBarcodesNul) {

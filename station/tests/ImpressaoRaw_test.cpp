@@ -22,8 +22,10 @@
 #include "platform/tests/support/PrintServer.h"
 #include "station/CriarTabelas.h"
 #include "station/Dm.h"
+#include "station/Venda.h"
 #include "station/tests/Apoio.h"
 #include "station/tests/Avisos.h"
+#include "station/tests/EstacaoTeste.h"
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
@@ -160,6 +162,26 @@ TEST_F(ImprimirArquivoRawCups, TheFileReachesThePrinterUnchangedUnderTheReceipts
     ASSERT_EQ(Rodar("cupsenable " + fila), 0);
     ASSERT_TRUE(impressora.WaitForBytes(bytes.size(), kEntrega));
     EXPECT_TRUE(impressora.Received() == bytes) << impressora.Received().size() << " bytes received";
+    EXPECT_TRUE(vigia.Vistas().empty());
+}
+
+// A whole receipt composed for 58 mm paper reaches the printer as the station wrote it, its title
+// on two lines.
+TEST_F(ImprimirArquivoRawCups, ANarrowReceiptReachesThePrinterWhole) {
+    station::TOpcoesDemo o = stationtest::OpcoesTexto();
+    o.ModeloImpressora = "4";
+    o.Colunas = 32;
+    o.Fila = fila;
+    stationtest::Estacao estacao(o);
+    stationtest::VigiaModais vigia;
+    estacao.tdmperif.ImprimirComprovante(station::IniciarComprovante().linhas, true);
+    const std::string cupom = estacao.Cupom();
+    ASSERT_TRUE(impressora.WaitForBytes(cupom.size(), kEntrega));
+    EXPECT_TRUE(impressora.Received() == cupom) << impressora.Received().size() << " of " << cupom.size() << " bytes";
+    EXPECT_NE(cupom.find("\x1B! " " COMPROVANTE DE " "\x1B!\0\n"
+                         "\x1B! " "     PESAGEM    " "\x1B!\0\n"s),
+              std::string::npos);
+    EXPECT_NE(cupom.find("\n    CNPJ.:12.345.678/0001-95    \n      I.E. 110.042.490.114      \n"), std::string::npos);
     EXPECT_TRUE(vigia.Vistas().empty());
 }
 

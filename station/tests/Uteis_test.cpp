@@ -17,7 +17,9 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/PerifDevice.h"
 #include "platform/WaitLimits.h"
@@ -142,6 +144,44 @@ TEST(Centralizar, PadsOrCutsToExactlyTheWidth) {
         {"ÇÃÕ", 2, "ÇÃ"},
     };
     for (const auto& c : casos) EXPECT_EQ(station::Centralizar(c.texto, c.largura), c.esperado) << c.texto;
+}
+
+TEST(CentralizarEmLinhas, ATextWiderThanTheLineGoesOnMoreLinesBrokenAtSpaces) {
+    struct Caso {
+        const char* texto;
+        int largura;
+        std::vector<std::string> esperado;
+    } casos[] = {
+        // Fits: one line, exactly as Centralizar gives it, spaces and all.
+        {"ABC", 10, {"    ABC   "}},
+        {"ABCD", 4, {"ABCD"}},
+        {" A  B ", 6, {" A  B "}},
+        {"ABC", 0, {""}},
+        {"ABC", -2, {""}},
+        // Each line as many words as fit, centred; the spaces at the breaks go.
+        {"COMPROVANTE DE PESAGEM", 16, {" COMPROVANTE DE ", "     PESAGEM    "}},
+        {"COMPROVANTE DE PESAGEM", 20, {"   COMPROVANTE DE   ", "       PESAGEM      "}},
+        {"AAAA BBBB", 4, {"AAAA", "BBBB"}},
+        {"AB  CD   EFGH", 6, {"AB  CD", " EFGH "}},
+        {"  ABC DEF  ", 5, {" ABC ", " DEF "}},
+        {"A B C D E F", 3, {"A B", "C D", "E F"}},
+        // A word wider than the line is cut at its end, never at its start.
+        {"Email:contato@mercadomodelo.com.br", 32, {"Email:contato@mercadomodelo.com."}},
+        {"ABCDEFGH IJ", 5, {"ABCDE", " IJ  "}},
+        {"A BCDEFGH", 5, {"  A  ", "BCDEF"}},
+        {"      ", 3, {"   "}},
+        // Characters, not bytes: "São Paulo" fills 9 columns.
+        {"São Paulo SP", 9, {"São Paulo", "   SP    "}},
+        {"Ação Ótima", 5, {"Ação ", "Ótima"}},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(station::CentralizarEmLinhas(c.texto, c.largura), c.esperado) << c.texto << " in " << c.largura;
+}
+
+TEST(Comprimento, CountsCharactersNotBytes) {
+    EXPECT_EQ(station::Comprimento(""), 0);
+    EXPECT_EQ(station::Comprimento("São Paulo"), 9);
+    EXPECT_EQ(station::Comprimento("Ótima ação €"), 12);
 }
 
 TEST(TextosRepetidos, RepetirEspacosDireita) {

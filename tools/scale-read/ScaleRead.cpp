@@ -22,9 +22,12 @@ const char* const kUso = R"(Usage: scale-read --port PORT --model MODEL [options
 
 Weighs once and prints the value and the raw reply: "1.234<TAB>02 30 31 32 33 34 03".
 A value below zero is a status: -1 unstable, -2 below zero, -9 no reply, -10 overload.
+0 is an empty scale or nothing usable: a 0 with a raw reply you did not expect means a wrong model
+(try another --model).
 
   --port PORT          the scale's port: a /dev path (/dev/ttyUSB0), a link to one, or COMn, which
-                       is /dev/ttyS{n-1} (COM1 is /dev/ttyS0)
+                       is /dev/ttyS{n-1} (COM1 is /dev/ttyS0). A bare name (ttyUSB0), a file or a
+                       print queue is refused, and nothing is ever created at PORT
   --model MODEL        the scale model, by number (0..36) or name (Toledo, Filizola, ...)
   --list-models        print the models' numbers and names, then end
   --baud N             baud rate (default 9600)
@@ -37,8 +40,8 @@ A value below zero is a status: -1 unstable, -2 below zero, -9 no reply, -10 ove
   --pos-fim N          length of the value for those models
   --log FILE           append the driver's log to FILE
 
-Exit status: 0 after a weighing (whatever the scale said), 1 when the port cannot be opened, 2 for a
-bad option.
+Exit status: 0 after a weighing (whatever the scale said), 1 when the port cannot be opened (a
+missing device, or a name that is no scale's port), 2 for a bad option.
 )";
 
 [[noreturn]] void Uso(const std::string& erro) {

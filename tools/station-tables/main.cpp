@@ -1,7 +1,8 @@
 // station-tables: creates a station working directory for the demo and for manual trials: path.db
 // and iescpos.db in it, sistema.db and produtos.db in its data folder, filled with a demonstration
-// shop (a product sold by weight, a fixed-price product, a command profile). Every value is checked
-// before anything is written, and the tool says what it wrote.
+// shop (a product sold by weight, a fixed-price product, a command profile). A station whose data
+// are on the suite's server gets no data folder: the server's tables are the suite's. Every value
+// is checked before anything is written, and the tool says what it wrote and where the data are read.
 #include <QCoreApplication>
 
 #include <cstdlib>
@@ -19,7 +20,9 @@
 #include <vector>
 
 #include "platform/Bytes.h"
+#include "platform/PerifDevice.h"
 #include "station/CriarTabelas.h"
+#include "station/Dm.h"
 #include "station/ModelosDosAjustes.h"
 #include "tools/common/PalavrasSerial.h"
 
@@ -72,6 +75,14 @@ int ModeloBalanca(const std::string& texto) {
     return *m;
 }
 
+// A name the station cannot open as a scale's port (a bare ttyUSB0, a file, a print queue) is refused
+// with the device's own message.
+std::string PortaBalanca(const std::string& texto) {
+    if (const std::string recusa = perif::ConferirPortaDeBalanca(texto).recusa; !recusa.empty())
+        throw ValorRecusado("--scale-port " + texto + ": " + recusa);
+    return texto;
+}
+
 // The setting's number as text: a number of the station's table, or the name of a model it selects.
 std::string ModeloImpressora(const std::string& texto) {
     const auto v = Inteiro(texto);
@@ -100,12 +111,14 @@ struct Opcao {
 const std::vector<Opcao>& Opcoes() {
     constexpr long long kMaxInt = 2147483647;
     static const std::vector<Opcao> opcoes = {
-        {"--data", "DIR", "data folder, for sistema.db and produtos.db (default DIR/dados)",
+        {"--data", "DIR", "data folder; the station adds dados to a folder of another name (default DIR/dados)",
          [](TOpcoesDemo& o, const std::string& v) { o.Dados = v; }},
         {"--scale-model", "MODEL", "scale model, number or name; 0 for none (default 2, Toledo)",
          [](TOpcoesDemo& o, const std::string& v) { o.ModeloBalanca = ModeloBalanca(v); }},
-        {"--scale-port", "PORT", "scale port: /dev/ttyUSB0, /dev/ttyS0, COM1 (= /dev/ttyS0) (default /dev/ttyS0)",
-         [](TOpcoesDemo& o, const std::string& v) { o.PortaBalanca = v; }},
+        {"--scale-port", "PORT",
+         "scale port: a /dev path (/dev/ttyUSB0), a link to one, or COMn (COM1 = /dev/ttyS0);\n"
+         "                            default /dev/ttyS0; a bare name (ttyUSB0), a file or a print queue is refused",
+         [](TOpcoesDemo& o, const std::string& v) { o.PortaBalanca = PortaBalanca(v); }},
         {"--scale-baud", "N", "baud rate, 50 to 4000000 (default 9600)",
          [](TOpcoesDemo& o, const std::string& v) { o.Baud = static_cast<int>(Numero("--scale-baud", v, 50, 4000000)); }},
         {"--scale-interval", "MS", "milliseconds between weighings, 1 to 60000 (default 1000)",
@@ -114,7 +127,9 @@ const std::vector<Opcao>& Opcoes() {
          }},
         {"--scale-parity", "P", "parity: none, odd, even, mark or space (default none)",
          [](TOpcoesDemo& o, const std::string& v) { o.Paridade = Escolha("--scale-parity", v, kParidades); }},
-        {"--scale-stop-bits", "S", "stop bits: 1, 1.5 or 2 (default 1)",
+        {"--scale-stop-bits", "S",
+         "stop bits: 1, 1.5 or 2 (default 1), in bits, not the setting's code: 1 is one stop\n"
+         "                            bit (earlier versions took 1 as the setting's code 1, 1.5 stop bits)",
          [](TOpcoesDemo& o, const std::string& v) { o.StopBits = Escolha("--scale-stop-bits", v, kStopBits); }},
         {"--scale-data-bits", "N", "data bits: 5, 6, 7 or 8 (default 8)",
          [](TOpcoesDemo& o, const std::string& v) { o.DataBits = Escolha("--scale-data-bits", v, kDataBits); }},
@@ -146,7 +161,7 @@ const std::vector<Opcao>& Opcoes() {
          }},
         {"--mask", "MASK", "scale barcode mask (default 2CCCCCCTTTTTD)",
          [](TOpcoesDemo& o, const std::string& v) { o.Mascara = v; }},
-        {"--remote", "HOST", "data on the suite's database server HOST instead of the data folder",
+        {"--remote", "HOST", "data on the suite's database server HOST, not in a data folder",
          [](TOpcoesDemo& o, const std::string& v) {
              o.Remoto = true;
              o.HostServer = v;
@@ -180,8 +195,9 @@ void Ajuda(std::ostream& out) {
     out << "Usage: station-tables DIR [options]\n\n"
            "Writes the station's tables for a working directory DIR: path.db (the settings) and iescpos.db\n"
            "(a command profile) in DIR, sistema.db and produtos.db (a demonstration shop and its products)\n"
-           "in the data folder. Existing tables there are replaced. DIR and the data folder are created when\n"
-           "missing, but only inside a folder that exists.\n\nOptions:\n";
+           "in the data folder, unless the data are on the server (--remote). Existing tables there are\n"
+           "replaced. DIR and the data folder are created when missing, but only inside a folder that exists.\n"
+           "\nOptions:\n";
     for (const Opcao& o : Opcoes()) {
         std::string nome = std::string(o.nome) + (o.valor ? std::string(" ") + o.valor : "");
         nome.resize(std::max<size_t>(nome.size() + 1, 26), ' ');
@@ -193,13 +209,23 @@ void Ajuda(std::ostream& out) {
     out << "\nExit status: 0 when the tables were written, 1 when they could not be, 2 for a refused option.\n";
 }
 
-// A folder the tool may create: one level, inside a folder that exists.
+// The folder a path names, absolute, with no trailing '/'.
+fs::path Pasta(const fs::path& caminho) {
+    const fs::path p = fs::absolute(caminho).lexically_normal();
+    return p.has_filename() ? p : p.parent_path();
+}
+
+// A folder the tool may create: only inside a folder that exists, so that a mistyped path makes nothing.
 void ConferirPasta(const fs::path& pasta, const char* qual) {
-    const fs::path pai = fs::absolute(pasta).parent_path();
+    const fs::path pai = Pasta(pasta).parent_path();
     if (!fs::is_directory(pai))
         throw ValorRecusado(std::string(qual) + " " + pasta.string() + ": the folder " + pai.string() +
                             " does not exist; create it first");
 }
+
+// The folder the station reads the tables from, given the text of `dados`: the tables are written
+// there. No trailing '/': the station would look in "dados//dados".
+fs::path PastaLidaPelaEstacao(const fs::path& dados) { return station::DiretorioDados(Pasta(dados).string()); }
 
 std::string Descrever(const fs::path& trabalho, TOpcoesDemo o) {
     if (o.Dados.empty()) o.Dados = trabalho / "dados";
@@ -207,9 +233,14 @@ std::string Descrever(const fs::path& trabalho, TOpcoesDemo o) {
     const fs::path t = fs::absolute(trabalho);
     s << "Wrote " << (t / "path.db").string() << " (settings) and " << (t / "iescpos.db").string()
       << " (command profile 1)\n";
-    s << "Wrote " << (fs::absolute(o.Dados) / "sistema.db").string() << " and "
-      << (fs::absolute(o.Dados) / "produtos.db").string() << " (a demonstration shop; products 1 and 2)\n";
-    if (o.Remoto) s << "Data is read from the server " << o.HostServer << ", database " << o.Banco << '\n';
+    if (o.Remoto) {
+        s << "Data is read from the database " << o.Banco << " on the server " << o.HostServer
+          << ": no demonstration shop was written\n(tools/station-tables/remote-schema.sql creates tables sistema "
+             "and produtos there).\nAt every sale the extra receipt text is asked of that server.\n";
+    } else {
+        s << "Wrote " << (fs::absolute(o.Dados) / "sistema.db").string() << " and "
+          << (fs::absolute(o.Dados) / "produtos.db").string() << " (a demonstration shop; products 1 and 2)\n";
+    }
     if (o.ModeloBalanca == 0) {
         s << "Scale: none\n";
     } else {
@@ -218,6 +249,10 @@ std::string Descrever(const fs::path& trabalho, TOpcoesDemo o) {
           << " data bits, parity " << kParidades[static_cast<size_t>(o.Paridade)] << ", stop bits "
           << kStopBits[static_cast<size_t>(o.StopBits)] << ", handshake "
           << kHandshakes[static_cast<size_t>(o.Handshake)] << ", every " << o.Intervalo << " ms\n";
+        const std::string linha = perif::ConferirPortaDeBalanca(o.PortaBalanca).caminho;
+        std::error_code ec;
+        if (!linha.empty() && !fs::exists(linha, ec))
+            s << "Note: " << linha << " does not exist yet (is the scale plugged in?)\n";
     }
     const int n = static_cast<int>(perif::StrToIntDef(o.ModeloImpressora, 0));
     s << "Printer: " << perif::NomeModelo(*station::ModeloImpressoraDoAjuste(n)).substr(2) << " (" << n << "), "
@@ -256,7 +291,11 @@ int main(int argc, char** argv) {
             opcao->aplicar(o, opcao->valor ? args[++i] : std::string());
         }
         ConferirPasta(trabalho, "DIR");
-        if (!o.Dados.empty()) ConferirPasta(o.Dados, "--data");
+        // With remote data the folder is only a name handed to the server, with the extra text's request.
+        if (!o.Dados.empty() && !o.Remoto) {
+            ConferirPasta(o.Dados, "--data");
+            o.Dados = PastaLidaPelaEstacao(o.Dados);
+        }
     } catch (const ValorRecusado& e) {
         std::cerr << "station-tables: " << e.what() << "\n(station-tables --help explains the options)\n";
         return 2;

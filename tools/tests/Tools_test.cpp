@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -65,6 +66,11 @@ const Recusa kRecusas[] = {
      "unknown option: --colour"},
     {"read_com_port_names_its_device", SCALE_READ, {"--port", "COM99", "--model", "Toledo"}, 1,
      "Erro ao abrir a porta COM99 (/dev/ttyS98)"},
+    {"read_missing_path_is_not_made", SCALE_READ, {"--port", "{tmp}/balanca", "--model", "1"}, 1,
+     "/balanca: No such file or directory"},
+    {"read_device_without_its_folder", SCALE_READ, {"--port", "ttyUSB0", "--model", "1"}, 1,
+     "Porta inválida para a balança: ttyUSB0 (use /dev/ttyUSB0)"},
+    {"read_file_name", SCALE_READ, {"--port", "{tmp}/peso.txt", "--model", "1"}, 1, "Porta inválida para a balança: "},
 
     {"simulator_model_40", SCALE_SIMULATOR, {"--model", "40"}, 2, "unknown scale model: 40"},
     {"simulator_without_model", SCALE_SIMULATOR, {"--weight", "1"}, 2, "--model is required"},
@@ -104,6 +110,12 @@ const Recusa kRecusas[] = {
     {"tables_columns_0", STATION_TABLES, {"{tmp}/w", "--columns", "0"}, 2, "--columns 0: must be from 1 to 255"},
     {"tables_code_page", STATION_TABLES, {"{tmp}/w", "--code-page", "7"}, 2,
      "must be one of none, 437, 850, 852, 860, utf8, 1252"},
+    {"tables_scale_port_without_its_folder", STATION_TABLES, {"{tmp}/w", "--scale-port", "ttyUSB0"}, 2,
+     "--scale-port ttyUSB0: Porta inválida para a balança: ttyUSB0 (use /dev/ttyUSB0)"},
+    {"tables_scale_port_a_print_queue", STATION_TABLES, {"{tmp}/w", "--scale-port", "balanca"}, 2,
+     "--scale-port balanca: Porta inválida para a balança: balanca (use /dev/balanca)"},
+    {"tables_scale_port_a_file", STATION_TABLES, {"{tmp}/w", "--scale-port", "{tmp}/peso.txt"}, 2,
+     "Porta inválida para a balança: "},
     {"tables_unknown_option", STATION_TABLES, {"{tmp}/w", "--bogus"}, 2, "unknown option --bogus"},
     {"tables_missing_value", STATION_TABLES, {"{tmp}/w", "--queue"}, 2, "--queue needs a value"},
     {"tables_missing_parent_folder", STATION_TABLES, {"{tmp}/no/w"}, 2, "/no does not exist; create it first"},
@@ -133,13 +145,15 @@ TEST(Tools, HelpAndModelListsEndWithStatus0) {
         std::vector<std::string> linhas;
     };
     const Caso casos[] = {
-        {SCALE_READ, {"--help"}, {"--list-models", "COM1 is /dev/ttyS0"}},
+        {SCALE_READ, {"--help"}, {"--list-models", "COM1 is /dev/ttyS0", "means a wrong model"}},
         {SCALE_READ, {"--list-models"}, {"\n2\tToledo\n", "\n36\tSiciliano\n"}},
         {SCALE_SIMULATOR, {"--help"}, {"--list-models", "only SIGTERM or SIGINT (Ctrl-C) end it"}},
         {SCALE_SIMULATOR, {"--list-models"}, {"0\tNenhum\n", "\n17\tLibratek\n"}},
         {RECEIPT_RENDER, {"--help"}, {"--station-model N", "--list-models"}},
         {RECEIPT_RENDER, {"--list-models"}, {"\n0\tTexto\t5\n", "\n1\tEscPosEpson\t4\n", "\n12\tEscSunmi\t-\n"}},
-        {STATION_TABLES, {"--help"}, {"none, odd, even, mark or space", "\n  17\tLibratek\n", "\n  4\tEscPosEpson\n"}},
+        {STATION_TABLES,
+         {"--help"},
+         {"none, odd, even, mark or space", "1 is one stop\n", "\n  17\tLibratek\n", "\n  4\tEscPosEpson\n"}},
         {STATION_TABLES, {"--list-models"}, {"\n  2\tToledo\n", "\n  7\tCustomPos, commands from a profile"}},
     };
     testsupport::TempDir dir;
@@ -151,6 +165,23 @@ TEST(Tools, HelpAndModelListsEndWithStatus0) {
     }
     EXPECT_EQ(Rodar(STATION_TABLES, {"--list-models"}, dir.Path()).texto.find("18\t"), std::string::npos)
         << "the station takes no scale model above 17";
+}
+
+// A scale's device that is not there yet is no refusal: the tables are written, with a word about it.
+TEST(Tools, StationTablesSaysWhenTheScalesDeviceIsNotThereYet) {
+    testsupport::TempDir dir;
+    for (const auto& [porta, nota] : {std::pair<std::string, std::string>{"/dev/wstest-no-scale", "/dev/wstest-no-scale"},
+                                      {"COM99", "/dev/ttyS98"},
+                                      {"/dev/null", ""}}) {
+        SCOPED_TRACE(porta);
+        const Saida s = Rodar(STATION_TABLES, {"{tmp}/w", "--scale-port", porta}, dir.Path());
+        EXPECT_EQ(s.status, 0) << s.texto;
+        const auto p = s.texto.find("Note: ");
+        if (nota.empty())
+            EXPECT_EQ(p, std::string::npos) << s.texto;
+        else
+            EXPECT_NE(s.texto.find("Note: " + nota + " does not exist yet"), std::string::npos) << s.texto;
+    }
 }
 
 // A model by its name, by its ordinal and by the station's setting number renders the same bytes.
@@ -211,6 +242,67 @@ TEST(Tools, StationTablesStoresTheTechniciansWordsAsTheSettingsCodesAndSaysWhatI
     EXPECT_EQ(path["NFCE_modelo_impressora_ESC_POS"], "5");
     EXPECT_EQ(path["IMPRESSORA_Nao_Fiscal_codigo"], "6");
     EXPECT_EQ(path["Nao_Fiscal_Qtde_Colunas"], "32");
+}
+
+// The data tables go where the station will read them: in the data folder when it is named dados,
+// else in its subfolder dados; with the data on the server, nowhere, and the tool says where the
+// station reads them instead.
+TEST(Tools, StationTablesWritesTheDataWhereTheStationReadsThem) {
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> opcoes;  // after the working directory {tmp}/w
+        const char* dados;                // path.dados, under {tmp}
+        const char* tabelas;              // the folder of sistema.db and produtos.db under {tmp}; none when null
+        const char* linha;                // a piece of what the tool says
+    };
+    const Caso casos[] = {
+        {"default", {}, "w/dados", "w/dados", "/w/dados/sistema.db and "},
+        {"folder named dados", {"--data", "{tmp}/DADOS"}, "DADOS", "DADOS", "/DADOS/produtos.db"},
+        {"folder of another name", {"--data", "{tmp}/suite"}, "suite/dados", "suite/dados", "/suite/dados/sistema.db"},
+        {"trailing slash", {"--data", "{tmp}/dados/"}, "dados", "dados", "/dados/sistema.db"},
+        {"server", {"--remote", "192.0.2.10", "--database", "loja", "--data", "{tmp}/suite"}, "suite", nullptr,
+         "Data is read from the database loja on the server 192.0.2.10: no demonstration shop was written"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        testsupport::TempDir dir;
+        std::vector<std::string> args = {"{tmp}/w"};
+        args.insert(args.end(), c.opcoes.begin(), c.opcoes.end());
+        const Saida s = Rodar(STATION_TABLES, args, dir.Path());
+        ASSERT_EQ(s.status, 0) << s.texto;
+        EXPECT_NE(s.texto.find(c.linha), std::string::npos) << s.texto;
+        EXPECT_EQ(LinhaPath(dir / "w" / "path.db")["dados"], (dir / c.dados).string());
+        if (c.tabelas) {
+            EXPECT_TRUE(std::filesystem::exists(dir / c.tabelas / "sistema.db"));
+            EXPECT_TRUE(std::filesystem::exists(dir / c.tabelas / "produtos.db"));
+        } else {
+            std::vector<std::string> escritos;
+            for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path()))
+                escritos.push_back(e.path().lexically_relative(dir.Path()).string());
+            std::sort(escritos.begin(), escritos.end());
+            EXPECT_EQ(escritos, (std::vector<std::string>{"w", "w/iescpos.db", "w/path.db"}));
+        }
+    }
+}
+
+// The README's autostart entries pass the desktop-entry validator, where it is installed.
+TEST(Tools, ReadmeAutostartEntriesAreValidDesktopEntries) {
+    const std::filesystem::path validador = "/usr/bin/desktop-file-validate";
+    if (!std::filesystem::exists(validador)) GTEST_SKIP() << "desktop-file-validate is not installed";
+    testsupport::TempDir dir;
+    const std::string readme = testsupport::ReadFile(std::filesystem::path(SOURCE_DIR) / "README.md");
+    const std::string inicio = "```ini\n[Desktop Entry]\n";
+    bool alguma = false;
+    for (auto p = readme.find(inicio); p != std::string::npos; p = readme.find(inicio, p + 1)) {
+        const auto corpo = p + inicio.size() - std::string("[Desktop Entry]\n").size();
+        const std::string entrada = readme.substr(corpo, readme.find("```", corpo) - corpo);
+        SCOPED_TRACE(entrada);
+        testsupport::WriteFile(dir / "weighing-station.desktop", entrada);
+        const Saida s = Rodar(validador, {(dir / "weighing-station.desktop").string()}, dir.Path());
+        EXPECT_EQ(s.status, 0) << s.texto;
+        alguma = true;
+    }
+    EXPECT_TRUE(alguma) << "README.md shows no autostart entry";
 }
 
 // What the README and docs/tags.md tell the technician comes from the tools' own tables.
