@@ -473,6 +473,38 @@ TEST_F(WeighingScreen, GoodsSoldBehindTheAlertAreNotSoldAgainWhenItCloses) {
     EXPECT_TRUE(stationtest::EsperarAte([&] { return Recibos() == 2; }, 5s));
 }
 
+// The scale's adapter is pulled during a reading and plugged back with goods on the scale: the screen
+// says the scale does not answer, with no box, and the goods sell through the new line behind the
+// same link without a restart.
+TEST_F(WeighingScreen, AScalePulledMidReadingAndPluggedBackSellsWithoutARestart) {
+    if (!stationtest::EnlaceDev::Permitido()) GTEST_SKIP() << "a link under /dev needs root";
+    stationtest::EnlaceDev enlace;
+    auto primeira = std::make_unique<stationtest::BalancaSimulada>();
+    enlace.Apontar(primeira->Porta());
+    estacao.Alterar("path", "NFCE_Balanca_Checkout_porta", QString::fromStdString(enlace.Caminho()));
+    estacao.Alterar("path", "NFCE_Balanca_Checkout_intervalo", 50);
+    tela->ciclo.limiteSemResposta = 0ms;
+    tela->showMaximized();
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return tela->balanca.Ativo() && primeira->Pedidos() > 0; }, 5s));
+
+    primeira->Sequencia({stationtest::Silencio()});
+    const int pedidos = primeira->Pedidos();
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return primeira->Pedidos() > pedidos && tela->LendoBalanca(); }, 5s));
+    primeira.reset();  // pulled while the reading waits for the reply
+    enlace.Remover();
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return Texto(tela->aviso) == kSemBalanca; }, 5s));
+    stationtest::EsperarAte([] { return false; }, 1s);  // readings go on meanwhile
+    EXPECT_TRUE(vigia.Vistas().empty()) << "no box: " << (vigia.Vistas().empty() ? "" : vigia.Vistas()[0].Texto);
+
+    stationtest::BalancaSimulada segunda;
+    segunda.Peso(0.535);
+    enlace.Apontar(segunda.Porta());
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return Recibos() == 1; }, 10s)) << "sold without a restart";
+    EXPECT_GT(segunda.Pedidos(), 0);
+    EXPECT_EQ(vigia.Vistas().size(), 1u) << "the receipt's message only";
+    EXPECT_EQ(Texto(tela->aviso), "Aguardando pesagem da balança de checkout...Toledo");
+}
+
 // A sale that cannot be made is shown once, with the text the log got, and the screen waits as after
 // a receipt: the same goods are not tried again, and once the cause is mended and the goods lifted
 // and put back, they sell.
