@@ -55,6 +55,8 @@ public:
     // false again from the next reading that is not a no-reply.
     bool SemResposta(double peso, std::chrono::steady_clock::time_point agora);
     std::chrono::milliseconds limiteSemResposta = kLimiteSemResposta;
+    // Where SemResposta counts from; none before the first reading.
+    std::optional<std::chrono::steady_clock::time_point> UltimaResposta() const { return ultimaResposta_; }
 
 private:
     void LimparPar();

@@ -9,9 +9,9 @@
 //   Espera   sold, or the sale failed: the wait timer runs until the goods are lifted
 //   Pesagem -> Espera   a sale begins (before its receipt, its box or its failure)
 //   Espera -> Pesagem   a wait tick reads anything but the priced reading. A no-reply says nothing of
-//                       the goods. Nothing else leaves Espera: an activation, an alert, a scale
-//                       configured anew or unplugged and plugged back start the wait's timer again,
-//                       never the weighing.
+//                       the goods. Nothing else leaves Espera: not an activation (it starts the
+//                       wait's timer, never the weighing's), an alert, a scale configured anew, nor
+//                       one unplugged and plugged back.
 //
 // Etapa: the one tick under way (t: the weighing tick or the wait tick).
 //   Livre          nothing: a tick may begin

@@ -361,12 +361,16 @@ void Tfrmpesagem::Ler(std::function<void(std::exception_ptr)> fim) {
 }
 
 // A reading that failed (the port cannot be opened, the line has gone) is a scale that does not
-// answer: said on the status line, never in a box that comes back after each OK, and logged when the
-// failure starts, changes and ends.
+// answer: said on the status line, never in a box that comes back after each OK. The log gets the
+// failure when it starts, when its text changes and when it ends; a scale that gives no reply, once
+// the status line says so, counted from its last reply.
 bool Tfrmpesagem::LeituraValida(std::exception_ptr erro) {
     const auto agora = std::chrono::steady_clock::now();
     if (!erro) {
-        falhasLeitura_.Sucesso(agora);
+        if (semResposta_)
+            falhasLeitura_.Falha(kSemResposta, ciclo.UltimaResposta().value_or(agora));
+        else if (ciclo.peso_lido_da_balanca != kPesoSemResposta)
+            falhasLeitura_.Sucesso(agora);
         return true;
     }
     std::string texto = "Unknown error";

@@ -59,9 +59,10 @@ public:
     // Shows the window maximised: full size also where no window manager maximises it, and shown
     // again should a window manager starting at the same moment lose the request to map it.
     void Mostrar();
-    // Runs on every activation of the window: resets the pair and configures and activates the scale
-    // from `path`. A scale that cannot be activated beeps and shows the alert. Errors of the settings
-    // and of the serial settings leave it (the window's event handling reports them).
+    // Runs on every activation of the window: resets the pair, configures and activates the scale
+    // from `path`, and starts the weighing timer, or the wait's while goods sold are still on the
+    // scale. A scale that cannot be activated beeps and shows the alert. Errors of the settings and of
+    // the serial settings leave it (the window's event handling reports them).
     void FormActivate();
     void balancaLePeso(double Peso, const perif::ByteString& Resposta);
     void btcancelarClick();
@@ -76,7 +77,6 @@ public:
     // it at once; false when it has not ended by then. For closing, and for tests that run the ticks
     // themselves.
     bool ConcluirLeitura();
-    const TEstadoTela& Estado() const { return estado_; }
 
     // "Filizola", "Toledo", ... for the station's model numbers 0 to 17; "" for any other.
     static std::string NomeModeloBalanca(int modelo);

@@ -6,9 +6,9 @@
 
 namespace station {
 
-void TRegistroFalha::Falha(const std::string& texto, TInstante agora) {
+void TRegistroFalha::Falha(const std::string& texto, TInstante desde) {
     if (texto_ == texto) return;
-    if (!texto_) desde_ = agora;
+    if (!texto_) desde_ = desde;
     texto_ = texto;
     qWarning("%s: %s", etapa_.c_str(), texto.c_str());
 }

@@ -17,8 +17,9 @@ public:
     // `etapa` heads every line: "<etapa>: <text>".
     explicit TRegistroFalha(std::string etapa) : etapa_(std::move(etapa)) {}
 
-    // The step failed with `texto` at `agora`.
-    void Falha(const std::string& texto, TInstante agora);
+    // The step fails with `texto`; `desde` is when it began (earlier than now for a failure seen only
+    // once it has lasted a while).
+    void Falha(const std::string& texto, TInstante desde);
     // The step worked at `agora`: a failure under way has ended.
     void Sucesso(TInstante agora);
 

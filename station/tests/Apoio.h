@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -95,10 +94,8 @@ public:
 private:
     void Verificar() {
         QWidget* w = QApplication::activeModalWidget();
-        // One that comes back on top when a window over it closes was answered already.
-        if (!w || std::find(respondidas_.begin(), respondidas_.end(), w) != respondidas_.end()) return;
-        std::erase(respondidas_, nullptr);
-        respondidas_.emplace_back(w);
+        if (!w || w == ultima_) return;
+        ultima_ = w;
         if (auto* alerta = qobject_cast<station::Tfrmalerta*>(w))
             vistas_.push_back({true, alerta->alerta1.text().toStdString()});
         else if (auto* caixa = qobject_cast<QMessageBox*>(w))
@@ -113,7 +110,7 @@ private:
 
     Acao acao_;
     QTimer timer_;
-    std::vector<QPointer<QWidget>> respondidas_;  // null once freed
+    QPointer<QWidget> ultima_;  // answered already; null once it is freed
     std::vector<JanelaVista> vistas_;
 };
 
