@@ -1,7 +1,7 @@
 // The weighing screen offscreen, with the real scale drivers talking to a scale played with the
 // simulator's frames on a pseudo-terminal: activation from the settings, the pair of readings, the
-// sale, the wait, failures and Esc. Most tests run the ticks themselves (the weighing interval is 0,
-// so the weighing timer never fires by itself); one runs on the timers.
+// sale, the wait, failures, the close and Esc. Most tests run the ticks themselves (the weighing
+// interval is 0, so the weighing timer never fires by itself); the others run on the timers.
 #include "station/FrmPesagem.h"
 
 #include <gtest/gtest.h>

@@ -85,6 +85,9 @@ protected:
         ServidorX x;
         const Variavel display("DISPLAY", x.Display());
         const Variavel plataforma("QT_QPA_PLATFORM", "xcb");
+        // A bare X server has no session bus. Left to look for one on the display, the bus library
+        // keeps a buffer that the leak checker of the sanitizer build reports when the station ends.
+        const Variavel barramento("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
         stationtest::BalancaSimulada balanca;
         balanca.Peso(0.535);
         stationtest::DiretorioTrabalho trabalho;  // the station's working directory too
