@@ -425,6 +425,12 @@ void Tfrmpesagem::Ativar() {
 
 bool Tfrmpesagem::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate && estado_.JanelaAtivada()) Ativar();
+    // A window manager that starts after the window was shown keeps the keyboard for itself: once it
+    // has framed the window, the window asks for it again.
+    if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && !emolduradaVista_ && frameGeometry() != geometry()) {
+        emolduradaVista_ = true;
+        activateWindow();
+    }
     return QWidget::event(e);
 }
 

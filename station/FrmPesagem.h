@@ -121,6 +121,7 @@ private:
     bool semResposta_ = false;
     TRegistroFalha falhasLeitura_{"Leitura da balança"};
     QWindow* focoAnterior_ = nullptr;  // compared only, never followed
+    bool emolduradaVista_ = false;      // a window manager has framed the window
     QTimer verificarExibicao_;
     // Last, so that it goes first: a reading under way ends before the component goes.
     TLeituraBalanca leitura_{balanca};

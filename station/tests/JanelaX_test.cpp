@@ -133,9 +133,7 @@ protected:
         std::this_thread::sleep_for(1s);
         EXPECT_EQ(impressora_.Connections(), recibos + 1);
 
-        // The keyboard reaches the window, and Esc ends the station. A window manager that starts
-        // later leaves the keyboard to the operator's first click.
-        if (quando == Gerenciador::Depois) return;
+        // The keyboard reaches the window, and Esc ends the station.
         EXPECT_TRUE(Aguardar([&] { return x.Foco() == janela.id; }, 3s)) << "focus on " << x.Foco();
         x.Esc();
         EXPECT_EQ(estacao.Fim(5s), 0) << "Esc ends the station";
