@@ -135,7 +135,8 @@ Tfrmpesagem::Tfrmpesagem(QWidget* parent)
     verificarExibicao_.setSingleShot(true);
     verificarExibicao_.setInterval(kEsperaExibicao);
     connect(&verificarExibicao_, &QTimer::timeout, this, Protegido([this] { VerificarExibicao(); }));
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, Protegido([this](QWindow* janela) { FocoMudou(janela); }));
+    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+            Protegido([this](QWindow* janela) { FocoMudou(janela); }));
 }
 
 void Tfrmpesagem::MontarTela() {
@@ -427,7 +428,8 @@ bool Tfrmpesagem::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate && estado_.JanelaAtivada()) Ativar();
     // A window manager that starts after the window was shown keeps the keyboard for itself: once it
     // has framed the window, the window asks for it again.
-    if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && !emolduradaVista_ && frameGeometry() != geometry()) {
+    const bool mudou = e->type() == QEvent::Move || e->type() == QEvent::Resize;
+    if (mudou && !emolduradaVista_ && frameGeometry() != geometry()) {
         emolduradaVista_ = true;
         activateWindow();
     }

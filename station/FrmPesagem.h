@@ -97,7 +97,8 @@ private:
     void Ativar();
     // Reads the scale for the tick under way; `fim` runs with the reading's error (null when none).
     void Ler(std::function<void(std::exception_ptr)> fim);
-    // False, with the failure logged and shown as no reply, when the reading failed.
+    // False, with the failure logged and shown as no reply, when the reading failed. Logs too the
+    // start and end of a silence past the limit.
     bool LeituraValida(std::exception_ptr erro);
     void ConcluirPesagem(TComprovanteIniciado& comprovante);
     void ConcluirEspera();

@@ -1,8 +1,8 @@
 // The station program on an X server of the test's own, as a shop starts it: with no window manager,
 // with one started before it, at the same moment (as an autostart entry does at boot, several times)
 // or later. Each time the window must be shown full size and painted, ask the scale (played on a
-// pseudo-terminal with goods already on it), print the goods once through a raw CUPS queue, and,
-// unless the window manager came later, have the keyboard and end on Esc.
+// pseudo-terminal with goods already on it), print the goods once through a raw CUPS queue, have the
+// keyboard, and end on Esc.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
