@@ -132,9 +132,17 @@ double TPerifBALClass::LePeso(int MillisecTimeOut) {
     // this operation asks once and reads once. Its display name has no say.
     if (typeid(*this) == typeid(TPerifBALClass)) return EsperarPesoEstavel(MillisecTimeOut, true);
     SolicitarPeso();
-    Pausa(200);
+    Pausa(kPausaPedido);
     LeSerial(MillisecTimeOut);
     return fpUltimoPesoLido;
+}
+
+int TPerifBALClass::TempoLeitura(int MillisecTimeOut) const {
+    return MillisecTimeOut > 0 ? MillisecTimeOut : fpDevice->TimeOutMilissegundos();
+}
+
+int TPerifBALClass::DuracaoMaximaLePeso(int MillisecTimeOut) const {
+    return TempoLeitura(MillisecTimeOut) + kPausaPedido + kLeituraMinima;
 }
 
 double TPerifBALClass::EsperarPesoEstavel(int MillisecTimeOut, bool Reenviar) {
@@ -143,11 +151,11 @@ double TPerifBALClass::EsperarPesoEstavel(int MillisecTimeOut, bool Reenviar) {
     while (resultado == -1 && !prazo.Passou()) {
         if (Reenviar) {
             SolicitarPeso();
-            Pausa(200);
+            Pausa(kPausaPedido);
         }
         // A slow scale still gets one full second for the read, even near the deadline.
         auto resto = static_cast<int>(prazo.Restante().count());
-        if (resto <= 1000) resto = 1000;
+        if (resto <= kLeituraMinima) resto = kLeituraMinima;
         LeSerial(resto);
         resultado = fpUltimoPesoLido;
     }

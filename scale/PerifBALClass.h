@@ -64,13 +64,26 @@ public:
     virtual double InterpretarRepostaPeso(std::string_view aResposta);
     // `aValor` is the price per kilogram.
     virtual bool EnviarPrecoKg(double aValor, int aMillisecTimeOut);
+    // The longest a LePeso(MillisecTimeOut) of this model lasts, in milliseconds: its pauses and its
+    // reads, each read ended by its time-out (the request's write is bounded by the device). Enough
+    // for every model that reads one reply: the stable-weight wait may begin its last read just
+    // before its deadline, after the pause, and still give it the least time a read gets.
+    virtual int DuracaoMaximaLePeso(int MillisecTimeOut) const;
 
     // A weighing that the line failed outside a read (the request, or a line that would not open
     // again) ends as a failed read does: -9 and no reply; the log gets the reason and the closing line.
     void SemResposta(std::string_view motivo);
 
 protected:
-    // Reads until a value other than -1 or until the time-out; each read is given at least 1000 ms.
+    // The pause between a request and the read of its reply, and the least time a read of the
+    // stable-weight wait gets.
+    static constexpr int kPausaPedido = 200;
+    static constexpr int kLeituraMinima = 1000;
+    // The time-out a read with `MillisecTimeOut` gets: the device's default for 0 or less.
+    int TempoLeitura(int MillisecTimeOut) const;
+
+    // Reads until a value other than -1 or until the time-out; each read is given at least
+    // kLeituraMinima.
     virtual double EsperarPesoEstavel(int MillisecTimeOut, bool Reenviar);
 
     // The request of most models: logs it, discards what waits at the port, and sends `comando`.

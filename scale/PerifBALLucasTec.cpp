@@ -12,7 +12,7 @@ TPerifBALLucasTec::TPerifBALLucasTec(TPerifBAL* AOwner) : TPerifBALClass(AOwner)
 void TPerifBALLucasTec::LeSerial(int MillisecTimeOut) {
     fpUltimoPesoLido = 0;
     fpUltimaResposta.clear();
-    if (auto falha = FalhaDeLeitura([&] { fpUltimoPesoLido = LerLinhasConcordantes(4, MillisecTimeOut); })) {
+    if (auto falha = FalhaDeLeitura([&] { fpUltimoPesoLido = LerLinhasConcordantes(kLinhas, MillisecTimeOut); })) {
         fpUltimoPesoLido = -9;
         fpUltimaResposta = Utf8ParaAnsi(*falha);
     }
@@ -26,6 +26,10 @@ double TPerifBALLucasTec::ExtrairPesoRotulo(std::string_view rotulo, std::string
     const auto branco = antes.rfind(' ');
     if (branco == ByteString::npos) return 0;
     return InteiroOuDecimal(SeparadorCompleto(antes.substr(branco)), 1000).value_or(0);
+}
+
+int TPerifBALLucasTec::DuracaoMaximaLePeso(int MillisecTimeOut) const {
+    return kPausaPedido + kLinhas * TempoLeitura(MillisecTimeOut);
 }
 
 double TPerifBALLucasTec::InterpretarRepostaPeso(std::string_view aResposta) {

@@ -8,11 +8,14 @@ namespace perif {
 
 class TPerifBALLucasTec : public TPerifBALClass {
 public:
+    static constexpr int kLinhas = 4;  // lines per reading
+
     explicit TPerifBALLucasTec(TPerifBAL* AOwner);
 
     // Each of the four lines gets the full time-out. A failed read leaves its message (in the 8-bit
     // code page) as the reply.
     void LeSerial(int MillisecTimeOut) override;
+    int DuracaoMaximaLePeso(int MillisecTimeOut) const override;
     double InterpretarRepostaPeso(std::string_view aResposta) override;
 
 protected:

@@ -13,8 +13,13 @@ TPerifBALToledo2180::TPerifBALToledo2180(TPerifBAL* AOwner) : TPerifBALClass(AOw
 void TPerifBALToledo2180::LeSerial(int MillisecTimeOut) {
     fpUltimoPesoLido = 0;
     fpUltimaResposta.clear();
-    if (FalhaDeLeitura([&] { fpUltimoPesoLido = LerLinhasConcordantes(5, MillisecTimeOut); })) fpUltimoPesoLido = -9;
+    if (FalhaDeLeitura([&] { fpUltimoPesoLido = LerLinhasConcordantes(kLinhas, MillisecTimeOut); }))
+        fpUltimoPesoLido = -9;
     GravarLog(LinhaFinal(fpUltimoPesoLido, " - Resposta: ", fpUltimaResposta));
+}
+
+int TPerifBALToledo2180::DuracaoMaximaLePeso(int MillisecTimeOut) const {
+    return kPausaPedido + kLinhas * TempoLeitura(MillisecTimeOut);
 }
 
 double TPerifBALToledo2180::InterpretarRepostaPeso(std::string_view aResposta) {

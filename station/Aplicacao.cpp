@@ -91,7 +91,7 @@ void TObjetosAplicacao::Criar() {
 
 int TObjetosAplicacao::Executar() {
     if (!frmpesagem_) return 1;  // no main window could be created: nothing to run
-    frmpesagem_->showMaximized();
+    frmpesagem_->Mostrar();
     return QApplication::exec();
 }
 

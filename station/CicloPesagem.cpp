@@ -40,12 +40,8 @@ std::string TCicloPesagem::TextoLeitura(double peso) {
 }
 
 bool TCicloPesagem::SemResposta(double peso, std::chrono::steady_clock::time_point agora) {
-    if (peso != kPesoSemResposta) {
-        semRespostaDesde_.reset();
-        return false;
-    }
-    if (!semRespostaDesde_) semRespostaDesde_ = agora;
-    return agora - *semRespostaDesde_ > limiteSemResposta;
+    if (peso != kPesoSemResposta || !ultimaResposta_) ultimaResposta_ = agora;
+    return agora - *ultimaResposta_ > limiteSemResposta;
 }
 
 void TCicloPesagem::LimparPar() {

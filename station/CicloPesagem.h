@@ -11,8 +11,8 @@ namespace station {
 // The scale's status for no reply.
 inline constexpr double kPesoSemResposta = -9;
 
-// How long the scale may go without a reply (kPesoSemResposta) before the screen says it is not answering:
-// a few seconds of silence are an unsteady line, not a dead scale.
+// How long the scale may go without a reply (kPesoSemResposta), from its last reply, before the screen
+// says it is not answering: a few seconds of silence are an unsteady line, not a dead scale.
 inline constexpr std::chrono::milliseconds kLimiteSemResposta{5000};
 
 class TCicloPesagem {
@@ -41,21 +41,27 @@ public:
     // starts again.
     void VendaConcluida();
 
-    // The scale reports anything but the priced reading (exact comparison).
-    bool EsperaTerminou() const { return peso_lido_da_balanca != peso_lido_da_balanca_ant; }
+    // The scale reports anything but the priced reading (exact comparison). A no-reply says nothing
+    // of the goods: a scale unplugged and plugged back with them still on it must not sell them again.
+    bool EsperaTerminou() const {
+        return peso_lido_da_balanca != peso_lido_da_balanca_ant && peso_lido_da_balanca != kPesoSemResposta;
+    }
 
     // The live weight's text: "Estabilizando" for every status, else the weight with three decimals.
     static std::string TextoLeitura(double peso);
 
     // Takes the time of a reading: true once the scale has given no reply for longer than
-    // `limiteSemResposta`, false again from the next reading that is not a no-reply.
+    // `limiteSemResposta` since its last reply (since its first no-reply when it never replied),
+    // false again from the next reading that is not a no-reply.
     bool SemResposta(double peso, std::chrono::steady_clock::time_point agora);
     std::chrono::milliseconds limiteSemResposta = kLimiteSemResposta;
+    // Where SemResposta counts from; none before the first reading.
+    std::optional<std::chrono::steady_clock::time_point> UltimaResposta() const { return ultimaResposta_; }
 
 private:
     void LimparPar();
 
-    std::optional<std::chrono::steady_clock::time_point> semRespostaDesde_;
+    std::optional<std::chrono::steady_clock::time_point> ultimaResposta_;
 };
 
 }  // namespace station

@@ -5,13 +5,16 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -36,6 +39,13 @@ const char* const kSemResposta = "A balança de checkout não está respondendo 
 
 // The time-out each reading of the weighing and wait ticks gives the scale, in milliseconds.
 constexpr int kTempoLeitura = 1000;
+
+// Beside the model's longest reading, the hand-over of its result between the threads.
+constexpr std::chrono::milliseconds kFolgaEntrega{250};
+
+// How long a window shown waits to be mapped before it asks again: a window manager starting at the
+// same moment as the station may lose the first request.
+constexpr std::chrono::milliseconds kEsperaExibicao{1000};
 
 // The shop's fonts, with the free fonts most machines have standing in where they are missing.
 QFont Fonte(const QStringList& familias, int pixels, QFont::Weight peso) {
@@ -122,14 +132,11 @@ Tfrmpesagem::Tfrmpesagem(QWidget* parent)
     Timerespera.SetInterval(1000);
     Timerespera.SetEnabled(false);
 
-    // A message box (the error report, a printer that cannot be reached) is no window of the station:
-    // closing one gives the activation back to this window without running the activation handler.
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, Protegido([this](QWindow* janela) {
-        if (!janela || janela == windowHandle()) return;
-        depoisDeMensagem_ = false;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->windowHandle() == janela) depoisDeMensagem_ = qobject_cast<QMessageBox*>(w) != nullptr;
-    }));
+    verificarExibicao_.setSingleShot(true);
+    verificarExibicao_.setInterval(kEsperaExibicao);
+    connect(&verificarExibicao_, &QTimer::timeout, this, Protegido([this] { VerificarExibicao(); }));
+    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+            Protegido([this](QWindow* janela) { FocoMudou(janela); }));
 }
 
 void Tfrmpesagem::MontarTela() {
@@ -188,6 +195,11 @@ void Tfrmpesagem::FormCreate() {
     dm->tblsistema.Open();
 }
 
+void Tfrmpesagem::Mostrar() {
+    if (QScreen* tela = screen()) setGeometry(tela->availableGeometry());
+    showMaximized();
+}
+
 std::string Tfrmpesagem::NomeModeloBalanca(int modelo) {
     return modelo <= kUltimoModeloBalanca ? std::string(perif::NomeModeloBAL(modelo)) : std::string();
 }
@@ -216,7 +228,8 @@ void Tfrmpesagem::FormActivate() {
 
     const int intervalo = Ajuste("NFCE_Balanca_Checkout_intervalo");
     Timerbalanca.SetInterval(intervalo);
-    Timerbalanca.SetEnabled(true);
+    // The weighing timer, or the wait's when goods sold are still on the scale.
+    AplicarFase();
     balanca.SetIntervalo(intervalo);
     device.SetBaud(Ajuste("NFCE_Balanca_Checkout_porta_Baud"));
     balanca.SetMonitorarBalanca(true);
@@ -232,6 +245,7 @@ void Tfrmpesagem::FormActivate() {
     } catch (const std::exception&) {
         QApplication::beep();
         MostrarAlerta(kSemResposta, 0, 0);
+        estado_.AlertaFechado();
     }
 }
 
@@ -256,37 +270,32 @@ void Tfrmpesagem::btcancelarClick() {
     close();
 }
 
-// A tick that comes while a reading is under way waits for it: it runs as soon as the reading's
-// result has been taken, as a late timer fires once when its thread is free again. It is never
-// skipped, and never reads the scale beside the reading under way. Nor does it run while the end of
-// its previous tick does (a box shown there runs the event loop), as a timer's slot is not re-entered.
 void Tfrmpesagem::TimerbalancaTimer() {
-    if (leitura_.Lendo() || emCurso_ == TAdiado::Pesagem) return Adiar(TAdiado::Pesagem);
-    auto comprovante = IniciarComprovante();
-    // Pending events run here, the scale's monitoring among them.
-    LiberarMemoria();
-    if (leitura_.Lendo()) return Adiar(TAdiado::Pesagem);  // a wait tick started one meanwhile
-    Ler(TAdiado::Pesagem, [this, comprovante = std::move(comprovante)](std::exception_ptr erro) mutable {
-        ConcluirPesagem(comprovante, erro);
+    if (!estado_.Comecar(TTique::Pesagem)) return;
+    // A failure of the set-up is reported here, while the tick is under way, so that the next ticks
+    // wait for its box instead of opening one each beneath it.
+    std::optional<TComprovanteIniciado> comprovante;
+    ProtegerHandler([&] {
+        comprovante = IniciarComprovante();
+        // Pending events run here, the scale's monitoring among them.
+        LiberarMemoria();
+    });
+    if (!comprovante || !estado_.Ler()) {
+        estado_.Terminar();
+        return RetomarAdiados();
+    }
+    Ler([this, comprovante = std::move(*comprovante)](std::exception_ptr erro) mutable {
+        if (LeituraValida(erro)) ConcluirPesagem(comprovante);
     });
 }
 
-void Tfrmpesagem::ConcluirPesagem(TComprovanteIniciado& comprovante, std::exception_ptr erroLeitura) {
-    // A failed reading ends the tick without a word on screen, only in the log: the next tick reads
-    // again.
-    bool estavel = false;
-    try {
-        if (erroLeitura) std::rethrow_exception(erroLeitura);
-        estavel = ciclo.PesoEstavel();
-        MostrarPar();
-    } catch (...) {
-        RegistrarFalha("Leitura da balança");
-        // A port that cannot be opened (a scale unplugged) is no reply: the last weight must not
-        // stay on screen.
-        balancaLePeso(kPesoSemResposta, {});
-        return;
-    }
+void Tfrmpesagem::ConcluirPesagem(TComprovanteIniciado& comprovante) {
+    // Goods sold are weighed again only once the wait has seen them lifted.
+    if (estado_.Fase() != TEstadoTela::TFase::Pesagem) return;
+    const bool estavel = ciclo.PesoEstavel();
+    MostrarPar();
     if (!estavel) return;
+    estado_.Vender();
     try {
         Vender(comprovante.linhas, comprovante.colunas);
     } catch (...) {
@@ -306,66 +315,97 @@ void Tfrmpesagem::Vender(std::vector<std::string>& linhas, int colunas) {
 }
 
 void Tfrmpesagem::EsperarMudanca() {
-    Timerbalanca.SetEnabled(false);
     ciclo.VendaConcluida();
     MostrarPar();
-    Timerespera.SetEnabled(true);
+    AplicarFase();
 }
 
 void Tfrmpesagem::TimeresperaTimer() {
-    if (leitura_.Lendo() || emCurso_ == TAdiado::Espera) return Adiar(TAdiado::Espera);
-    Ler(TAdiado::Espera, [this](std::exception_ptr erro) {
-        if (erro) std::rethrow_exception(erro);  // the standard error report; the wait goes on
-        if (ciclo.EsperaTerminou()) {
-            Timerespera.SetEnabled(false);
-            Timerbalanca.SetEnabled(true);
-        }
+    if (!estado_.Comecar(TTique::Espera)) return;
+    estado_.Ler();
+    Ler([this](std::exception_ptr erro) {
+        if (LeituraValida(erro)) ConcluirEspera();
     });
+}
+
+void Tfrmpesagem::ConcluirEspera() {
+    if (estado_.Fase() != TEstadoTela::TFase::Espera || !ciclo.EsperaTerminou()) return;
+    estado_.Retiradas();
+    AplicarFase();
+}
+
+void Tfrmpesagem::AplicarFase() {
+    if (estado_.Fechada()) return;
+    const bool pesagem = estado_.Fase() == TEstadoTela::TFase::Pesagem;
+    Timerespera.SetEnabled(!pesagem);
+    Timerbalanca.SetEnabled(pesagem);
 }
 
 // The component reads on the reading thread exactly as it would here. Monitoring is off meanwhile,
 // so no monitoring tick reads the line beside it, and LePeso, finding it off, changes no timer of
-// this thread; the readings it reports reach the screen with its end, before `depois`.
-void Tfrmpesagem::Ler(TAdiado tique, std::function<void(std::exception_ptr)> depois) {
+// this thread; the readings it reports reach the screen with its end, before `fim`.
+void Tfrmpesagem::Ler(std::function<void(std::exception_ptr)> fim) {
     const bool monitorava = balanca.MonitorarBalanca();
     balanca.SetMonitorarBalanca(false);
-    leitura_.Iniciar(kTempoLeitura, [this, tique, monitorava, depois = std::move(depois)](TLeituraBalanca::TResultado r) {
+    leitura_.Iniciar(kTempoLeitura, [this, monitorava, fim = std::move(fim)](TLeituraBalanca::TResultado r) {
         balanca.SetMonitorarBalanca(monitorava);
+        if (!estado_.Concluir()) {
+            // The window closed: the reading ends no tick, and the scale goes with the window.
+            balanca.Desativar();
+            return;
+        }
         for (const auto& [peso, resposta] : r.leituras) balancaLePeso(peso, resposta);
-        const std::optional<TAdiado> anterior = std::exchange(emCurso_, tique);
-        ProtegerHandler([&] { depois(r.erro); });
-        emCurso_ = anterior;
+        ProtegerHandler([&] { fim(r.erro); });
+        estado_.Terminar();
         RetomarAdiados();
     });
 }
 
+// A reading that failed (the port cannot be opened, the line has gone) is a scale that does not
+// answer: said on the status line, never in a box that comes back after each OK. The log gets the
+// failure when it starts, when its text changes and when it ends; a scale that gives no reply, once
+// the status line says so, counted from its last reply.
+bool Tfrmpesagem::LeituraValida(std::exception_ptr erro) {
+    const auto agora = std::chrono::steady_clock::now();
+    if (!erro) {
+        if (semResposta_)
+            falhasLeitura_.Falha(kSemResposta, ciclo.UltimaResposta().value_or(agora));
+        else if (ciclo.peso_lido_da_balanca != kPesoSemResposta)
+            falhasLeitura_.Sucesso(agora);
+        return true;
+    }
+    std::string texto = "Unknown error";
+    try {
+        std::rethrow_exception(erro);
+    } catch (const std::exception& e) {
+        texto = e.what();
+    } catch (...) {
+    }
+    falhasLeitura_.Falha(texto, agora);
+    balancaLePeso(kPesoSemResposta, {});
+    return false;
+}
+
 bool Tfrmpesagem::ConcluirLeitura() {
-    return leitura_.Concluir(kEsperaLeitura);
+    return leitura_.Concluir(EsperaLeitura());
 }
 
-void Tfrmpesagem::Adiar(TAdiado a) {
-    if (std::find(adiados_.begin(), adiados_.end(), a) == adiados_.end()) adiados_.push_back(a);
+std::chrono::milliseconds Tfrmpesagem::EsperaLeitura() const {
+    return std::chrono::milliseconds(balanca.DuracaoMaximaLePeso(kTempoLeitura)) + kFolgaEntrega;
 }
 
-// What waited runs in the order it came, each once, until one of them starts a reading again; what
-// has to wait again goes back to the list. A tick whose timer was stopped meanwhile is dropped, as
-// the timer would not have fired.
+// What waited runs in the order it came, each once, until one of them starts a tick again. A tick
+// whose timer was stopped meanwhile is dropped, as the timer would not have fired.
 void Tfrmpesagem::RetomarAdiados() {
-    std::vector<TAdiado> fila;
-    fila.swap(adiados_);
-    for (size_t i = 0; i < fila.size(); ++i) {
-        if (leitura_.Lendo()) {
-            for (size_t j = i; j < fila.size(); ++j) Adiar(fila[j]);
-            break;
-        }
-        switch (fila[i]) {
-            case TAdiado::Ativacao:
-                Ativado();
+    while (const auto pedido = estado_.ProximoPedido()) {
+        switch (*pedido) {
+            case TEstadoTela::TPedido::Ativacao:
+                Ativar();
                 break;
-            case TAdiado::Pesagem:
+            case TEstadoTela::TPedido::Pesagem:
                 if (Timerbalanca.Enabled()) ProtegerHandler([this] { TimerbalancaTimer(); });
                 break;
-            case TAdiado::Espera:
+            case TEstadoTela::TPedido::Espera:
                 if (Timerespera.Enabled()) ProtegerHandler([this] { TimeresperaTimer(); });
                 break;
         }
@@ -377,32 +417,60 @@ void Tfrmpesagem::MostrarPar() {
     lbpeso2.setText(QString::fromStdString(ciclo.lbpeso2));
 }
 
-// An activation that comes while the handler runs (when its alert closes) runs the handler again
-// once it has returned, rather than inside it. One that comes during a reading waits for it: the
-// activation configures the component.
-void Tfrmpesagem::Ativado() {
-    if (ativando_) {
-        ativarDeNovo_ = true;
-        return;
-    }
+void Tfrmpesagem::Ativar() {
+    if (!estado_.PedirAtivacao()) return;
     do {
-        if (leitura_.Lendo()) return Adiar(TAdiado::Ativacao);
-        ativarDeNovo_ = false;
-        ativando_ = true;
         ProtegerHandler([this] { FormActivate(); });
-        ativando_ = false;
-    } while (ativarDeNovo_);
+    } while (estado_.AtivacaoTerminou());
 }
 
 bool Tfrmpesagem::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) {
-        // A box closed before the window was first shown gave no activation back to it: the first
-        // showing always activates.
-        const bool devolvida = std::exchange(depoisDeMensagem_, false) && jaAtivada_;
-        jaAtivada_ = true;
-        if (!devolvida) Ativado();
+    if (e->type() == QEvent::WindowActivate && estado_.JanelaAtivada()) Ativar();
+    // A window manager that starts after the window was shown keeps the keyboard for itself: once it
+    // has framed the window, the window asks for it again.
+    const bool mudou = e->type() == QEvent::Move || e->type() == QEvent::Resize;
+    if (mudou && !emolduradaVista_ && frameGeometry() != geometry()) {
+        emolduradaVista_ = true;
+        activateWindow();
     }
     return QWidget::event(e);
+}
+
+// The first activation runs once the window is shown, from the event loop, whatever the window
+// manager does: none may be running, or it may activate the window late or never. The window asks for
+// the keyboard too, which no window manager may give it.
+void Tfrmpesagem::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (e->spontaneous()) return;
+    activateWindow();
+    verificarExibicao_.start();
+    QMetaObject::invokeMethod(
+        this, Protegido([this] {
+            if (estado_.Exibida()) Ativar();
+        }),
+        Qt::QueuedConnection);
+}
+
+void Tfrmpesagem::VerificarExibicao() {
+    if (!isVisible() || estado_.Fechada() || (windowHandle() && windowHandle()->isExposed())) return;
+    // Hiding the window would hide a modal window over it too: asked again once that has closed.
+    if (QApplication::activeModalWidget()) return verificarExibicao_.start();
+    hide();
+    show();
+}
+
+// A window of the station's over this one (a box, the alert) gives the activation back when it
+// closes, which runs nothing: the alert has the activation run again itself. When it closes and
+// nothing takes the focus (no window manager runs), the weighing screen takes it back, as a window
+// manager would, and with it the keyboard.
+void Tfrmpesagem::FocoMudou(QWindow* janela) {
+    QWindow* const anterior = std::exchange(focoAnterior_, janela);
+    if (janela == windowHandle()) return;
+    if (janela) return estado_.FocoEmOutraJanela();
+    if (!anterior || anterior == windowHandle() || !isVisible() || estado_.Fechada()) return;
+    QTimer::singleShot(0, this, Protegido([this] {
+        if (!QGuiApplication::focusWindow() && isVisible() && !estado_.Fechada()) activateWindow();
+    }));
 }
 
 void Tfrmpesagem::keyPressEvent(QKeyEvent* e) {
@@ -412,11 +480,15 @@ void Tfrmpesagem::keyPressEvent(QKeyEvent* e) {
         QWidget::keyPressEvent(e);
 }
 
+// Nothing begins once the window closes: both timers stop, what waited is dropped, and the reading
+// under way is waited for as long as the model's longest reading, its result ending no tick.
 void Tfrmpesagem::closeEvent(QCloseEvent* e) {
     ProtegerHandler([this] {
+        estado_.Fechar();
         Timerbalanca.SetEnabled(false);
-        adiados_.clear();
-        // The component is the reading's until it ends; one that outlasts the limit is left to it.
+        Timerespera.SetEnabled(false);
+        verificarExibicao_.stop();
+        // A reading that outlasts the limit deactivates the scale when it ends.
         if (ConcluirLeitura()) balanca.Desativar();
     });
     QWidget::closeEvent(e);

@@ -15,7 +15,6 @@ TLeituraBalanca::~TLeituraBalanca() {
 
 void TLeituraBalanca::Iniciar(int ms, TPronto pronto) {
     pronto_ = std::move(pronto);
-    lendo_ = true;
     {
         std::lock_guard trava(mutex_);
         tempo_ = ms;
@@ -53,9 +52,9 @@ void TLeituraBalanca::Rodar() {
 }
 
 bool TLeituraBalanca::Concluir(std::chrono::milliseconds limite) {
-    if (!lendo_) return true;
     {
         std::unique_lock trava(mutex_);
+        if (!pedido_ && !terminou_) return true;
         if (!sinal_.wait_for(trava, limite, [this] { return terminou_; })) return false;
     }
     Entregar();
@@ -71,7 +70,6 @@ void TLeituraBalanca::Entregar() {
         terminou_ = false;
         r = std::move(resultado_);
     }
-    lendo_ = false;
     TPronto pronto = std::move(pronto_);
     if (pronto) pronto(std::move(r));
 }

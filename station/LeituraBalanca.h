@@ -36,12 +36,11 @@ public:
     TLeituraBalanca& operator=(const TLeituraBalanca&) = delete;
 
     // Starts balanca.LePeso(ms) on the reading thread; `pronto` runs on this object's thread with
-    // the result. Until then the caller leaves the component alone. Only while none is under way.
+    // the result. Until then the caller leaves the component alone. Only while none is under way:
+    // the caller's state says so (EstadoTela.h).
     void Iniciar(int ms, TPronto pronto);
-    // A reading is under way (its result has not been handed over yet).
-    bool Lendo() const { return lendo_; }
     // Waits up to `limite` for the reading under way and hands its result over at once; false when
-    // it has not ended by then.
+    // it has not ended by then. True at once when none is under way.
     bool Concluir(std::chrono::milliseconds limite);
 
     // For the component's OnLePeso: true on the reading thread, where a report is kept with Anotar
@@ -63,7 +62,6 @@ private:
     TResultado resultado_;
     // The window's thread only.
     TPronto pronto_;
-    bool lendo_ = false;
     std::thread thread_;
 };
 

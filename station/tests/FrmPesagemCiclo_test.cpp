@@ -85,7 +85,8 @@ TEST(WeighingCycle, TheWaitLastsWhileThePricedReadingRepeats) {
     struct Caso {
         double leitura;
         bool terminou;
-    } casos[] = {{0.535, false}, {0.5351, true}, {0, true}, {-9, true}, {-1, true}};
+    } casos[] = {{0.535, false}, {0.5351, true}, {0, true}, {-1, true},
+                 {-9, false}};  // no reply: the goods may still be there (a scale unplugged and back)
     for (const auto& k : casos) {
         c.peso_lido_da_balanca = k.leitura;
         EXPECT_EQ(c.EsperaTerminou(), k.terminou) << k.leitura;
@@ -106,15 +107,16 @@ TEST(WeighingCycle, NoReplyForLongerThanTheLimit) {
         double leitura;
         bool semResposta;
     } passos[] = {
-        {0ms, -9, false},     // the silence starts
+        {0ms, -9, false},     // silent from the start: counted from its first no-reply
         {5000ms, -9, false},  // at the limit, not yet past it
-        {5001ms, -1, false},  // an unsteady reply is a reply: the silence starts again
-        {5002ms, -9, false},
-        {10002ms, -9, false},
-        {10003ms, -9, true},
+        {5001ms, -1, false},  // an unsteady reply is a reply
+        {7500ms, -9, false},  // counted from the reply, not from this first no-reply
+        {10001ms, -9, false},
+        {10002ms, -9, true},
         {20000ms, -9, true},
         {20001ms, 0, false},  // an empty scale answers
         {20002ms, -9, false},
+        {25002ms, -9, true},
     };
     TCicloPesagem c;
     for (const Instante& p : passos) EXPECT_EQ(c.SemResposta(p.leitura, t0 + p.quando), p.semResposta) << p.quando.count();

@@ -1,12 +1,14 @@
 // The weighing screen offscreen, with the real scale drivers talking to a scale played with the
 // simulator's frames on a pseudo-terminal: activation from the settings, the pair of readings, the
-// sale, the wait, failures and Esc. Most tests run the ticks themselves (the weighing interval is 0,
-// so the weighing timer never fires by itself); one runs on the timers.
+// sale, the wait, failures, the close and Esc. Most tests run the ticks themselves (the weighing
+// interval is 0, so the weighing timer never fires by itself); the others run on the timers.
 #include "station/FrmPesagem.h"
 
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "station/Tabelas.h"
@@ -39,6 +42,7 @@ class WeighingScreen : public ::testing::Test {
 protected:
     void SetUp() override { Criar(); }
     void TearDown() override {
+        segurar = nullptr;
         station::frmpesagem = nullptr;
         tela.reset();
     }
@@ -82,17 +86,20 @@ protected:
         return !tela->Timerbalanca.Enabled() && tela->Timerespera.Enabled() && !tela->balanca.Ativo();
     }
 
-    // Every modal window is closed with Esc (after `antesDeFechar`, when set); the screen, when shown,
-    // is then activated again, as a window manager does when a window closes.
+    // Every modal window is closed with Esc (after `antesDeFechar`, when set) unless `segurar` keeps it
+    // open; the screen, when shown and no other modal window is left over it, is then activated
+    // again, as a window manager does when a window closes.
     void Responder(QWidget* janela) {
+        if (segurar && segurar(janela)) return;
         if (antesDeFechar) antesDeFechar();
         stationtest::VigiaModais::Tecla(janela, Qt::Key_Escape);
-        if (tela && tela->isVisible()) tela->activateWindow();
+        if (tela && tela->isVisible() && !QApplication::activeModalWidget()) tela->activateWindow();
     }
 
     stationtest::BalancaSimulada balanca;
     stationtest::Estacao estacao{stationtest::Opcoes(balanca.Porta())};
     std::function<void()> antesDeFechar;
+    std::function<bool(QWidget*)> segurar;
     stationtest::VigiaModais vigia{[this](QWidget* janela) { Responder(janela); }};
     std::unique_ptr<Tfrmpesagem> tela;
 };
@@ -320,48 +327,186 @@ TEST_F(WeighingScreen, TicksDuringAReadingWaitForIt) {
     EXPECT_EQ(balanca.Pedidos(), 2);
 }
 
-// A wait tick whose reading fails shows the standard report; while that box is open the next wait
-// ticks wait for it, as a timer's slot is not re-entered: boxes do not pile up.
-TEST_F(WeighingScreen, AReportOfAWaitTickIsNotStackedByTheNextTicks) {
-    estacao.Alterar("path", "NFCE_Balanca_Checkout_intervalo", 50);
+// Closing the window while a reading is under way: the reading that would complete the pair sells
+// nothing (no receipt, no box inside the close), both timers stop, and a tick that comes afterwards
+// does not read the scale.
+TEST_F(WeighingScreen, AClosingDuringAReadingSellsNothingAndStartsNothing) {
     tela->FormActivate();
-    Vender(0.535);
-    ASSERT_TRUE(Esperando());
-    balanca.Sequencia({Kg(0.535)});
-    tela->Timerespera.SetInterval(50);
-    tela->balanca.SetPorta("/dev/estacao-sem-balanca");  // unplugged during the wait
-    // Each box stays open a while; the most boxes open at once is counted meanwhile, from a timer of
-    // its own that also runs inside a box's loop. Boxes that pile up are closed there.
-    int maisAbertas = 0;
-    QTimer contador;
-    QObject::connect(&contador, &QTimer::timeout, [&] {
-        std::vector<QWidget*> caixas;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && qobject_cast<QMessageBox*>(w)) caixas.push_back(w);
-        maisAbertas = std::max(maisAbertas, static_cast<int>(caixas.size()));
-        if (caixas.size() < 2) return;
-        tela->Timerespera.SetEnabled(false);
-        for (QWidget* w : caixas) w->close();
-    });
-    contador.start(5);
-    antesDeFechar = [&] {
-        if (vigia.Relatos() < 3) stationtest::EsperarAte([] { return false; }, 300ms);
-    };
-    ASSERT_TRUE(stationtest::EsperarAte([&] { return vigia.Relatos() >= 3 || maisAbertas > 1; }, 10s));
-    EXPECT_EQ(maisAbertas, 1);
-    tela->Timerespera.SetEnabled(false);
-    EXPECT_TRUE(tela->ConcluirLeitura());
+    Pesar(Kg(0.535));
+    tela->TimerbalancaTimer();  // the second reading of the pair, under way
+    ASSERT_TRUE(tela->LendoBalanca());
+    tela->close();
+    EXPECT_FALSE(tela->LendoBalanca());
+    EXPECT_TRUE(vigia.Vistas().empty());
+    EXPECT_EQ(estacao.Cupom(), "");
+    EXPECT_FALSE(tela->Timerbalanca.Enabled());
+    EXPECT_FALSE(tela->Timerespera.Enabled());
+    EXPECT_FALSE(tela->balanca.Ativo());
+
+    const int pedidos = balanca.Pedidos();
+    tela->TimerbalancaTimer();
+    tela->TimeresperaTimer();
+    EXPECT_FALSE(tela->LendoBalanca());
+    stationtest::EsperarAte([] { return false; }, 100ms);
+    EXPECT_EQ(balanca.Pedidos(), pedidos);
 }
 
-TEST_F(WeighingScreen, AnActivationDuringTheWaitWeighsTheGoodsAgain) {
+// The close waits for the reading under way as long as the model's longest reading may last: a
+// Toledo 2180 reads five lines, each with the full time-out. The port is closed once it has ended.
+TEST_F(WeighingScreen, AClosingWaitsForTheModelsLongestReading) {
+    stationtest::BalancaSimulada lenta(perif::balToledo2180);
+    lenta.Peso(0.535);
+    lenta.PausaEntreLinhas(800ms);
+    estacao.Alterar("path", "NFCE_Balanca_Checkout_modelo", 4);
+    estacao.Alterar("path", "NFCE_Balanca_Checkout_porta", QString::fromStdString(lenta.Porta()));
+    tela->FormActivate();
+    ASSERT_TRUE(tela->balanca.Ativo());
+    tela->TimerbalancaTimer();
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return lenta.Pedidos() == 1; }, 5s));
+    tela->close();
+    EXPECT_FALSE(tela->LendoBalanca());
+    EXPECT_DOUBLE_EQ(tela->balanca.UltimoPesoLido(), 0.535) << "the reading ended whole, before the port closed";
+    EXPECT_FALSE(tela->balanca.Ativo());
+}
+
+// During the wait, a scale that cannot be read (unplugged) or that does not answer shows no box:
+// the status line says it does not answer and the log gets the failure once. Plugged back with the
+// same goods still on it, nothing is sold again until they are lifted.
+TEST_F(WeighingScreen, TheScaleLostDuringTheWaitIsNoReplyAndTheGoodsAreNotSoldAgain) {
+    tela->ciclo.limiteSemResposta = 0ms;
+    tela->FormActivate();
+    Vender(0.535);
+    ASSERT_EQ(Recibos(), 1);
+    ASSERT_TRUE(Esperando());
+    const size_t vistas = vigia.Vistas().size();
+    const stationtest::RegistroAvisos log;
+
+    tela->balanca.SetPorta("/dev/estacao-sem-balanca");  // unplugged
+    for (int i = 0; i < 3; ++i) Espera();
+    EXPECT_EQ(Texto(tela->aviso), kSemBalanca);
+    EXPECT_EQ(Texto(tela->lbpeso), "Estabilizando");
+    tela->balanca.SetPorta(balanca.Porta());
+    balanca.Sequencia({stationtest::Silencio()});  // plugged back, not answering yet
+    Espera();
+    EXPECT_EQ(Texto(tela->aviso), kSemBalanca);
+    EXPECT_TRUE(Esperando()) << "a scale that does not answer says nothing of the goods";
+    balanca.Peso(0.535);  // answering again: the goods are still there
+    Espera();
+    EXPECT_TRUE(Esperando());
+    EXPECT_EQ(Texto(tela->aviso), "Aguardando pesagem da balança de checkout...Toledo");
+
+    EXPECT_EQ(vigia.Vistas().size(), vistas) << "no box";
+    // Each change of the failure once: the port, then the silence, then its end.
+    const std::string linhas = log.Texto();
+    EXPECT_EQ(std::count(linhas.begin(), linhas.end(), '\n'), 3) << linhas;
+    EXPECT_NE(linhas.find("Leitura da balança: Erro ao abrir a porta /dev/estacao-sem-balanca"), std::string::npos) << linhas;
+    EXPECT_NE(linhas.find("Leitura da balança: "s + kSemBalanca + "\n"), std::string::npos) << linhas;
+    EXPECT_NE(linhas.find("Leitura da balança: a falha terminou após "), std::string::npos) << linhas;
+
+    balanca.Peso(0);
+    Espera();
+    ASSERT_TRUE(tela->Timerbalanca.Enabled()) << "lifted";
+    Vender(0.535);
+    EXPECT_EQ(Recibos(), 2);
+}
+
+// An activation during the wait (the operator back from another program, an alert closed)
+// configures the scale again and keeps the wait: goods still on the scale are not sold a second time,
+// even by a weighing tick that comes all the same.
+TEST_F(WeighingScreen, AnActivationDuringTheWaitKeepsTheWait) {
     tela->FormActivate();
     Vender(0.535);
     ASSERT_TRUE(Esperando());
     tela->FormActivate();
-    EXPECT_TRUE(tela->Timerbalanca.Enabled());
-    EXPECT_TRUE(tela->Timerespera.Enabled()) << "the wait is not stopped";
+    EXPECT_FALSE(tela->Timerbalanca.Enabled());
+    EXPECT_TRUE(tela->Timerespera.Enabled());
+    EXPECT_TRUE(tela->balanca.Ativo()) << "configured and activated again";
+    Vender(0.535);
+    Espera();
+    EXPECT_EQ(Recibos(), 1);
+    EXPECT_TRUE(tela->Timerespera.Enabled());
+
+    balanca.Peso(0);
+    Espera();
+    ASSERT_TRUE(tela->Timerbalanca.Enabled());
     Vender(0.535);
     EXPECT_EQ(Recibos(), 2);
+}
+
+// The scale's port is a link under /dev that appears after start-up, with goods already on the scale:
+// the alert shows, the goods sell behind it, and the activation that runs again when it is closed
+// does not sell them a second time.
+TEST_F(WeighingScreen, GoodsSoldBehindTheAlertAreNotSoldAgainWhenItCloses) {
+    if (!stationtest::EnlaceDev::Permitido()) GTEST_SKIP() << "a link under /dev needs root";
+    stationtest::EnlaceDev enlace;
+    estacao.Alterar("path", "NFCE_Balanca_Checkout_porta", QString::fromStdString(enlace.Caminho()));
+    estacao.Alterar("path", "NFCE_Balanca_Checkout_intervalo", 50);
+    balanca.Peso(0.535);
+    // The alert stays open until the goods have sold behind it; the adapter is plugged in meanwhile.
+    // (The watcher sees it again when the receipt's box over it closes.)
+    QPointer<QWidget> alerta;
+    bool segurada = false;
+    segurar = [&](QWidget* janela) {
+        if (janela == alerta) return true;
+        if (segurada || !qobject_cast<station::Tfrmalerta*>(janela)) return false;
+        segurada = true;
+        alerta = janela;
+        enlace.Apontar(balanca.Porta());
+        return true;
+    };
+    QTimer roteiro;
+    QObject::connect(&roteiro, &QTimer::timeout, [&] {
+        if (!alerta || Recibos() < 1 || QApplication::activeModalWidget() != alerta) return;
+        QWidget* const janela = std::exchange(alerta, nullptr);
+        roteiro.stop();
+        Responder(janela);  // Esc, and the window is activated again
+    });
+    roteiro.start(10);
+    tela->showMaximized();
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return Recibos() >= 1 && !alerta; }, 10s));
+
+    // Weighing and wait ticks go on with the goods still there.
+    stationtest::EsperarAte([] { return false; }, 1500ms);
+    EXPECT_EQ(Recibos(), 1);
+    EXPECT_TRUE(tela->Timerespera.Enabled());
+    EXPECT_TRUE(tela->balanca.Ativo()) << "the activation after the alert ran";
+
+    balanca.Peso(0);
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return tela->Timerbalanca.Enabled(); }, 5s));
+    balanca.Peso(0.535);
+    EXPECT_TRUE(stationtest::EsperarAte([&] { return Recibos() == 2; }, 5s));
+}
+
+// The scale's adapter is pulled during a reading and plugged back with goods on the scale: the screen
+// says the scale does not answer, with no box, and the goods sell through the new line behind the
+// same link without a restart.
+TEST_F(WeighingScreen, AScalePulledMidReadingAndPluggedBackSellsWithoutARestart) {
+    if (!stationtest::EnlaceDev::Permitido()) GTEST_SKIP() << "a link under /dev needs root";
+    stationtest::EnlaceDev enlace;
+    auto primeira = std::make_unique<stationtest::BalancaSimulada>();
+    enlace.Apontar(primeira->Porta());
+    estacao.Alterar("path", "NFCE_Balanca_Checkout_porta", QString::fromStdString(enlace.Caminho()));
+    estacao.Alterar("path", "NFCE_Balanca_Checkout_intervalo", 50);
+    tela->ciclo.limiteSemResposta = 0ms;
+    tela->showMaximized();
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return tela->balanca.Ativo() && primeira->Pedidos() > 0; }, 5s));
+
+    primeira->Sequencia({stationtest::Silencio()});
+    const int pedidos = primeira->Pedidos();
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return primeira->Pedidos() > pedidos && tela->LendoBalanca(); }, 5s));
+    primeira.reset();  // pulled while the reading waits for the reply
+    enlace.Remover();
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return Texto(tela->aviso) == kSemBalanca; }, 5s));
+    stationtest::EsperarAte([] { return false; }, 1s);  // readings go on meanwhile
+    EXPECT_TRUE(vigia.Vistas().empty()) << "no box: " << (vigia.Vistas().empty() ? "" : vigia.Vistas()[0].Texto);
+
+    stationtest::BalancaSimulada segunda;
+    segunda.Peso(0.535);
+    enlace.Apontar(segunda.Porta());
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return Recibos() == 1; }, 10s)) << "sold without a restart";
+    EXPECT_GT(segunda.Pedidos(), 0);
+    EXPECT_EQ(vigia.Vistas().size(), 1u) << "the receipt's message only";
+    EXPECT_EQ(Texto(tela->aviso), "Aguardando pesagem da balança de checkout...Toledo");
 }
 
 // A sale that cannot be made is shown once, with the text the log got, and the screen waits as after
@@ -439,13 +584,14 @@ TEST_F(WeighingScreen, AScaleThatCannotBeActivatedAlertsAtEveryActivation) {
     EXPECT_TRUE(tela->Timerbalanca.Enabled());
 }
 
-// No reply for longer than the limit is said on the status line, in red and without a box, until the
-// scale answers again; a scale that cannot be reached at all counts as one that does not reply.
+// No reply for longer than the limit since the last reply is said on the status line, in red and
+// without a box, until the scale answers again; a scale that cannot be reached at all counts as one
+// that does not reply.
 TEST_F(WeighingScreen, AScaleSilentForLongerThanTheLimitIsSaidOnTheStatusLine) {
     const std::string aguardando = "Aguardando pesagem da balança de checkout...Toledo";
     const QColor verde(0, 128, 0);
     const QColor vermelho(255, 0, 0);
-    tela->ciclo.limiteSemResposta = 0ms;  // two silent readings in a row are enough here
+    tela->ciclo.limiteSemResposta = 0ms;  // any silence after a reply is past it
     tela->FormActivate();
     struct Passo {
         scalesim::Leitura leitura;
@@ -454,10 +600,9 @@ TEST_F(WeighingScreen, AScaleSilentForLongerThanTheLimitIsSaidOnTheStatusLine) {
         QColor cor;
     } passos[] = {
         {Kg(1.0), "1,000", aguardando, verde},
-        {stationtest::Silencio(), "Estabilizando", aguardando, verde},  // the silence starts
+        {stationtest::Silencio(), "Estabilizando", kSemBalanca, vermelho},
         {stationtest::Silencio(), "Estabilizando", kSemBalanca, vermelho},
         {Instavel(), "Estabilizando", aguardando, verde},  // an answer
-        {stationtest::Silencio(), "Estabilizando", aguardando, verde},
         {stationtest::Silencio(), "Estabilizando", kSemBalanca, vermelho},
         {Kg(1.2), "1,200", aguardando, verde},
     };
@@ -478,24 +623,45 @@ TEST_F(WeighingScreen, AScaleSilentForLongerThanTheLimitIsSaidOnTheStatusLine) {
     estacao.Alterar("path", "NFCE_Balanca_Checkout_porta", QStringLiteral("/dev/estacao-sem-balanca"));
     tela->FormActivate();
     ASSERT_EQ(vigia.Alertas(), 1);
-    for (const char* aviso : {aguardando.c_str(), kSemBalanca}) {
-        Pesagem();
-        EXPECT_EQ(Texto(tela->lbpeso), "Estabilizando");
-        EXPECT_EQ(Texto(tela->aviso), aviso);
-    }
+    Pesagem();
+    EXPECT_EQ(Texto(tela->lbpeso), "Estabilizando");
+    EXPECT_EQ(Texto(tela->aviso), kSemBalanca);
 }
 
-TEST_F(WeighingScreen, AReadingThatFailsIsLoggedAndTheTickEnds) {
+// A reading that fails at every tick (the scale unplugged) is logged when the failure starts and when
+// its text changes, and its end with how long it lasted; the tick ends without a box.
+TEST_F(WeighingScreen, AReadingThatFailsIsLoggedWhenItStartsChangesAndEnds) {
     estacao.Alterar("path", "NFCE_Balanca_Checkout_porta", QStringLiteral("/dev/estacao-sem-balanca"));
     tela->FormActivate();
     ASSERT_EQ(vigia.Alertas(), 1) << "the scale cannot be activated";
     const stationtest::RegistroAvisos log;
-    Pesagem();
-    const std::string linha = log.Texto();
-    EXPECT_TRUE(linha.starts_with("Leitura da balança: ")) << linha;
-    EXPECT_NE(linha.find("/dev/estacao-sem-balanca"), std::string::npos) << linha;
-    EXPECT_EQ(std::count(linha.begin(), linha.end(), '\n'), 1) << linha;
-    EXPECT_EQ(vigia.Vistas().size(), 1u) << "no box for it";
+    const auto linhas = [&] {
+        const std::string t = log.Texto();
+        std::vector<std::string> l;
+        for (size_t i = 0, f; (f = t.find('\n', i)) != std::string::npos; i = f + 1) l.push_back(t.substr(i, f - i));
+        return l;
+    };
+    for (int i = 0; i < 3; ++i) Pesagem();
+    ASSERT_EQ(linhas().size(), 1u) << log.Texto();
+    EXPECT_TRUE(linhas()[0].starts_with("Leitura da balança: ")) << linhas()[0];
+    EXPECT_NE(linhas()[0].find("/dev/estacao-sem-balanca:"), std::string::npos) << linhas()[0];
+
+    tela->balanca.SetPorta("/dev/estacao-sem-balanca-2");  // another message
+    for (int i = 0; i < 2; ++i) Pesagem();
+    ASSERT_EQ(linhas().size(), 2u) << log.Texto();
+    EXPECT_NE(linhas()[1].find("/dev/estacao-sem-balanca-2"), std::string::npos) << linhas()[1];
+
+    tela->balanca.SetPorta(balanca.Porta());
+    for (int i = 0; i < 2; ++i) Pesagem();
+    ASSERT_EQ(linhas().size(), 3u) << log.Texto();
+    const std::string fim = linhas()[2];
+    const std::string inicio = "Leitura da balança: a falha terminou após ";
+    ASSERT_TRUE(fim.starts_with(inicio) && fim.ends_with(" s")) << fim;
+    const std::string segundos = fim.substr(inicio.size(), fim.size() - inicio.size() - 2);
+    EXPECT_EQ(segundos.find_first_not_of("0123456789,"), std::string::npos) << fim;
+    EXPECT_EQ(segundos.size() - segundos.find(','), 2u) << "one decimal: " << fim;
+
+    EXPECT_EQ(vigia.Vistas().size(), 1u) << "no box for them";
     EXPECT_TRUE(tela->Timerbalanca.Enabled());
 }
 
