@@ -680,28 +680,6 @@ TEST_F(PerifDeviceSerial, SurplusOfAnExactReadIsKeptForTheNext) {
 
 // ---- a line that goes away --------------------------------------------------------------------
 
-// A pseudo-terminal behind a link, as udev's and socat's links stand before a serial line: closing
-// it is pulling the adapter out, and a new one behind the same link is the scale plugged back.
-class LinhaAtrasDeLink {
-public:
-    LinhaAtrasDeLink() { Ligar(); }
-    void Ligar() {
-        pty.emplace();
-        std::filesystem::remove(link);
-        std::filesystem::create_symlink(pty->SlavePath(), link);
-    }
-    // The link goes with the terminal, so that it never leads to a terminal that another test
-    // opened meanwhile under the same number.
-    void Desligar() {
-        pty.reset();
-        std::filesystem::remove(link);
-    }
-
-    testsupport::TempDir dir;
-    const std::filesystem::path link = dir / "balanca";
-    std::optional<testsupport::PtyPair> pty;
-};
-
 // Whichever operation meets the hung-up line first reports a line that went away. A scale's device
 // closes the port there and fails every read and send as the line did until it opens again, which
 // reaches the device now behind the name; any other device keeps its port as it was.
@@ -721,12 +699,12 @@ TEST(PerifDeviceLostLine, ScaleLineThatHangsUpIsClosedAndOpensAgainBehindItsName
     for (const Caso& c : casos) {
         for (bool balanca : {true, false}) {
             SCOPED_TRACE(std::string(c.nome) + (balanca ? ", a scale's port" : ", a printer's port"));
-            LinhaAtrasDeLink linha;
+            testsupport::PtyBehindLink linha;
             TPerifDevice d;
             d.SetPortaDeBalanca(balanca);
             d.SetPorta(linha.link.string());
             d.Ativar();
-            linha.Desligar();
+            linha.Unplug();
 
             const auto inicio = Relogio::now();
             auto e = ErroDe([&] { c.operacao(d); });
@@ -739,7 +717,7 @@ TEST(PerifDeviceLostLine, ScaleLineThatHangsUpIsClosedAndOpensAgainBehindItsName
             EXPECT_EQ(ErroDe([&] { d.LeString(100); }).Tipo(), TPerifDeviceErro::ConexaoEncerrada);
             EXPECT_EQ(ErroDe([&] { d.EnviaString("x"); }).Tipo(), TPerifDeviceErro::ConexaoEncerrada);
             EXPECT_EQ(d.BytesParaLer(), 0);
-            linha.Ligar();
+            linha.Plug();
             d.Ativar();
             d.EnviaString("\x05");
             EXPECT_EQ(linha.pty->ReadExactly(1), "\x05");
@@ -750,12 +728,12 @@ TEST(PerifDeviceLostLine, ScaleLineThatHangsUpIsClosedAndOpensAgainBehindItsName
 
 // A line closed on purpose is no lost line: a closed port reads nothing, as before.
 TEST(PerifDeviceLostLine, ClosingOnPurposeForgetsTheLoss) {
-    LinhaAtrasDeLink linha;
+    testsupport::PtyBehindLink linha;
     TPerifDevice d;
     d.SetPortaDeBalanca(true);
     d.SetPorta(linha.link.string());
     d.Ativar();
-    linha.Desligar();
+    linha.Unplug();
     EXPECT_EQ(ErroDe([&] { d.Limpar(); }).Tipo(), TPerifDeviceErro::ConexaoEncerrada);
     d.Desativar();
     EXPECT_EQ(d.LeString(100), "");

@@ -24,29 +24,14 @@ const std::string kQuadro = "\x02" "01250\x03";  // Filizola: 1.25 kg
 class Unplugged : public ::testing::Test {
 protected:
     Unplugged() {
-        Ligar();
-        bal.SetPorta(link.string());
+        bal.SetPorta(linha.link.string());
         bal.SetModelo(balFilizola);
         bal.OnLePeso = [this](double peso, const ByteString& resposta) { eventos.emplace_back(peso, resposta); };
     }
 
-    void Ligar() {
-        pty.emplace();
-        fs::remove(link);
-        fs::create_symlink(pty->SlavePath(), link);
-    }
-    // The link goes with the terminal (as udev's does), so that it never leads to a terminal another
-    // test opened meanwhile under the same number.
-    void Desligar() {
-        pty.reset();
-        fs::remove(link);
-    }
-
     scaletest::TimerCapturado timer;
     scaletest::Separador separador{','};
-    testsupport::TempDir dir;
-    const fs::path link = dir / "balanca";
-    std::optional<testsupport::PtyPair> pty;
+    testsupport::PtyBehindLink linha;
     std::vector<std::pair<double, ByteString>> eventos;
     TPerifBAL bal;
 };
@@ -58,26 +43,26 @@ TEST_F(Unplugged, LineClosedMidReadingIsNoReplyAndTheNextReadingAsksTheDeviceNow
     // A silent scale is no line gone: its line stays open.
     EXPECT_EQ(bal.LePeso(200), -9);
     EXPECT_TRUE(bal.Device().Ativo());
-    pty->Drain();
+    linha.pty->Drain();
 
     {
         // The adapter is pulled out while the component waits for the reply.
         std::jthread puxar([this] {
-            if (pty->ReadExactly(1) == "\x05") std::this_thread::sleep_for(300ms);
-            pty.reset();
+            if (linha.pty->ReadExactly(1) == "\x05") std::this_thread::sleep_for(300ms);
+            linha.pty.reset();
         });
         EXPECT_EQ(bal.LePeso(5000), -9);
     }
-    fs::remove(link);
+    fs::remove(linha.link);
     EXPECT_TRUE(bal.Ativo()) << "the component keeps its state";
     EXPECT_FALSE(bal.Device().Ativo()) << "the dead line is closed";
 
     // Nothing behind the name yet: no reply, no error, and nothing made where the link stood.
     EXPECT_EQ(bal.LePeso(200), -9);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(linha.link)));
 
-    Ligar();
-    scaletest::BalancaNaPty balanca(*pty, '\x05', [](int) { return kQuadro; });
+    linha.Plug();
+    scaletest::BalancaNaPty balanca(*linha.pty, '\x05', [](int) { return kQuadro; });
     EXPECT_DOUBLE_EQ(bal.LePeso(1000), 1.25);
     EXPECT_EQ(balanca.Pedidos(), 1);
     EXPECT_TRUE(bal.Device().Ativo());
@@ -87,7 +72,7 @@ TEST_F(Unplugged, LineClosedMidReadingIsNoReplyAndTheNextReadingAsksTheDeviceNow
 TEST_F(Unplugged, TickOnALineThatWentAwayReportsNoReplyOnceAndTheNextReadingOpensItAgain) {
     bal.SetMonitorarBalanca(true);
     bal.Ativar();
-    Desligar();
+    linha.Unplug();
 
     ASSERT_NO_THROW(timer->Disparar());
     EXPECT_EQ(eventos, (Eventos{{-9, ""}}));
@@ -98,13 +83,13 @@ TEST_F(Unplugged, TickOnALineThatWentAwayReportsNoReplyOnceAndTheNextReadingOpen
     ASSERT_NO_THROW(timer->Disparar());
     EXPECT_EQ(eventos.size(), 1u);
 
-    Ligar();
-    scaletest::BalancaNaPty balanca(*pty, '\x05', [](int) { return kQuadro; });
+    linha.Plug();
+    scaletest::BalancaNaPty balanca(*linha.pty, '\x05', [](int) { return kQuadro; });
     EXPECT_DOUBLE_EQ(bal.LePeso(1000), 1.25);
     EXPECT_TRUE(bal.Device().Ativo());
     EXPECT_TRUE(timer->Enabled());
     // Monitoring reads the new line again.
-    pty->Write(kQuadro);
+    linha.pty->Write(kQuadro);
     ASSERT_TRUE(scaletest::EsperarBytes(bal, static_cast<int>(kQuadro.size())));
     ASSERT_TRUE(timer->Disparar());
     EXPECT_EQ(eventos.back(), (std::pair<double, ByteString>{1.25, kQuadro}));
@@ -114,10 +99,10 @@ TEST_F(Unplugged, TickOnALineThatWentAwayReportsNoReplyOnceAndTheNextReadingOpen
 TEST_F(Unplugged, PriceAfterTheScaleIsBack) {
     bal.SetModelo(balToledo);
     bal.Ativar();
-    Desligar();
+    linha.Unplug();
     EXPECT_EQ(bal.LePeso(200), -9);
-    Ligar();
-    scaletest::BalancaNaPty balanca(*pty, '\x03', [](int) { return std::string("\x06"); });
+    linha.Plug();
+    scaletest::BalancaNaPty balanca(*linha.pty, '\x03', [](int) { return std::string("\x06"); });
     EXPECT_TRUE(bal.EnviarPrecoKg(7.5, 1000));
     EXPECT_EQ(balanca.Pedidos(), 1);
     EXPECT_TRUE(bal.Ativo());

@@ -80,6 +80,28 @@ private:
     std::filesystem::path path_;
 };
 
+// A pseudo-terminal behind a link, as udev's and socat's links stand before a serial line: closing
+// it is pulling the adapter out, and a new one behind the same link is the device plugged back.
+class PtyBehindLink {
+public:
+    PtyBehindLink() { Plug(); }
+    void Plug() {
+        pty.emplace();
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(pty->SlavePath(), link);
+    }
+    // The link goes with the terminal, so that it never leads to a terminal that another test
+    // opened meanwhile under the same number.
+    void Unplug() {
+        pty.reset();
+        std::filesystem::remove(link);
+    }
+
+    TempDir dir;
+    const std::filesystem::path link = dir / "balanca";
+    std::optional<PtyPair> pty;
+};
+
 // While this lives, writes past `bytes` fail with EFBIG, as on a full disk, instead of the signal
 // ending the test.
 class FileSizeLimit {
