@@ -95,13 +95,7 @@ void AplicarCodigo(const char* campo, const std::array<T, N>& tabela, Aplicar ap
 
 // Writes the error being handled to the log, for whoever looks there, and returns its text.
 std::string RegistrarFalha(const char* etapa) {
-    std::string texto = "Unknown error";
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        texto = e.what();
-    } catch (...) {
-    }
+    const std::string texto = TextoDoErro(std::current_exception());
     qWarning("%s: %s", etapa, texto.c_str());
     return texto;
 }
@@ -374,14 +368,7 @@ bool Tfrmpesagem::LeituraValida(std::exception_ptr erro) {
             falhasLeitura_.Sucesso(agora);
         return true;
     }
-    std::string texto = "Unknown error";
-    try {
-        std::rethrow_exception(erro);
-    } catch (const std::exception& e) {
-        texto = e.what();
-    } catch (...) {
-    }
-    falhasLeitura_.Falha(texto, agora);
+    falhasLeitura_.Falha(TextoDoErro(erro), agora);
     balancaLePeso(kPesoSemResposta, {});
     return false;
 }

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-#include <cstdio>
+#include "platform/Bytes.h"
 
 namespace station {
 
@@ -16,12 +16,9 @@ void TRegistroFalha::Falha(const std::string& texto, TInstante desde) {
 void TRegistroFalha::Sucesso(TInstante agora) {
     if (!texto_) return;
     texto_.reset();
-    // Seconds with one decimal and the decimal comma of the station's other texts.
-    char segundos[32];
-    std::snprintf(segundos, sizeof segundos, "%.1f", std::chrono::duration<double>(agora - desde_).count());
-    for (char* c = segundos; *c; ++c)
-        if (*c == '.') *c = ',';
-    qWarning("%s: a falha terminou após %s s", etapa_.c_str(), segundos);
+    // Seconds with one decimal and the decimal separator of the station's other texts.
+    const std::string segundos = perif::FormatarFixo(std::chrono::duration<double>(agora - desde_).count(), 1, false);
+    qWarning("%s: a falha terminou após %s s", etapa_.c_str(), segundos.c_str());
 }
 
 }  // namespace station

@@ -6,6 +6,16 @@
 
 namespace station {
 
+std::string TextoDoErro(std::exception_ptr erro) {
+    try {
+        std::rethrow_exception(erro);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "Unknown error";
+}
+
 void RelatarErro(const std::exception& e) {
     RelatarErro(std::string_view(e.what()));
 }

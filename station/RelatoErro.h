@@ -5,11 +5,15 @@
 #pragma once
 
 #include <exception>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 
 namespace station {
+
+// The text of an error: its message, or "Unknown error" for one that is no std::exception.
+std::string TextoDoErro(std::exception_ptr erro);
 
 // Shows the message box with the error's text and returns when the operator has closed it.
 void RelatarErro(const std::exception& e);
