@@ -1,5 +1,11 @@
 #include "station/CriarTabelas.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -68,14 +74,54 @@ void CriarTabela(const QSqlDatabase& db, std::string_view nome, std::span<const 
 }
 
 void CriarArquivoTabela(const std::filesystem::path& pasta, std::string_view nome, std::span<const TDefCampo> campos,
-                        const std::vector<TLinha>& linhas) {
+                        const std::vector<TLinha>& linhas, bool soDoDono) {
     const std::filesystem::path arquivo = pasta / (std::string(nome) + ".db");
     std::filesystem::remove(arquivo);
+    // Made with its mode, empty (SQLite takes it for an empty database): a secret written next is
+    // never readable by others, not even for a moment. SQLite gives its journal the file's mode.
+    if (soDoDono) {
+        const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw EDatabaseError("Cannot create '" + arquivo.string() + "': " +
+                                 std::system_category().message(errno));
+        ::close(fd);
+    }
     TConexaoSql conexao(QStringLiteral("QSQLITE"));
     QSqlDatabase db = conexao.Banco();
     db.setDatabaseName(QString::fromStdString(arquivo.string()));
     if (!db.open()) throw EDatabaseError("Cannot create '" + arquivo.string() + "': " + db.lastError().text().toStdString());
     CriarTabela(db, nome, campos, dsSQLite, linhas);
+    db.close();
+}
+
+void AlterarArquivoTabela(const std::filesystem::path& pasta, std::string_view nome, const TLinha& valores,
+                          bool soDoDono) {
+    const std::filesystem::path arquivo = pasta / (std::string(nome) + ".db");
+    if (!std::filesystem::is_regular_file(arquivo)) throw EDatabaseError("Table '" + std::string(nome) + "' does not exist");
+    // Before the new values go in: an older file may have been readable by others.
+    if (soDoDono)
+        std::filesystem::permissions(arquivo, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    TConexaoSql conexao(QStringLiteral("QSQLITE"));
+    QSqlDatabase db = conexao.Banco();
+    db.setDatabaseName(QString::fromStdString(arquivo.string()));
+    if (!db.open()) throw EDatabaseError("Cannot open '" + arquivo.string() + "': " + db.lastError().text().toStdString());
+    const QString tabela = IdentificadorSql(nome);
+    QSqlQuery q(db);
+    int linhas = 0;
+    if (valores.empty()) {
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela));
+        Executar(q, "Cannot read table '" + std::string(nome) + "'");
+        linhas = q.next() ? q.value(0).toInt() : 0;
+    } else {
+        QStringList campos;
+        for (const auto& [campo, valor] : valores) campos << IdentificadorSql(campo) + QStringLiteral(" = ?");
+        q.prepare(QStringLiteral("UPDATE %1 SET %2").arg(tabela, campos.join(QStringLiteral(", "))));
+        for (const auto& [campo, valor] : valores) q.addBindValue(valor);
+        Executar(q, "Cannot change table '" + std::string(nome) + "'");
+        linhas = q.numRowsAffected();
+    }
+    if (linhas <= 0) throw EDatabaseError("Table '" + std::string(nome) + "' has no row");
+    q.finish();
     db.close();
 }
 
@@ -161,7 +207,7 @@ void CriarDiretorioTrabalho(const std::filesystem::path& trabalho, const TOpcoes
     // The station reads the folder from its own working directory: a relative one would move.
     opcoes.Dados = std::filesystem::absolute(opcoes.Dados);
     std::filesystem::create_directories(trabalho);
-    CriarArquivoTabela(trabalho, "path", CamposPath, {LinhaPathDemo(opcoes)});
+    CriarArquivoTabela(trabalho, "path", CamposPath, {LinhaPathDemo(opcoes)}, true);
     CriarArquivoTabela(trabalho, "iescpos", CamposIescpos, LinhasIescposDemo());
     if (opcoes.Remoto) return;
     std::filesystem::create_directories(opcoes.Dados);

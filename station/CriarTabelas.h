@@ -32,9 +32,16 @@ QString SqlTabelasDados(TDialetoSql dialeto);
 // Creates the table on an open connection and inserts the rows (values bound, never pasted).
 void CriarTabela(const QSqlDatabase& db, std::string_view nome, std::span<const TDefCampo> campos,
                  TDialetoSql dialeto, const std::vector<TLinha>& linhas = {});
-// The SQLite file `<pasta>/<nome>.db` holding that table; an existing file is replaced.
+// The SQLite file `<pasta>/<nome>.db` holding that table; an existing file is replaced. With
+// `soDoDono` the file is made readable and writable by its owner only (mode 600) before anything is
+// written into it: table `path` can hold the server's password.
 void CriarArquivoTabela(const std::filesystem::path& pasta, std::string_view nome, std::span<const TDefCampo> campos,
-                        const std::vector<TLinha>& linhas = {});
+                        const std::vector<TLinha>& linhas = {}, bool soDoDono = false);
+// Sets the given fields of every row of the table in the SQLite file `<pasta>/<nome>.db`, in one
+// statement, and leaves every other field as it is; a table without rows is an error. The file is made
+// readable by its owner only first when `soDoDono`.
+void AlterarArquivoTabela(const std::filesystem::path& pasta, std::string_view nome, const TLinha& valores,
+                          bool soDoDono = false);
 
 // What the demonstration tables say about the station's devices and data.
 struct TOpcoesDemo {
@@ -75,8 +82,9 @@ std::vector<TLinha> LinhasSistemaDemo(const TOpcoesDemo& o);
 std::vector<TLinha> LinhasProdutosDemo();
 std::vector<TLinha> LinhasIescposDemo();
 
-// path.db and iescpos.db in `trabalho`; sistema.db and produtos.db in the data folder (created), unless
-// the data are remote: then the station reads no data folder, and none is written.
+// path.db (owner only) and iescpos.db in `trabalho`; sistema.db and produtos.db in the data folder
+// (created), unless the data are remote: then the station reads no data folder, and none is written.
+// Existing tables are replaced.
 void CriarDiretorioTrabalho(const std::filesystem::path& trabalho, const TOpcoesDemo& o);
 // Tables sistema and produtos, with the demonstration rows, in an open database.
 void CriarTabelasDados(const QSqlDatabase& db, TDialetoSql dialeto, const TOpcoesDemo& o);

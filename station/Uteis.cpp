@@ -179,7 +179,8 @@ std::vector<std::string> CentralizarEmLinhas(std::string_view texto, int largura
     };
 
     // Each line takes as many words as fit. The look back for a space stops at the line's start and
-    // the characters it passes begin the next line, so each is visited a few times at most.
+    // the characters it passes begin the next line (or go into a piece of a wide word), so each is
+    // visited a few times at most.
     std::vector<std::string> linhas;
     size_t i = 0;
     for (;;) {
@@ -189,10 +190,15 @@ std::vector<std::string> CentralizarEmLinhas(std::string_view texto, int largura
         if (fim < L && !espaco(fim)) {
             size_t j = fim;
             while (j > i && !espaco(j)) --j;
-            if (j == i) {  // one word wider than the line
-                linhas.push_back(linha(i, fim));
-                i = fim;
-                while (i < L && !espaco(i)) ++i;
+            if (j == i) {
+                // One word wider than the line: cut, it would print a wrong address. It goes on in
+                // pieces of a full line, whole characters each, and its last piece has its line to
+                // itself, so that no other word seems to belong to it.
+                size_t fimPalavra = fim;
+                while (fimPalavra < L && !espaco(fimPalavra)) ++fimPalavra;
+                for (; fimPalavra - i > n; i += n) linhas.push_back(linha(i, i + n));
+                linhas.push_back(linha(i, fimPalavra));
+                i = fimPalavra;
                 continue;
             }
             fim = j;

@@ -38,8 +38,10 @@ std::string Centralizar(std::string_view texto, int largura);
 
 // The lines of a centred receipt text: one line, as Centralizar gives it, when `texto` fits in
 // `largura` (or `largura` is 0 or less); otherwise broken at spaces into as many lines as it needs,
-// each centred, the spaces at the breaks dropped. A word longer than the line is cut at its end.
+// each centred, the spaces at the breaks dropped. A word longer than the line goes on over as many
+// lines as it needs, a full line each but the last, which holds the rest of the word alone.
 // At 16: "COMPROVANTE DE PESAGEM" -> " COMPROVANTE DE ", "     PESAGEM    ".
+// At 4: "AB CDEFGHIJ K" -> " AB ", "CDEF", "GHIJ", "  K ".
 std::vector<std::string> CentralizarEmLinhas(std::string_view texto, int largura);
 
 // Characters (code points) of a UTF-8 text.

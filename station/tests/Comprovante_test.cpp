@@ -56,8 +56,8 @@ TEST(MontarComprovante, WholeReceiptsInTagAndProfileMode) {
          Recibo("</zera>",
                 {"<e>   MERCADO MODELO   </e>", "   Mercado Modelo   ", "     Comércio de    ", "   Alimentos Ltda   ",
                  " Rua das Flores, 100", "     - 01001-000    ", "       Centro       ", "    São Paulo SP    ",
-                 "CNPJ.:12.345.678/000", "I.E. 110.042.490.114", " Fone:(11) 3333-4444", "Email:contato@mercad",
-                 terminal},
+                 "CNPJ.:12.345.678/000", "        1-95        ", "I.E. 110.042.490.114", " Fone:(11) 3333-4444",
+                 "Email:contato@mercad", "   omodelo.com.br   ", terminal},
                 std::string(20, '='), linhas, "</corte_total>")},
         {"short header",
          {{"path", "Nao_Fiscal_Modo_economico", true}},
@@ -122,10 +122,11 @@ TEST(MontarComprovante, HeaderLinesAtTheirLimits) {
         {"trade name longer than the line",
          {{"sistema", "fantasia", "ABCDEFGHIJKLMNOPQRSTU"}},
          1,
-         {"ABCDEFGHIJKLMNOPQRST"}},
+         {"ABCDEFGHIJKLMNOPQRST", std::string(10, ' ') + "U" + std::string(9, ' ')}},
         {"empty trade name at 0 columns", {{"path", "Nao_Fiscal_Qtde_Colunas", 0}, {"sistema", "fantasia", ""}}, 1,
          {"<e></e>"}},
-        // The demonstration shop at 20 columns: the company name on lines 2 to 4, the address on 5 and 6.
+        // The demonstration shop at 20 columns: the company name on lines 2 to 4, the address on 5 and 6,
+        // its CNPJ on 9 and 10 (one word wider than the line), the I.E. on 11.
         {"CNPJ and I.E. exactly as wide as the line",
          {{"sistema", "cnpj", "12345"}, {"sistema", "ie", "2"}},
          9,
@@ -136,11 +137,11 @@ TEST(MontarComprovante, HeaderLinesAtTheirLimits) {
          {"    CNPJ.:123456    ", "       I.E. 2       ", " Fone:(11) 3333-4444"}},
         {"phone and e-mail exactly as wide as the line",
          {{"sistema", "telefone", "123"}, {"sistema", "email", "a@b.c"}},
-         11,
+         12,
          {"Fone:123 Email:a@b.c", "Terminal.:" + station::NomeComputador()}},
         {"phone and e-mail one character wider",
          {{"sistema", "telefone", "1234"}, {"sistema", "email", "a@b.c"}},
-         11,
+         12,
          {"      Fone:1234     ", "     Email:a@b.c    "}},
     };
     for (const auto& c : casos) {
@@ -203,8 +204,8 @@ TEST(MontarComprovante, TheAddressLineIsStreetNumberComplementAndPostcode) {
 }
 
 // The whole receipt a weighing starts and the header put in front of it, on 58 mm paper (32
-// columns), at 40 and on 80 mm paper (48), for a shop whose name, address and I.E. are long. Nothing
-// is cut at its start; only a word wider than the paper (the e-mail with its label) loses its end.
+// columns), at 40 and on 80 mm paper (48), for a shop whose name, address, I.E. and e-mail are long.
+// Nothing is cut: the e-mail with its label, one word wider than the paper, goes on over two lines.
 TEST(MontarComprovante, TextsWiderThanThePaperGoOnMoreLines) {
     const std::vector<Ajuste> loja{
         {"sistema", "fantasia", QStringLiteral("Supermercado e Açougue Modelo da Vila Mariana")},
@@ -214,6 +215,7 @@ TEST(MontarComprovante, TextsWiderThanThePaperGoOnMoreLines) {
         {"sistema", "complemento", QStringLiteral("Conj. 52")},
         {"sistema", "cep", QStringLiteral("01451-000")},
         {"sistema", "bairro", QStringLiteral("Jardim Paulistano")},
+        {"sistema", "email", QStringLiteral("atendimento.loja01@supermercadosaojoao.com.br")},
     };
     const std::string terminal = "Terminal.:" + station::NomeComputador();
     const Linhas cabecalho32{
@@ -222,8 +224,8 @@ TEST(MontarComprovante, TextsWiderThanThePaperGoOnMoreLines) {
         " Avenida Brigadeiro Faria Lima, ", "   1234, Conj. 52 - 01451-000   ",
         "        Jardim Paulistano       ", "          São Paulo SP          ",
         "    CNPJ.:12.345.678/0001-95    ", "    I.E. 110.042.490.114-5678   ",
-        "       Fone:(11) 3333-4444      ", "Email:contato@mercadomodelo.com.",
-        terminal};
+        "       Fone:(11) 3333-4444      ", "Email:atendimento.loja01@superme",
+        "       rcadosaojoao.com.br      ", terminal};
     struct Caso {
         const char* nome;
         std::string modelo;
@@ -245,8 +247,8 @@ TEST(MontarComprovante, TextsWiderThanThePaperGoOnMoreLines) {
                  "  Avenida Brigadeiro Faria Lima, 1234,  ", "          Conj. 52 - 01451-000          ",
                  "            Jardim Paulistano           ", "              São Paulo SP              ",
                  "        CNPJ.:12.345.678/0001-95        ", "        I.E. 110.042.490.114-5678       ",
-                 "           Fone:(11) 3333-4444          ", "   Email:contato@mercadomodelo.com.br   ",
-                 terminal},
+                 "           Fone:(11) 3333-4444          ", "Email:atendimento.loja01@supermercadosao",
+                 "               joao.com.br              ", terminal},
                 std::string(40, '='),
                 {"<e>   COMPROVANTE DE   </e>", "<e>       PESAGEM      </e>", std::string(40, '-')},
                 "</corte_total>")},
@@ -261,7 +263,8 @@ TEST(MontarComprovante, TextsWiderThanThePaperGoOnMoreLines) {
                  "            CNPJ.:12.345.678/0001-95            ",
                  "            I.E. 110.042.490.114-5678           ",
                  "               Fone:(11) 3333-4444              ",
-                 "       Email:contato@mercadomodelo.com.br       ", terminal},
+                 "Email:atendimento.loja01@supermercadosaojoao.com",
+                 "                       .br                      ", terminal},
                 std::string(48, '='), {"<e> COMPROVANTE DE PESAGEM </e>", std::string(48, '-')}, "</corte_total>")},
     };
     for (const auto& c : casos) {

@@ -158,17 +158,54 @@ TEST(CentralizarEmLinhas, ATextWiderThanTheLineGoesOnMoreLinesBrokenAtSpaces) {
         {"AB  CD   EFGH", 6, {"AB  CD", " EFGH "}},
         {"  ABC DEF  ", 5, {" ABC ", " DEF "}},
         {"A B C D E F", 3, {"A B", "C D", "E F"}},
-        // A word wider than the line is cut at its end, never at its start.
-        {"Email:contato@mercadomodelo.com.br", 32, {"Email:contato@mercadomodelo.com."}},
-        {"ABCDEFGH IJ", 5, {"ABCDE", " IJ  "}},
-        {"A BCDEFGH", 5, {"  A  ", "BCDEF"}},
+        // A word wider than the line goes on in pieces of a full line; the rest of it has a line of
+        // its own, centred, and the next word starts the line after.
+        {"Email:atendimento.loja01@supermercadosaojoao.com.br", 32,
+         {"Email:atendimento.loja01@superme", "       rcadosaojoao.com.br      "}},
+        {"Email:atendimento.loja01@supermercadosaojoao.com.br", 48,
+         {"Email:atendimento.loja01@supermercadosaojoao.com", "                       .br                      "}},
+        {"ABCDEFGH IJ", 5, {"ABCDE", " FGH ", " IJ  "}},
+        {"A BCDEFGH", 5, {"  A  ", "BCDEF", " GH  "}},
+        {"AB CDEFGHIJ K", 4, {" AB ", "CDEF", "GHIJ", "  K "}},
+        {"ABCDEFGH", 4, {"ABCD", "EFGH"}},
+        {"AB CD", 1, {"A", "B", "C", "D"}},
         {"      ", 3, {"   "}},
-        // Characters, not bytes: "São Paulo" fills 9 columns.
+        // Characters, not bytes: "São Paulo" fills 9 columns, and a piece of a word ends between
+        // two characters, never inside one.
         {"São Paulo SP", 9, {"São Paulo", "   SP    "}},
         {"Ação Ótima", 5, {"Ação ", "Ótima"}},
+        {"ÇÃÕÉÍ", 2, {"ÇÃ", "ÕÉ", " Í"}},
+        {"x AçõesÓtimas", 4, {"  x ", "Açõe", "sÓti", " mas"}},
     };
     for (const auto& c : casos)
         EXPECT_EQ(station::CentralizarEmLinhas(c.texto, c.largura), c.esperado) << c.texto << " in " << c.largura;
+}
+
+// Whatever the width, every line is exactly that wide and every character that is not a space comes
+// out once, in its order.
+TEST(CentralizarEmLinhas, NothingIsDroppedAtAnyWidth) {
+    const std::string textos[] = {
+        "Supermercado e Açougue Modelo da Vila Mariana",
+        "Email:atendimento.loja01@supermercadosaojoao.com.br",
+        "CNPJ.:12.345.678/0001-95   I.E. 110.042.490.114-5678",
+        "a bb ccc dddd eeeee ffffff ggggggg",
+    };
+    const auto semEspacos = [](const std::string& t) {
+        std::string r;
+        for (char c : t)
+            if (c != ' ') r += c;
+        return r;
+    };
+    for (const std::string& texto : textos) {
+        for (int largura = 1; largura <= 60; ++largura) {
+            std::string junto;
+            for (const std::string& linha : station::CentralizarEmLinhas(texto, largura)) {
+                EXPECT_EQ(station::Comprimento(linha), largura) << '"' << linha << '"';
+                junto += linha;
+            }
+            EXPECT_EQ(semEspacos(junto), semEspacos(texto)) << texto << " in " << largura;
+        }
+    }
 }
 
 TEST(Comprimento, CountsCharactersNotBytes) {

@@ -2,6 +2,7 @@
 // exit status; the models they take by name; and what station-tables writes.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,8 +127,11 @@ const Recusa kRecusas[] = {
     {"tables_unknown_option", STATION_TABLES, {"{tmp}/w", "--bogus"}, 2, "unknown option --bogus"},
     {"tables_missing_value", STATION_TABLES, {"{tmp}/w", "--queue"}, 2, "--queue needs a value"},
     {"tables_missing_parent_folder", STATION_TABLES, {"{tmp}/no/w"}, 2, "/no does not exist; create it first"},
-    {"tables_missing_data_parent", STATION_TABLES, {"{tmp}/w", "--data", "{tmp}/no/dados"}, 2,
-     "/no does not exist; create it first"},
+    // The mask is the shop's: the tool writes it only into a demonstration shop of its own.
+    {"tables_mask_of_the_suites_shop", STATION_TABLES, {"{tmp}/w", "--data", "{tmp}/suite", "--mask", "2CCCCTTTTTTTD"},
+     2, "--mask 2CCCCTTTTTTTD: the shop's data are not the tool's own (they are read from "},
+    {"tables_mask_of_the_servers_shop", STATION_TABLES, {"{tmp}/w", "--remote", "192.0.2.10", "--mask", "2CCCCTTTTTTTD"},
+     2, "the shop's data are not the tool's own (they are on the server)"},
 };
 
 class Refusals : public ::testing::TestWithParam<Recusa> {};
@@ -309,23 +313,27 @@ TEST(Tools, StationTablesStoresTheTechniciansWordsAsTheSettingsCodesAndSaysWhatI
     EXPECT_EQ(path["Nao_Fiscal_Qtde_Colunas"], "32");
 }
 
-// The data tables go where the station will read them: in the data folder when it is named dados,
-// else in its subfolder dados; with the data on the server, nowhere, and the tool says where the
-// station reads them instead.
-TEST(Tools, StationTablesWritesTheDataWhereTheStationReadsThem) {
+// The station reads the data where `dados` says: the tool's own folder gets a demonstration shop; the
+// suite's folder, named by --data, gets nothing (a word when its tables are not there); with the data
+// on the server, no folder gets anything, and the tool says where the station reads them instead.
+TEST(Tools, StationTablesWritesADemonstrationShopOnlyIntoItsOwnDataFolder) {
     struct Caso {
         const char* nome;
         std::vector<std::string> opcoes;  // after the working directory {tmp}/w
         const char* dados;                // path.dados, under {tmp}
-        const char* tabelas;              // the folder of sistema.db and produtos.db under {tmp}; none when null
+        bool demonstracao;                // sistema.db and produtos.db written into w/dados
         const char* linha;                // a piece of what the tool says
     };
     const Caso casos[] = {
-        {"default", {}, "w/dados", "w/dados", "/w/dados/sistema.db and "},
-        {"folder named dados", {"--data", "{tmp}/DADOS"}, "DADOS", "DADOS", "/DADOS/produtos.db"},
-        {"folder of another name", {"--data", "{tmp}/suite"}, "suite/dados", "suite/dados", "/suite/dados/sistema.db"},
-        {"trailing slash", {"--data", "{tmp}/dados/"}, "dados", "dados", "/dados/sistema.db"},
-        {"server", {"--remote", "192.0.2.10", "--database", "loja", "--data", "{tmp}/suite"}, "suite", nullptr,
+        {"default", {}, "w/dados", true, "/w/dados/sistema.db and "},
+        {"its own folder named", {"--data", "{tmp}/w"}, "w/dados", true, "/w/dados/produtos.db (a demonstration shop"},
+        {"the suite's folder named dados", {"--data", "{tmp}/DADOS"}, "DADOS", false, "/DADOS: nothing was written"},
+        {"the suite's folder of another name", {"--data", "{tmp}/suite"}, "suite/dados", false,
+         "/suite/dados: nothing was written there"},
+        {"trailing slash", {"--data", "{tmp}/dados/"}, "dados", false, "/dados: nothing was written there"},
+        {"a folder that is not there", {"--data", "{tmp}/no/dados"}, "no/dados", false,
+         "/no/dados/sistema.db does not exist (is this the suite's data folder?)"},
+        {"server", {"--remote", "192.0.2.10", "--database", "loja", "--data", "{tmp}/suite"}, "suite", false,
          "Data is read from the database loja on the server 192.0.2.10: no demonstration shop was written"},
     };
     for (const Caso& c : casos) {
@@ -337,17 +345,158 @@ TEST(Tools, StationTablesWritesTheDataWhereTheStationReadsThem) {
         ASSERT_EQ(s.status, 0) << s.texto;
         EXPECT_NE(s.texto.find(c.linha), std::string::npos) << s.texto;
         EXPECT_EQ(LinhaPath(dir / "w" / "path.db")["dados"], (dir / c.dados).string());
-        if (c.tabelas) {
-            EXPECT_TRUE(std::filesystem::exists(dir / c.tabelas / "sistema.db"));
-            EXPECT_TRUE(std::filesystem::exists(dir / c.tabelas / "produtos.db"));
-        } else {
-            std::vector<std::string> escritos;
-            for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path()))
-                escritos.push_back(e.path().lexically_relative(dir.Path()).string());
-            std::sort(escritos.begin(), escritos.end());
-            EXPECT_EQ(escritos, (std::vector<std::string>{"w", "w/iescpos.db", "w/path.db"}));
+        std::vector<std::string> escritos;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path()))
+            escritos.push_back(e.path().lexically_relative(dir.Path()).string());
+        std::sort(escritos.begin(), escritos.end());
+        std::vector<std::string> esperados = {"w", "w/iescpos.db", "w/path.db"};
+        if (c.demonstracao) esperados = {"w", "w/dados", "w/dados/produtos.db", "w/dados/sistema.db", "w/iescpos.db", "w/path.db"};
+        EXPECT_EQ(escritos, esperados);
+    }
+}
+
+// Runs one SQL statement on a table file.
+void Sql(const std::filesystem::path& arquivo, const std::string& comando) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(arquivo.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, comando.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << comando;
+    sqlite3_close(db);
+}
+
+// path.db can hold the server's password: readable and writable by its owner only, whatever the umask.
+TEST(Tools, StationTablesWritesPathDbForItsOwnerOnly) {
+    testsupport::TempDir dir;
+    const mode_t antes = ::umask(0);
+    const Saida s = Rodar(STATION_TABLES, {"{tmp}/w"}, dir.Path());
+    ::umask(antes);
+    ASSERT_EQ(s.status, 0) << s.texto;
+    const auto modo = [&] { return std::filesystem::status(dir / "w" / "path.db").permissions(); };
+    using std::filesystem::perms;
+    EXPECT_EQ(modo(), perms::owner_read | perms::owner_write);
+    // A file of an earlier version, readable by all, is closed to others before it is changed.
+    std::filesystem::permissions(dir / "w" / "path.db", perms::owner_read | perms::owner_write | perms::group_read |
+                                                             perms::others_read);
+    ASSERT_EQ(Rodar(STATION_TABLES, {"{tmp}/w", "--columns", "32"}, dir.Path()).status, 0);
+    EXPECT_EQ(modo(), perms::owner_read | perms::owner_write);
+}
+
+// Run again on a working directory, the tool changes the settings its command line names and keeps
+// every other one, whatever the defaults of its options: the shop's data folder, its server, its
+// password. It writes no demonstration shop over the one already there, and nothing into the suite's
+// folder.
+TEST(Tools, StationTablesRunAgainChangesOnlyTheSettingsItNames) {
+    ::setenv("WSTEST_TABLES_PW", "s3gredo", 1);
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> primeira;           // after {tmp}/w
+        const char* ajuste;                           // SQL run on path.db between the runs, or null
+        std::vector<std::string> segunda;             // after {tmp}/w
+        std::map<std::string, std::string> mudados;  // the settings that change, "{tmp}" for the folder
+        const char* linha;                            // a piece of what the second run says
+    };
+    const Caso casos[] = {
+        {"a local station, one option",
+         {"--scale-model", "filizola", "--scale-port", "/dev/ttyUSB0", "--scale-baud", "4800", "--queue", "recibos",
+          "--economic", "--fixed-price-product", "2"},
+         nullptr,
+         {"--columns", "32"},
+         {{"Nao_Fiscal_Qtde_Colunas", "32"}},
+         "Changed in {tmp}/w/path.db: Nao_Fiscal_Qtde_Colunas; kept every other setting"},
+        {"a station pointed at the suite's folder by hand",
+         {},
+         "UPDATE path SET dados = '{tmp}/suite/dados'",
+         {"--scale-port", "/dev/ttyS1", "--columns", "48"},
+         {{"NFCE_Balanca_Checkout_porta", "/dev/ttyS1"}},
+         "Data is read from the folder {tmp}/suite/dados: nothing was written there"},
+        {"a station pointed at the suite's folder by the tool",
+         {"--data", "{tmp}/suite"},
+         nullptr,
+         {"--feed", "3"},
+         {{"NFCE_avanco_impressora_ESC_POS", "3"}},
+         "Data is read from the folder {tmp}/suite/dados: nothing was written there"},
+        {"a local station pointed at the suite's folder",
+         {"--columns", "32"},
+         nullptr,
+         {"--data", "{tmp}/suite/dados"},
+         {{"dados", "{tmp}/suite/dados"}},
+         "Changed in {tmp}/w/path.db: dados; kept every other setting"},
+        {"a remote station",
+         {"--remote", "192.0.2.10", "--database", "loja", "--user", "balanca", "--password-env", "WSTEST_TABLES_PW"},
+         nullptr,
+         {"--columns", "32", "--scale-model", "Toledo"},
+         {{"Nao_Fiscal_Qtde_Colunas", "32"}},
+         "Data is read from the database loja on the server 192.0.2.10: no demonstration shop was written"},
+        {"a local station sent to the server",
+         {"--user", "balanca"},
+         nullptr,
+         {"--remote", "servidor"},
+         {{"local", "1"}, {"hostserver", "servidor"}},
+         "Changed in {tmp}/w/path.db: local hostserver; kept every other setting"},
+        {"nothing named", {"--queue", "recibos"}, nullptr, {}, {}, "Kept every setting of {tmp}/w/path.db"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        testsupport::TempDir dir;
+        const auto emDir = [&](std::string t) {
+            for (auto p = t.find("{tmp}"); p != std::string::npos; p = t.find("{tmp}"))
+                t.replace(p, 5, dir.Path().string());
+            return t;
+        };
+        // The suite's data folder, with its shop's own tables.
+        ASSERT_EQ(Rodar(STATION_TABLES, {"{tmp}/suite"}, dir.Path()).status, 0);
+        Sql(dir / "suite" / "dados" / "sistema.db", "UPDATE sistema SET fantasia = 'SUPERMERCADO SAO JOAO'");
+        const std::string sistemaDaSuite = testsupport::ReadFile(dir / "suite" / "dados" / "sistema.db");
+        const std::string produtosDaSuite = testsupport::ReadFile(dir / "suite" / "dados" / "produtos.db");
+
+        std::vector<std::string> args = {"{tmp}/w"};
+        args.insert(args.end(), c.primeira.begin(), c.primeira.end());
+        ASSERT_EQ(Rodar(STATION_TABLES, args, dir.Path()).status, 0);
+        const std::filesystem::path path = dir / "w" / "path.db";
+        if (c.ajuste) Sql(path, emDir(c.ajuste));
+        // The station's own demonstration shop, changed by hand: a run that wrote it again would undo that.
+        const bool propria = std::filesystem::exists(dir / "w" / "dados" / "sistema.db");
+        if (propria) Sql(dir / "w" / "dados" / "sistema.db", "UPDATE sistema SET fantasia = 'MERCADO DO TESTE'");
+        const auto propriaAntes = propria ? testsupport::ReadFile(dir / "w" / "dados" / "sistema.db") : "";
+        auto esperado = LinhaPath(path);
+        ASSERT_FALSE(esperado.empty());
+        for (const auto& [campo, valor] : c.mudados) esperado[campo] = emDir(valor);
+
+        args = {"{tmp}/w"};
+        args.insert(args.end(), c.segunda.begin(), c.segunda.end());
+        const Saida s = Rodar(STATION_TABLES, args, dir.Path());
+        ASSERT_EQ(s.status, 0) << s.texto;
+        EXPECT_NE(s.texto.find(emDir(c.linha)), std::string::npos) << s.texto;
+        EXPECT_EQ(LinhaPath(path), esperado);
+        EXPECT_EQ(testsupport::ReadFile(dir / "suite" / "dados" / "sistema.db"), sistemaDaSuite);
+        EXPECT_EQ(testsupport::ReadFile(dir / "suite" / "dados" / "produtos.db"), produtosDaSuite);
+        EXPECT_EQ(std::filesystem::exists(dir / "w" / "dados"), propria) << "a data folder appeared or went";
+        if (propria) {
+            EXPECT_EQ(testsupport::ReadFile(dir / "w" / "dados" / "sistema.db"), propriaAntes);
         }
     }
+    ::unsetenv("WSTEST_TABLES_PW");
+}
+
+// A path.db that the station could not read is reported and left as it is, never written afresh.
+TEST(Tools, StationTablesLeavesAPathDbItCannotReadAsItIs) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir / "w");
+    for (const auto& [conteudo, mensagem] : {std::pair<std::string, std::string>{"not a database", "it is not a database"},
+                                             {"", "it is not a database"}}) {
+        SCOPED_TRACE(mensagem);
+        testsupport::WriteFile(dir / "w" / "path.db", conteudo);
+        const Saida s = Rodar(STATION_TABLES, {"{tmp}/w", "--columns", "32"}, dir.Path());
+        EXPECT_EQ(s.status, 1) << s.texto;
+        EXPECT_NE(s.texto.find(mensagem), std::string::npos) << s.texto;
+        EXPECT_EQ(testsupport::ReadFile(dir / "w" / "path.db"), conteudo);
+    }
+    // A settings table without its row.
+    std::filesystem::remove(dir / "w" / "path.db");
+    ASSERT_EQ(Rodar(STATION_TABLES, {"{tmp}/w"}, dir.Path()).status, 0);
+    Sql(dir / "w" / "path.db", "DELETE FROM path");
+    const Saida s = Rodar(STATION_TABLES, {"{tmp}/w", "--columns", "32"}, dir.Path());
+    EXPECT_EQ(s.status, 1) << s.texto;
+    EXPECT_NE(s.texto.find("Table 'path' has no row"), std::string::npos) << s.texto;
 }
 
 // The README's autostart entries pass the desktop-entry validator, where it is installed.
