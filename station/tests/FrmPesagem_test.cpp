@@ -305,6 +305,36 @@ TEST_F(WeighingScreen, RunsOnItsTimers) {
     EXPECT_TRUE(stationtest::EsperarAte([&] { return Recibos() == 2; }, 10s));
 }
 
+// A customer touches the bag after its receipt printed: the scale says "unstable" for a few seconds,
+// then weighs the same goods again. The wait goes on and nothing is sold again; once they are lifted
+// and put back, they sell.
+TEST_F(WeighingScreen, GoodsNudgedAfterTheirSaleAreNotSoldAgain) {
+    estacao.Alterar("path", "NFCE_Balanca_Checkout_intervalo", 50);
+    balanca.Peso(0.51);
+    tela->showMaximized();
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return Recibos() == 1; }, 10s));
+    ASSERT_TRUE(Esperando());
+    // `n` readings of the scale, the last one ended: only the wait's ticks read it, once a second.
+    const auto leituras = [&](int n) {
+        const int pedidos = balanca.Pedidos();
+        return stationtest::EsperarAte([&] { return balanca.Pedidos() >= pedidos + n; }, 5s) && tela->ConcluirLeitura();
+    };
+
+    balanca.Sequencia({Instavel()});
+    ASSERT_TRUE(leituras(2));
+    EXPECT_EQ(Texto(tela->lbpeso), "Estabilizando");
+    EXPECT_TRUE(Esperando());
+    balanca.Peso(0.51);
+    ASSERT_TRUE(leituras(2));
+    EXPECT_EQ(Recibos(), 1);
+    EXPECT_TRUE(Esperando());
+
+    balanca.Peso(0);
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return tela->Timerbalanca.Enabled(); }, 5s));
+    balanca.Peso(0.51);
+    EXPECT_TRUE(stationtest::EsperarAte([&] { return Recibos() == 2; }, 10s));
+}
+
 // The tick returns while its reading goes on; a tick that comes meanwhile neither reads beside it nor
 // is lost: it runs once the reading has ended.
 TEST_F(WeighingScreen, TicksDuringAReadingWaitForIt) {
