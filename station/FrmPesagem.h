@@ -73,9 +73,9 @@ public:
     void TimeresperaTimer();
     // A reading of the ticks is under way.
     bool LendoBalanca() const { return estado_.Etapa() == TEstadoTela::TEtapa::Lendo; }
-    // Waits for the reading under way, at most the current model's longest reading, and goes on with
-    // it at once; false when it has not ended by then. For closing, and for tests that run the ticks
-    // themselves.
+    // Waits for the reading under way, at most as long as it may last (the model's longest reading,
+    // after the port's opening when it had to open it), and goes on with it at once; false when it
+    // has not ended by then. For closing, and for tests that run the ticks themselves.
     bool ConcluirLeitura();
 
     // "Filizola", "Toledo", ... for the station's model numbers 0 to 17; "" for any other.
@@ -122,6 +122,7 @@ private:
     QColor corAvisoNormal_;
     bool semResposta_ = false;
     TRegistroFalha falhasLeitura_{"Leitura da balança"};
+    std::chrono::milliseconds esperaLeitura_{0};  // how long the reading under way may last
     QWindow* focoAnterior_ = nullptr;  // compared only, never followed
     bool emolduradaVista_ = false;      // a window manager has framed the window
     QTimer verificarExibicao_;

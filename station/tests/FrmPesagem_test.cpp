@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/tests/support/TestNameServer.h"
 #include "station/Tabelas.h"
 #include "station/tests/Avisos.h"
 #include "station/tests/EstacaoTeste.h"
@@ -397,6 +398,40 @@ TEST_F(WeighingScreen, AClosingWaitsForTheModelsLongestReading) {
     EXPECT_FALSE(tela->LendoBalanca());
     EXPECT_DOUBLE_EQ(tela->balanca.UltimoPesoLido(), 0.535) << "the reading ended whole, before the port closed";
     EXPECT_FALSE(tela->balanca.Ativo());
+}
+
+// A scale on TCP:host:port: from the first sale on, each reading looks the host up and connects
+// again before it asks for a weight. Behind a name server that answers in 2 s, a reading of the
+// silent scale lasts about 3.2 s; the close waits for it whole, and the connection is closed by then.
+TEST(WeighingScreenOnTcp, AClosingWaitsForAReadingThatOpensTheConnection) {
+    testsupport::InChild(
+        [] {
+            const auto servidor = testsupport::TestNameServer::Start(testsupport::TestNameServer::Answer{"127.0.0.1", 2000ms});
+            if (!servidor) return 77;
+            testsupport::LoopbackListener balanca;  // a Toledo scale: every request gets the reply set
+            balanca.SetReply(scalesim::Quadro(perif::balToledo, Kg(0.535)));
+            stationtest::Estacao estacao{stationtest::Opcoes("TCP:balanca.exemplo.test:" + std::to_string(balanca.Port()))};
+            const stationtest::VigiaModais vigia;  // the missing queue's message, closed with Esc
+            Tfrmpesagem tela;
+            station::frmpesagem = &tela;
+            tela.FormCreate();
+            tela.FormActivate();
+            if (!tela.balanca.Ativo()) return 1;
+            for (int i = 0; i < 2; ++i) {
+                tela.TimerbalancaTimer();
+                if (!tela.ConcluirLeitura()) return 2;
+            }
+            if (vigia.Vistas().size() != 1 || !tela.Timerespera.Enabled()) return 2;
+
+            balanca.SetReply("");
+            tela.TimeresperaTimer();
+            tela.close();
+            const bool fechada = balanca.WaitForClosedConnections(2, 200ms) && balanca.Connections() == 2;
+            station::frmpesagem = nullptr;
+            return fechada ? 0 : 3;
+        },
+        "no private network and mount namespace here",
+        "1: not activated, 2: not sold, 3: the close returned with the reading's connection open");
 }
 
 // During the wait, a scale that cannot be read (unplugged) or that does not answer shows no box:
