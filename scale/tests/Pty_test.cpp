@@ -165,7 +165,8 @@ TEST_P(LongestReading, StaysWithinTheModelsFigure) {
     if (f.jogo == Jogo::InstavelNoPrazo) {
         bal.SetPosIni(scalesim::kPosIniGenerica);  // where the generic models find the status letters
         bal.SetPosFim(scalesim::kPosFimGenerica);
-        roteiro.emplace_back(std::chrono::milliseconds(kTempoFigura - 80), scalesim::Quadro(f.modelo, {scalesim::Estado::Instavel, 0}));
+        roteiro.emplace_back(std::chrono::milliseconds(kTempoFigura - 80),
+                             scalesim::Quadro(f.modelo, {scalesim::Estado::Instavel, 0}));
     } else if (f.jogo == Jogo::LinhasLentas) {
         const std::string quadro = scalesim::Quadro(f.modelo, {scalesim::Estado::Peso, 0.5});
         auto quando = 200ms;

@@ -406,11 +406,13 @@ TEST_F(WeighingScreen, AClosingWaitsForTheModelsLongestReading) {
 TEST(WeighingScreenOnTcp, AClosingWaitsForAReadingThatOpensTheConnection) {
     testsupport::InChild(
         [] {
-            const auto servidor = testsupport::TestNameServer::Start(testsupport::TestNameServer::Answer{"127.0.0.1", 2000ms});
+            using testsupport::TestNameServer;
+            const auto servidor = TestNameServer::Start(TestNameServer::Answer{"127.0.0.1", 2000ms});
             if (!servidor) return 77;
             testsupport::LoopbackListener balanca;  // a Toledo scale: every request gets the reply set
             balanca.SetReply(scalesim::Quadro(perif::balToledo, Kg(0.535)));
-            stationtest::Estacao estacao{stationtest::Opcoes("TCP:balanca.exemplo.test:" + std::to_string(balanca.Port()))};
+            const std::string porta = "TCP:balanca.exemplo.test:" + std::to_string(balanca.Port());
+            stationtest::Estacao estacao{stationtest::Opcoes(porta)};
             const stationtest::VigiaModais vigia;  // the missing queue's message, closed with Esc
             Tfrmpesagem tela;
             station::frmpesagem = &tela;
