@@ -34,8 +34,8 @@ public:
 
     // Takes `peso_lido_da_balanca` into the pair and says whether the weight is stable. A reading of
     // 0 or a status neither counts nor breaks the pair. The first positive reading fills `lbpeso1`,
-    // the next `lbpeso2`; when the two texts disagree the pair starts again (both "0,00000"). A
-    // stable weight is sold, or its sale fails, and either way VendaConcluida empties the pair.
+    // the next `lbpeso2`; when the two texts disagree the pair starts again (both "0,00000"). The
+    // caller sells a stable weight, or fails to, and either way calls VendaConcluida.
     bool PesoEstavel();
 
     // The receipt for `peso_lido_da_balanca` was printed, or its sale failed: it becomes the wait's

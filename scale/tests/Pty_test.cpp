@@ -80,8 +80,8 @@ TEST_F(OnPty, SilentScaleGivesMinus9WithinTheTime) {
 // Each model's scale is played so that its reading lasts as long as it can:
 enum class Jogo {
     Calada,           // silent: every read waits for its whole time-out
-    InstavelNoPrazo,  // "unstable" just before the deadline, then silent: the stable-weight wait asks
-                      // once more and gives its last read the least time a read gets
+    InstavelNoPrazo,  // "unstable" just before the deadline, then silent: the stable-weight wait reads
+                      // once more, for the least time a read gets
     LinhasLentas,     // each line of the reply just before its read's time-out
 };
 
@@ -96,8 +96,9 @@ void PrintTo(const Figura& f, std::ostream* os) { *os << f.nome; }
 // At this time-out a model of several lines reads for longer than the stable-weight wait does.
 constexpr int kTempoFigura = 500;
 
-// The generic models and those waiting for a stable weight: the time-out, the 200 ms pause and a
-// last read of 1000 ms. The multi-line models: the pause and one time-out per line.
+// Every model but the two of several lines: the time-out, the 200 ms pause and 1000 ms more, the
+// least time the stable-weight wait gives its last read. Those two: the pause and one time-out per
+// line.
 constexpr Figura kFiguras[] = {
     {"Nenhum", balNenhum, Jogo::InstavelNoPrazo, 1700},
     {"Filizola", balFilizola, Jogo::InstavelNoPrazo, 1700},
