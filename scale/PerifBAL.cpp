@@ -1,5 +1,6 @@
 #include "scale/PerifBAL.h"
 
+#include "platform/WaitLimits.h"
 #include "scale/EPerifBAL.h"
 #include "scale/PerifBALFabrica.h"
 
@@ -120,6 +121,15 @@ double TPerifBAL::LePeso(int MillisecTimeOut) {
     }
     restaurar();
     return resultado;
+}
+
+int TPerifBAL::DuracaoMaximaLePeso(int MillisecTimeOut) const {
+    int duracao = fsBAL->DuracaoMaximaLePeso(MillisecTimeOut);
+    // A scale's port is a serial line, which opens at once, or a TCP port, which first looks its host
+    // up and then connects within the device's time-out.
+    if (!fsDevice->Ativo() && fsDevice->IsTCPPort())
+        duracao += static_cast<int>(espera::kResolucaoNome.count()) + fsDevice->TimeOutMilissegundos();
+    return duracao;
 }
 
 bool TPerifBAL::EnviarPrecoKg(double aValor, int aMillisecTimeOut) {

@@ -67,8 +67,9 @@ public:
     // One weighing with monitoring suspended; the component comes back to the state it found. A port
     // that does not open on an inactive component raises; any other failure of the line is -9.
     double LePeso(int MillisecTimeOut);
-    // The longest LePeso(MillisecTimeOut) of the current model lasts, in milliseconds.
-    int DuracaoMaximaLePeso(int MillisecTimeOut) const { return fsBAL->DuracaoMaximaLePeso(MillisecTimeOut); }
+    // The longest LePeso(MillisecTimeOut) lasts now, in milliseconds: the current model's reading,
+    // after the port's opening when LePeso must open it (the component off, or its line gone).
+    int DuracaoMaximaLePeso(int MillisecTimeOut) const;
     // Only Toledo scales take a price; other models raise. `aValor` is the price per kilogram.
     bool EnviarPrecoKg(double aValor, int aMillisecTimeOut);
     void SolicitarPeso();

@@ -18,9 +18,6 @@ bool TCicloPesagem::PesoEstavel() {
         pesagem1 = true;
         return false;
     }
-    // Both taken already only when a sale failed before it stopped the weighing: the fields still
-    // hold the agreeing pair.
-    if (pesagem2) return true;
     lbpeso2 = FormatarPeso(peso);
     pesagem2 = true;
     if (ConverterPeso(lbpeso2) != ConverterPeso(lbpeso1)) {

@@ -34,17 +34,19 @@ public:
 
     // Takes `peso_lido_da_balanca` into the pair and says whether the weight is stable. A reading of
     // 0 or a status neither counts nor breaks the pair. The first positive reading fills `lbpeso1`,
-    // the next `lbpeso2`; when the two texts disagree the pair starts again (both "0,00000").
+    // the next `lbpeso2`; when the two texts disagree the pair starts again (both "0,00000"). The
+    // caller sells a stable weight, or fails to, and either way calls VendaConcluida.
     bool PesoEstavel();
 
-    // The receipt for `peso_lido_da_balanca` was printed: it becomes the wait's reference and the pair
-    // starts again.
+    // The receipt for `peso_lido_da_balanca` was printed, or its sale failed: it becomes the wait's
+    // reference and the pair starts again.
     void VendaConcluida();
 
-    // The scale reports anything but the priced reading (exact comparison). A no-reply says nothing
-    // of the goods: a scale unplugged and plugged back with them still on it must not sell them again.
+    // The scale weighs 0 or a weight other than the priced reading (exact comparison). A status
+    // (unstable, negative, overload, no reply) says nothing of the goods: a customer touching the bag,
+    // or a scale unplugged and plugged back with them still on it, must not sell them again.
     bool EsperaTerminou() const {
-        return peso_lido_da_balanca != peso_lido_da_balanca_ant && peso_lido_da_balanca != kPesoSemResposta;
+        return peso_lido_da_balanca >= 0 && peso_lido_da_balanca != peso_lido_da_balanca_ant;
     }
 
     // The live weight's text: "Estabilizando" for every status, else the weight with three decimals.

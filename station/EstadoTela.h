@@ -8,10 +8,12 @@
 //   Pesagem  the weighing timer runs: two readings that agree are sold
 //   Espera   sold, or the sale failed: the wait timer runs until the goods are lifted
 //   Pesagem -> Espera   a sale begins (before its receipt, its box or its failure)
-//   Espera -> Pesagem   a wait tick reads anything but the priced reading. A no-reply says nothing of
-//                       the goods. Nothing else leaves Espera: not an activation (it starts the
-//                       wait's timer, never the weighing's), an alert, a scale configured anew, nor
-//                       one unplugged and plugged back.
+//   Espera -> Pesagem   a wait tick reads 0 or a weight other than the priced one. A status
+//                       (unstable, negative, overload, no reply) says nothing of the goods: a
+//                       customer touching the bag makes the scale unsteady for a moment. Nothing else
+//                       leaves Espera: not an activation (it starts the wait's timer, never the
+//                       weighing's), an alert, a scale configured anew, nor one unplugged and
+//                       plugged back.
 //
 // Etapa: the one tick under way (t: the weighing tick or the wait tick).
 //   Livre          nothing: a tick may begin

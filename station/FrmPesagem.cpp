@@ -339,6 +339,8 @@ void Tfrmpesagem::AplicarFase() {
 // so no monitoring tick reads the line beside it, and LePeso, finding it off, changes no timer of
 // this thread; the readings it reports reach the screen with its end, before `fim`.
 void Tfrmpesagem::Ler(std::function<void(std::exception_ptr)> fim) {
+    // Taken now, while the component is this thread's: the reading may open the port first.
+    esperaLeitura_ = EsperaLeitura();
     const bool monitorava = balanca.MonitorarBalanca();
     balanca.SetMonitorarBalanca(false);
     leitura_.Iniciar(kTempoLeitura, [this, monitorava, fim = std::move(fim)](TLeituraBalanca::TResultado r) {
@@ -374,7 +376,7 @@ bool Tfrmpesagem::LeituraValida(std::exception_ptr erro) {
 }
 
 bool Tfrmpesagem::ConcluirLeitura() {
-    return leitura_.Concluir(EsperaLeitura());
+    return leitura_.Concluir(esperaLeitura_);
 }
 
 std::chrono::milliseconds Tfrmpesagem::EsperaLeitura() const {
@@ -468,7 +470,7 @@ void Tfrmpesagem::keyPressEvent(QKeyEvent* e) {
 }
 
 // Nothing begins once the window closes: both timers stop, what waited is dropped, and the reading
-// under way is waited for as long as the model's longest reading, its result ending no tick.
+// under way is waited for as long as it may last, its result ending no tick.
 void Tfrmpesagem::closeEvent(QCloseEvent* e) {
     ProtegerHandler([this] {
         estado_.Fechar();

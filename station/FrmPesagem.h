@@ -1,9 +1,9 @@
 // The weighing screen, the station's main window. It owns the scale component, configures it from
 // table `path` each time the window is activated, shows the live weight and runs the weighing cycle
 // on two timers: the weighing timer takes one reading per tick until two successive readings agree
-// and then sells (Venda.h); after a receipt the wait timer watches the scale until its reading
-// changes. Esc, or the cancel button, ends the program. What may run when, and why the same goods
-// are never sold twice nor a sale run inside the close, is the screen's state (EstadoTela.h).
+// and then sells (Venda.h); after a receipt the wait timer watches the scale until it weighs 0 or
+// another weight. Esc, or the cancel button, ends the program. What may run when, and why the same
+// goods are never sold twice nor a sale run inside the close, is the screen's state (EstadoTela.h).
 #pragma once
 
 #include <chrono>
@@ -73,9 +73,9 @@ public:
     void TimeresperaTimer();
     // A reading of the ticks is under way.
     bool LendoBalanca() const { return estado_.Etapa() == TEstadoTela::TEtapa::Lendo; }
-    // Waits for the reading under way, at most the current model's longest reading, and goes on with
-    // it at once; false when it has not ended by then. For closing, and for tests that run the ticks
-    // themselves.
+    // Waits for the reading under way, at most as long as it may last (the model's longest reading,
+    // after the port's opening when it had to open it), and goes on with it at once; false when it
+    // has not ended by then. For closing, and for tests that run the ticks themselves.
     bool ConcluirLeitura();
 
     // "Filizola", "Toledo", ... for the station's model numbers 0 to 17; "" for any other.
@@ -105,9 +105,10 @@ private:
     void RetomarAdiados();
     void MostrarPar();
     // Stops the scale and the weighing, prices `ciclo`'s reading and prints the receipt `linhas`
-    // started, then waits for the scale to change.
+    // started, then waits for the goods to be lifted.
     void Vender(std::vector<std::string>& linhas, int colunas);
-    // The wait after a sale, printed or failed: the weighing resumes once the reading changes.
+    // The wait after a sale, printed or failed: the weighing resumes once the scale weighs 0 or
+    // another weight.
     void EsperarMudanca();
     // The timer of the cycle's fase runs, the other not; nothing starts once the window has closed.
     void AplicarFase();
@@ -121,6 +122,7 @@ private:
     QColor corAvisoNormal_;
     bool semResposta_ = false;
     TRegistroFalha falhasLeitura_{"Leitura da balança"};
+    std::chrono::milliseconds esperaLeitura_{0};  // how long the reading under way may last
     QWindow* focoAnterior_ = nullptr;  // compared only, never followed
     bool emolduradaVista_ = false;      // a window manager has framed the window
     QTimer verificarExibicao_;

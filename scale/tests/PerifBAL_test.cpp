@@ -275,6 +275,23 @@ TEST_F(Component, WeighingWithAPortThatDoesNotOpen) {
     EXPECT_FALSE(timer->Enabled());
 }
 
+// The longest weighing counts the opening of a TCP port whenever the weighing must open it (the
+// component off, as after each sale): the host's look-up (3 s at most) and the connection (within
+// the device's time-out). A serial line opens at once, and a port already open adds nothing.
+TEST_F(Component, TheLongestWeighingCountsATcpPortsOpening) {
+    testsupport::LoopbackListener balanca;
+    TPerifBAL bal;
+    EXPECT_EQ(bal.DuracaoMaximaLePeso(500), 1700) << "COM1";
+    bal.SetPorta("TCP:127.0.0.1:" + std::to_string(balanca.Port()));
+    EXPECT_EQ(bal.DuracaoMaximaLePeso(500), 1700 + 3000 + 1000);
+    bal.Device().SetTimeOut(2);
+    EXPECT_EQ(bal.DuracaoMaximaLePeso(500), 1700 + 3000 + 2000);
+    bal.Ativar();
+    EXPECT_EQ(bal.DuracaoMaximaLePeso(500), 1700);
+    bal.Desativar();
+    EXPECT_EQ(bal.DuracaoMaximaLePeso(500), 1700 + 3000 + 2000);
+}
+
 // The component's device is a scale's: a missing path outside /dev is a line not plugged in and a
 // bare name no print queue; the activation fails with a message naming the port and leaves nothing
 // on disk.

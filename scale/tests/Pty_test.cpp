@@ -1,16 +1,21 @@
 // End to end over a pseudo-terminal with the real clock: what each model puts on the line, replies
-// that arrive in pieces, silent scales, monitoring and the serial settings the line sees.
+// that arrive in pieces, silent scales, the longest reading of each model, monitoring and the serial
+// settings the line sees.
 #include <gtest/gtest.h>
 #include <termios.h>
 
 #include <chrono>
 #include <ostream>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "scale/PerifBAL.h"
 #include "scale/tests/PedidosDosModelos.h"
 #include "scale/tests/ScaleTestSupport.h"
+#include "tools/scale-simulator/ScaleFrames.h"
 
 namespace {
 
@@ -70,6 +75,123 @@ TEST_F(OnPty, SilentScaleGivesMinus9WithinTheTime) {
     EXPECT_FALSE(bal.Ativo());
     EXPECT_FALSE(bal.Device().Ativo());
 }
+
+// The longest a model's reading lasts (DuracaoMaximaLePeso), which the station's close waits for.
+// Each model's scale is played so that its reading lasts as long as it can:
+enum class Jogo {
+    Calada,           // silent: every read waits for its whole time-out
+    InstavelNoPrazo,  // "unstable" just before the deadline, then silent: the stable-weight wait reads
+                      // once more, for the least time a read gets
+    LinhasLentas,     // each line of the reply just before its read's time-out
+};
+
+struct Figura {
+    const char* nome;
+    TPerifBALModelo modelo;
+    Jogo jogo;
+    int ms;  // DuracaoMaximaLePeso(kTempoFigura)
+};
+void PrintTo(const Figura& f, std::ostream* os) { *os << f.nome; }
+
+// At this time-out a model of several lines reads for longer than the stable-weight wait does.
+constexpr int kTempoFigura = 500;
+
+// Every model but the two of several lines: the time-out, the 200 ms pause and 1000 ms more, the
+// least time the stable-weight wait gives its last read. Those two: the pause and one time-out per
+// line.
+constexpr Figura kFiguras[] = {
+    {"Nenhum", balNenhum, Jogo::InstavelNoPrazo, 1700},
+    {"Filizola", balFilizola, Jogo::InstavelNoPrazo, 1700},
+    {"Toledo", balToledo, Jogo::Calada, 1700},
+    {"Toledo2090", balToledo2090, Jogo::Calada, 1700},
+    {"Toledo2180", balToledo2180, Jogo::LinhasLentas, 2700},
+    {"Urano", balUrano, Jogo::InstavelNoPrazo, 1700},
+    {"LucasTec", balLucasTec, Jogo::LinhasLentas, 2200},
+    {"Magna", balMagna, Jogo::Calada, 1700},
+    {"Digitron", balDigitron, Jogo::Calada, 1700},
+    {"Magellan", balMagellan, Jogo::Calada, 1700},
+    {"UranoPOP", balUranoPOP, Jogo::Calada, 1700},  // its pause is 600 ms
+    {"Lider", balLider, Jogo::InstavelNoPrazo, 1700},
+    {"Rinnert", balRinnert, Jogo::InstavelNoPrazo, 1700},
+    {"Muller", balMuller, Jogo::InstavelNoPrazo, 1700},
+    {"Saturno", balSaturno, Jogo::Calada, 1700},
+    {"AFTS", balAFTS, Jogo::Calada, 1700},
+    {"Generica", balGenerica, Jogo::InstavelNoPrazo, 1700},
+    {"Libratek", balLibratek, Jogo::Calada, 1700},
+    {"Micheletti", balMicheletti, Jogo::Calada, 1700},
+    {"Alfa", balAlfa, Jogo::Calada, 1700},
+    {"Toledo9091_8530_8540", balToledo9091_8530_8540, Jogo::Calada, 1700},
+    {"WeightechWT1000", balWeightechWT1000, Jogo::Calada, 1700},
+    {"MarelCG62XL", balMarelCG62XL, Jogo::Calada, 1700},
+    {"WeightechWT3000_ABS", balWeightechWT3000_ABS, Jogo::Calada, 1700},
+    {"Toledo2090N", balToledo2090N, Jogo::Calada, 1700},
+    {"ToledoBCS21", balToledoBCS21, Jogo::Calada, 1700},
+    {"Precision", balPrecision, Jogo::Calada, 1700},
+    {"Digitron_UL", balDigitron_UL, Jogo::Calada, 1700},
+    {"LibratekWT3000IR", balLibratekWT3000IR, Jogo::Calada, 1700},
+    {"ToledoTi420", balToledoTi420, Jogo::Calada, 1700},
+    {"WeightechWT27R_ETH", balWeightechWT27R_ETH, Jogo::Calada, 1700},
+    {"Capital", balCapital, Jogo::Calada, 1700},
+    {"Marte", balMarte, Jogo::Calada, 1700},
+    {"LenkeLK2500", balLenkeLK2500, Jogo::Calada, 1700},
+    {"WeighTRUTest", balWeighTRUTest, Jogo::Calada, 1700},
+    {"UranoUDC", balUranoUDC, Jogo::InstavelNoPrazo, 1700},
+    {"Siciliano", balSiciliano, Jogo::Calada, 1700},
+};
+
+// One row per model, in the enumeration's order.
+constexpr bool FigurasCompletas() {
+    int i = 0;
+    for (const Figura& f : kFiguras)
+        if (f.modelo != i++) return false;
+    return i == kPerifBALModeloMax + 1;
+}
+static_assert(FigurasCompletas());
+
+// What a loaded machine adds to the reading's pauses and time-outs; the station's close adds a margin
+// of its own beyond it.
+constexpr long long kAtraso = 200;
+
+class LongestReading : public OnPty, public ::testing::WithParamInterface<Figura> {};
+
+TEST_P(LongestReading, StaysWithinTheModelsFigure) {
+    const Figura& f = GetParam();
+    Preparar(f.modelo);
+    const int figura = bal.DuracaoMaximaLePeso(kTempoFigura);
+    EXPECT_EQ(figura, f.ms);
+
+    // What the scale writes, and when, from the reading's start. Its first read begins after the
+    // request's pause (200 ms).
+    std::vector<std::pair<std::chrono::milliseconds, std::string>> roteiro;
+    if (f.jogo == Jogo::InstavelNoPrazo) {
+        bal.SetPosIni(scalesim::kPosIniGenerica);  // where the generic models find the status letters
+        bal.SetPosFim(scalesim::kPosFimGenerica);
+        roteiro.emplace_back(std::chrono::milliseconds(kTempoFigura - 80),
+                             scalesim::Quadro(f.modelo, {scalesim::Estado::Instavel, 0}));
+    } else if (f.jogo == Jogo::LinhasLentas) {
+        const std::string quadro = scalesim::Quadro(f.modelo, {scalesim::Estado::Peso, 0.5});
+        auto quando = 200ms;
+        for (size_t i = 0, fim; (fim = quadro.find('\r', i)) != std::string::npos; i = fim + 1) {
+            quando += std::chrono::milliseconds(kTempoFigura - 30);
+            roteiro.emplace_back(quando, quadro.substr(i, fim + 1 - i));
+        }
+    }
+
+    const auto t0 = Relogio::now();
+    std::thread balanca([&] {
+        for (const auto& [quando, bytes] : roteiro) {
+            std::this_thread::sleep_until(t0 + quando);
+            pty.Write(bytes);
+        }
+    });
+    bal.LePeso(kTempoFigura);
+    const long long ms = MsDesde(t0);
+    balanca.join();
+    EXPECT_LE(ms, figura + kAtraso);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LongestReading, ::testing::ValuesIn(kFiguras),
+                         [](const auto& caso) { return std::string(caso.param.nome); });
 
 TEST_F(OnPty, Toledo2180InPieces) {
     Preparar(balToledo2180);

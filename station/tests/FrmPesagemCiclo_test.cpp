@@ -59,17 +59,15 @@ TEST(WeighingCycle, TwoReadingsThatAgreeToThreeDecimals) {
     }
 }
 
-TEST(WeighingCycle, APairLeftCompleteIsStableAtTheNextReading) {
-    // A sale that failed before it stopped the weighing timer leaves the pair complete: the next
-    // positive reading counts as stable whatever it is, and the fields keep the pair.
+// An activation between the two readings of a pair: the pair starts again, the fields keep what they
+// show until the next reading.
+TEST(WeighingCycle, AnActivationEmptiesThePairAndLeavesTheFields) {
     TCicloPesagem c;
-    Rodar(c, {{0.8, "0,800", "0,000", false}, {0.8, "0,800", "0,800", true}, {0, "0,800", "0,800", false},
-              {2.0, "0,800", "0,800", true}});
-
-    // An activation empties the pair but leaves what the fields show.
+    Rodar(c, {{0.8, "0,800", "0,000", false}});
     c.Reiniciar();
     EXPECT_EQ(c.peso_lido_da_balanca, 0);
-    Rodar(c, {{2.0, "2,000", "0,800", false}});
+    EXPECT_EQ(Aparado(c.lbpeso1), "0,800");
+    Rodar(c, {{2.0, "2,000", "0,000", false}, {2.0, "2,000", "2,000", true}});
 }
 
 TEST(WeighingCycle, TheWaitLastsWhileThePricedReadingRepeats) {
@@ -82,11 +80,13 @@ TEST(WeighingCycle, TheWaitLastsWhileThePricedReadingRepeats) {
     EXPECT_EQ(c.lbpeso1, "0,00000");
     EXPECT_EQ(c.lbpeso2, "0,00000");
 
+    // Only 0 or another weight says the goods were lifted or changed. A status says nothing of them:
+    // the customer touched the bag, the scale was unplugged and plugged back.
     struct Caso {
         double leitura;
         bool terminou;
-    } casos[] = {{0.535, false}, {0.5351, true}, {0, true}, {-1, true},
-                 {-9, false}};  // no reply: the goods may still be there (a scale unplugged and back)
+    } casos[] = {{0.535, false}, {0.5351, true}, {0.5349, true}, {0, true},  {-1, false}, {-2, false},
+                 {-0.5, false},  {-9, false},    {-10, false},   {-11, false}, {-12, false}};
     for (const auto& k : casos) {
         c.peso_lido_da_balanca = k.leitura;
         EXPECT_EQ(c.EsperaTerminou(), k.terminou) << k.leitura;

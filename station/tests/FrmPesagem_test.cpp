@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/tests/support/TestNameServer.h"
 #include "station/Tabelas.h"
 #include "station/tests/Avisos.h"
 #include "station/tests/EstacaoTeste.h"
@@ -305,6 +306,36 @@ TEST_F(WeighingScreen, RunsOnItsTimers) {
     EXPECT_TRUE(stationtest::EsperarAte([&] { return Recibos() == 2; }, 10s));
 }
 
+// A customer touches the bag after its receipt printed: the scale says "unstable" for a few seconds,
+// then weighs the same goods again. The wait goes on and nothing is sold again; once they are lifted
+// and put back, they sell.
+TEST_F(WeighingScreen, GoodsNudgedAfterTheirSaleAreNotSoldAgain) {
+    estacao.Alterar("path", "NFCE_Balanca_Checkout_intervalo", 50);
+    balanca.Peso(0.51);
+    tela->showMaximized();
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return Recibos() == 1; }, 10s));
+    ASSERT_TRUE(Esperando());
+    // `n` readings of the scale, the last one ended: only the wait's ticks read it, once a second.
+    const auto leituras = [&](int n) {
+        const int pedidos = balanca.Pedidos();
+        return stationtest::EsperarAte([&] { return balanca.Pedidos() >= pedidos + n; }, 5s) && tela->ConcluirLeitura();
+    };
+
+    balanca.Sequencia({Instavel()});
+    ASSERT_TRUE(leituras(2));
+    EXPECT_EQ(Texto(tela->lbpeso), "Estabilizando");
+    EXPECT_TRUE(Esperando());
+    balanca.Peso(0.51);
+    ASSERT_TRUE(leituras(2));
+    EXPECT_EQ(Recibos(), 1);
+    EXPECT_TRUE(Esperando());
+
+    balanca.Peso(0);
+    ASSERT_TRUE(stationtest::EsperarAte([&] { return tela->Timerbalanca.Enabled(); }, 5s));
+    balanca.Peso(0.51);
+    EXPECT_TRUE(stationtest::EsperarAte([&] { return Recibos() == 2; }, 10s));
+}
+
 // The tick returns while its reading goes on; a tick that comes meanwhile neither reads beside it nor
 // is lost: it runs once the reading has ended.
 TEST_F(WeighingScreen, TicksDuringAReadingWaitForIt) {
@@ -367,6 +398,42 @@ TEST_F(WeighingScreen, AClosingWaitsForTheModelsLongestReading) {
     EXPECT_FALSE(tela->LendoBalanca());
     EXPECT_DOUBLE_EQ(tela->balanca.UltimoPesoLido(), 0.535) << "the reading ended whole, before the port closed";
     EXPECT_FALSE(tela->balanca.Ativo());
+}
+
+// A scale on TCP:host:port: from the first sale on, each reading looks the host up and connects
+// again before it asks for a weight. Behind a name server that answers in 2 s, a reading of the
+// silent scale lasts about 3.2 s; the close waits for it whole, and the connection is closed by then.
+TEST(WeighingScreenOnTcp, AClosingWaitsForAReadingThatOpensTheConnection) {
+    testsupport::InChild(
+        [] {
+            using testsupport::TestNameServer;
+            const auto servidor = TestNameServer::Start(TestNameServer::Answer{"127.0.0.1", 2000ms});
+            if (!servidor) return 77;
+            testsupport::LoopbackListener balanca;  // a Toledo scale: every request gets the reply set
+            balanca.SetReply(scalesim::Quadro(perif::balToledo, Kg(0.535)));
+            const std::string porta = "TCP:balanca.exemplo.test:" + std::to_string(balanca.Port());
+            stationtest::Estacao estacao{stationtest::Opcoes(porta)};
+            const stationtest::VigiaModais vigia;  // the missing queue's message, closed with Esc
+            Tfrmpesagem tela;
+            station::frmpesagem = &tela;
+            tela.FormCreate();
+            tela.FormActivate();
+            if (!tela.balanca.Ativo()) return 1;
+            for (int i = 0; i < 2; ++i) {
+                tela.TimerbalancaTimer();
+                if (!tela.ConcluirLeitura()) return 2;
+            }
+            if (vigia.Vistas().size() != 1 || !tela.Timerespera.Enabled()) return 2;
+
+            balanca.SetReply("");
+            tela.TimeresperaTimer();
+            tela.close();
+            const bool fechada = balanca.WaitForClosedConnections(2, 200ms) && balanca.Connections() == 2;
+            station::frmpesagem = nullptr;
+            return fechada ? 0 : 3;
+        },
+        "no private network and mount namespace here",
+        "1: not activated, 2: not sold, 3: the close returned with the reading's connection open");
 }
 
 // During the wait, a scale that cannot be read (unplugged) or that does not answer shows no box:
