@@ -49,6 +49,14 @@ std::vector<TagNaCadeia> CadeiaDeTags(std::string_view texto) {
     return cadeia;
 }
 
+// Whether a tag of the text closes a registered block. The registry's names are UTF-8 and the text
+// is in the system's 8-bit page: an ASCII tag is the same bytes in both.
+bool FechaBloco(const TPerifTags& tags, std::string_view tag) {
+    if (!tag.starts_with("</")) return false;
+    const bool ascii = std::all_of(tag.begin(), tag.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? tags.EhFechamento(tag) : tags.EhFechamento(AnsiParaUtf8(tag));
+}
+
 }  // namespace
 
 void TPerifTag::SetNome(std::string_view valor) {
@@ -56,7 +64,16 @@ void TPerifTag::SetNome(std::string_view valor) {
     if (nome.empty() || nome.front() != '<') nome.insert(nome.begin(), '<');
     // Tested on the value as passed, so "e> " gains a second ">".
     if (valor.empty() || valor.back() != '>') nome += '>';
+    if (FDono != nullptr) FDono->ContarFechamento(*this, -1);
     FNome = std::move(nome);
+    if (FDono != nullptr) FDono->ContarFechamento(*this, 1);
+}
+
+void TPerifTag::SetEhBloco(bool valor) {
+    if (valor == FEhBloco) return;
+    if (FDono != nullptr) FDono->ContarFechamento(*this, -1);
+    FEhBloco = valor;
+    if (FDono != nullptr) FDono->ContarFechamento(*this, 1);
 }
 
 TPerifTag& TPerifTags::New() {
@@ -68,8 +85,22 @@ TPerifTag& TPerifTags::New() {
 
 int TPerifTags::Add(std::unique_ptr<TPerifTag> Obj) {
     tags_.push_back(std::move(Obj));
-    tags_.back()->SetSequencia(Count());
+    TPerifTag& tag = *tags_.back();
+    tag.SetSequencia(Count());
+    tag.FDono = this;
+    ContarFechamento(tag, 1);
     return Count() - 1;
+}
+
+void TPerifTags::ContarFechamento(const TPerifTag& tag, int delta) {
+    // A tag without a name is never found in a text, so it never opens a block.
+    if (!tag.EhBloco() || tag.Nome().empty()) return;
+    const std::string fechamento = "</" + tag.Nome().substr(1);
+    if (delta > 0) {
+        ++fechamentos_[fechamento];
+    } else if (const auto f = fechamentos_.find(fechamento); f != fechamentos_.end() && --f->second == 0) {
+        fechamentos_.erase(f);
+    }
 }
 
 TPerifTag& TPerifTags::operator[](int index) const {
@@ -115,22 +146,16 @@ ByteString TPerifTagProcessor::DecodificarTagsFormatacao(std::string_view ABinar
     const auto tag = [&minusculo](const TagNaCadeia& t) {
         return std::string_view(minusculo).substr(t.Inicio, t.Fim - t.Inicio);
     };
-    // Positions in `cadeia` of each closing tag of a registered block, in order; made when the first
-    // block needs them. Other tags never close a block, so a text of many different tags costs
-    // nothing here.
-    std::vector<std::string> nomes;  // the closing tags, which the keys below view
+    // Positions in `cadeia` of each closing tag of a registered block that the text holds, in order;
+    // made when the first block needs them. Other tags never close a block, so a text of many
+    // different tags costs nothing here.
     std::unordered_map<std::string_view, std::vector<size_t>> ocorrencias;
     bool indexado = false;
     const auto fechamentoApos = [&](std::string_view fechamento, size_t i) -> std::optional<size_t> {
         if (!indexado) {
             indexado = true;
-            for (int k = 0; k < FTags.Count(); ++k) {
-                if (FTags[k].EhBloco()) nomes.push_back("</" + FTags[k].Nome().substr(1));
-            }
-            for (const std::string& nome : nomes) ocorrencias.try_emplace(nome);
             for (size_t k = 0; k < cadeia.size(); ++k) {
-                const auto lista = ocorrencias.find(tag(cadeia[k]));
-                if (lista != ocorrencias.end()) lista->second.push_back(k);
+                if (FechaBloco(FTags, tag(cadeia[k]))) ocorrencias[tag(cadeia[k])].push_back(k);
             }
         }
         const auto achado = ocorrencias.find(fechamento);

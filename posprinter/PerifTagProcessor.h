@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,12 +22,19 @@
 
 namespace perif {
 
+class TPerifTags;
+
 class TPerifTag {
 public:
+    TPerifTag() = default;
+    // A registered tag tells its registry of changes; a copy would belong to none.
+    TPerifTag(const TPerifTag&) = delete;
+    TPerifTag& operator=(const TPerifTag&) = delete;
+
     const std::string& Ajuda() const { return FAjuda; }
     void SetAjuda(std::string valor) { FAjuda = std::move(valor); }
     bool EhBloco() const { return FEhBloco; }
-    void SetEhBloco(bool valor) { FEhBloco = valor; }
+    void SetEhBloco(bool valor);
     const std::string& Nome() const { return FNome; }
     // Trimmed and lower-cased; a missing leading "<" is added, and a ">" is appended when the value
     // as passed does not end with one.
@@ -36,15 +44,22 @@ public:
     int Tamanho() const { return static_cast<int>(FNome.size()); }
 
 private:
+    friend class TPerifTags;
+
     std::string FAjuda;
     bool FEhBloco = false;
     std::string FNome;
     int FSequencia = 0;
+    TPerifTags* FDono = nullptr;  // the registry holding the tag
 };
 
 // The registry: owns its tags.
 class TPerifTags {
 public:
+    TPerifTags() = default;
+    TPerifTags(const TPerifTags&) = delete;
+    TPerifTags& operator=(const TPerifTags&) = delete;
+
     TPerifTag& New();
     // Appends and numbers the tag (Sequencia = new count); returns its 0-based index.
     int Add(std::unique_ptr<TPerifTag> Obj);
@@ -53,9 +68,19 @@ public:
     TPerifTag& operator[](int index) const;
     // First tag whose Nome equals the lower-cased name; nullptr when none.
     TPerifTag* AcharTag(std::string_view NomeTag) const;
+    // Whether `tag` (lower case, UTF-8) is the closing tag of a registered block: "</" followed by
+    // the block's name without its "<".
+    bool EhFechamento(std::string_view tag) const { return fechamentos_.contains(tag); }
 
 private:
+    friend class TPerifTag;
+    // Counts the tag's closing tag in or out (`delta` 1 or -1) when the tag is a named block.
+    void ContarFechamento(const TPerifTag& tag, int delta);
+
     std::vector<std::unique_ptr<TPerifTag>> tags_;
+    // The closing tags of the registered blocks with the number of blocks each closes, kept as tags
+    // are added and changed, so that no decoding has to make them.
+    std::map<std::string, int, std::less<>> fechamentos_;
 };
 
 using TPerifTagOnTraduzirTag = std::function<void(const ByteString& ATag, ByteString& TagTraduzida)>;

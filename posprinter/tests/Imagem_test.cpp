@@ -310,6 +310,35 @@ TEST_F(BmpBlock, RandomTextsAreRefusedExactlyWhereAFileWouldBeRead) {
     EXPECT_GT(comRecusa, 1000) << "the pieces make blocks to refuse";
 }
 
+// Printed bytes may read like the error of a file not found: the check goes by whether printing
+// raised, never by what it printed.
+TEST_F(BmpBlock, RefusalCheckTellsPrintedBytesFromAnError) {
+    const auto vazia = dir_ / "vazia";
+    std::filesystem::create_directory(vazia);
+    const DiretorioAtual atual(vazia);
+    const auto arquivo = dir_ / "erro.txt";
+    const std::string textos[] = {
+        "erro: Arquivo: <bmp>x.bmp</bmp>",
+        // Found by the fuzz target.
+        "erro: Arquivo: B log<!/Bmt>o.bmp </Bmp>\n<c<BMP>e>centroMP> dog<!/Bmt>o.bmp </Bmp>\n<cemp>\n<c\xF3ne",
+    };
+    for (const std::string& texto : textos) {
+        for (const auto pagina : {perif::pcNone, perif::pc850}) {
+            const printertest::Impressao com = Imprimir(arquivo, texto, pagina, true);
+            ASSERT_FALSE(com.recusados.empty()) << texto;
+            EXPECT_EQ(printertest::ViolacaoDaRecusa(com, Imprimir(arquivo, texto, pagina, false)), "")
+                << texto << " page " << pagina;
+        }
+    }
+
+    // Without the refusal, bytes that only read like the error are no stop at the name.
+    printertest::Impressao com;
+    com.recusados = {"x.bmp"};
+    printertest::Impressao sem;
+    sem.saida = "erro: Arquivo: x.bmp não encontrado";
+    EXPECT_NE(printertest::ViolacaoDaRecusa(com, sem), "");
+}
+
 // A name in a "<bmp>" block can come from anywhere: a device or a FIFO must never hold the print,
 // nor a huge file fill the memory.
 TEST_F(BmpBlock, OnlyRegularFilesOfBoundedSizeAreRead) {

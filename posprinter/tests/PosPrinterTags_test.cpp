@@ -94,6 +94,17 @@ TEST_F(Tags, TaggedTextToBytes) {
     }
 }
 
+// The component's tag table may be changed after construction: a tag turned into a block or out of
+// one prints so from the next line on.
+TEST_F(Tags, TagTableChangesCountFromTheNextLine) {
+    perif::TPerifTags& tags = pp.TagProcessor().Tags();
+    EXPECT_EQ(Renderizar({"<ce>ab</ce>"}), "    ab    \n");
+    tags.AcharTag("<ce>")->SetEhBloco(false);  // no simple translation: it vanishes
+    EXPECT_EQ(Renderizar({"<ce>ab</ce>"}), "ab[CEN]\n");
+    tags.AcharTag("<e>")->SetEhBloco(true);  // no block translation: its content prints
+    EXPECT_EQ(Renderizar({"<e>ab</e>"}), "ab\n");
+}
+
 TEST_F(Tags, FontAndAlignmentState) {
     using perif::TPerifPosFonte;
     struct Caso {

@@ -14,9 +14,11 @@
 
 namespace printertest {
 
-// One text printed: the bytes, or "erro: " and the error, and the names whose images were refused
-// (their control bytes named, as the log writes them).
+// One text printed: the bytes, or the error when printing raised, and the names whose images were
+// refused (their control bytes named, as the log writes them). Printed bytes can read like any
+// error, so only `erro` tells the two apart.
 struct Impressao {
+    bool erro = false;
     std::string saida;
     std::vector<std::string> recusados;
 };
@@ -36,7 +38,8 @@ inline Impressao Imprimir(perif::TPerifPosPrinter& pp, const std::filesystem::pa
         pp.Desativar();
         r.saida = testsupport::ReadFile(arquivo);
     } catch (const std::exception& e) {
-        r.saida = std::string("erro: ") + e.what();
+        r.erro = true;
+        r.saida = e.what();
     }
     pp.OnGravarLog = nullptr;
     return r;
@@ -48,16 +51,18 @@ inline Impressao Imprimir(perif::TPerifPosPrinter& pp, const std::filesystem::pa
 // the printing with it never looks for a file.
 inline std::string ViolacaoDaRecusa(const Impressao& com, const Impressao& sem) {
     if (!sem.recusados.empty()) return "refused with the refusal off";
-    if (com.recusados.empty()) return com.saida == sem.saida ? "" : "nothing refused, yet printed otherwise";
-    if (com.saida.starts_with("erro: Arquivo: ")) return "looked for a file: " + com.saida;
+    if (com.recusados.empty()) {
+        return com.erro == sem.erro && com.saida == sem.saida ? "" : "nothing refused, yet printed otherwise";
+    }
+    if (com.erro && com.saida.starts_with("Arquivo: ")) return "looked for a file: " + com.saida;
     const std::string& nome = com.recusados.front();
     // A name that is a file after all: without the refusal anything may happen.
     if (nome.find('[') == std::string::npos && std::filesystem::exists(nome)) return "";
     // An error's text ends at a NUL byte, as the name the file system is given does.
     const std::string ateNul = nome.substr(0, nome.find("[NUL]"));
-    const std::string erro = perif::NomearControles(sem.saida);
-    if (!erro.starts_with("erro: ") || erro.find(ateNul) == std::string::npos)
-        return "without the refusal, printing did not stop at " + nome + ": " + erro;
+    const std::string saida = perif::NomearControles(sem.saida);
+    if (!sem.erro || saida.find(ateNul) == std::string::npos)
+        return "without the refusal, printing did not stop at " + nome + ": " + saida;
     return "";
 }
 

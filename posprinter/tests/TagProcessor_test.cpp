@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -145,6 +149,53 @@ TEST_F(Processor, HandlerExceptionRestoresDepth) {
     p.OnTraduzirTag = [](const ByteString&, ByteString&) { throw std::runtime_error("falhou"); };
     EXPECT_THROW(p.DecodificarTagsFormatacao("<b>a<n></b>"), std::runtime_error);
     EXPECT_EQ(p.Chamada(), 0);
+}
+
+// The registry keeps its blocks' closing tags as tags are added and changed: each change through
+// the table counts from the next decoding on, and a name registered twice closes until neither
+// registration is a block.
+TEST_F(Processor, TableChangesCountFromTheNextDecoding) {
+    struct Passo {
+        std::string mudanca;
+        std::function<void()> mudar;
+        std::string entrada;
+        std::string saida;
+    };
+    const std::vector<Passo> passos = {
+        {"none", [] {}, "<b>x</b><n>y</n>", "{x}[n]y[/n]"},
+        {"<n> made a block", [this] { p.Tags()[0].SetEhBloco(true); }, "<b>x</b><n>y</n>", "{x}{y}"},
+        {"<b> made simple", [this] { p.Tags()[3].SetEhBloco(false); }, "<b>x</b>", "[b]x</b>"},
+        {"<b> a block again", [this] { p.Tags()[3].SetEhBloco(true); }, "<b>x</b>", "{x}"},
+        {"<b> registered again, that one made simple",
+         [this] {
+             p.AddTags({"<b>"}, {}, true);
+             p.Tags()[6].SetEhBloco(false);
+         },
+         "<b>x</b>", "{x}"},
+        {"the first <b> renamed", [this] { p.Tags()[3].SetNome("<bb>"); }, "<bb>x</bb><b>y</b>", "{x}[b]y</b>"},
+        {"a block made through New",
+         [this] {
+             TPerifTag& t = p.Tags().New();
+             t.SetNome("novo");
+             t.SetEhBloco(true);
+         },
+         "<NOVO>x</novo>", "{x}"},
+        {"a block made before it is added",
+         [this] {
+             auto t = std::make_unique<TPerifTag>();
+             t->SetNome("<fora>");
+             t->SetEhBloco(true);
+             p.Tags().Add(std::move(t));
+         },
+         "<fora>x</fora>", "{x}"},
+        // Names are UTF-8 and the text is in the 8-bit page.
+        {"a block named outside ASCII", [this] { p.AddTags({"<ação>"}, {}, true); },
+         perif::Utf8ParaAnsi("<AçãO>x</ação>"), "{x}"},
+    };
+    for (const Passo& passo : passos) {
+        passo.mudar();
+        EXPECT_EQ(p.DecodificarTagsFormatacao(passo.entrada), passo.saida) << passo.mudanca;
+    }
 }
 
 TEST_F(Processor, RegistryAndListing) {
