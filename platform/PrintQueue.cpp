@@ -40,9 +40,9 @@ bool Aceito(const IppPtr& resposta) { return ippGetStatusCode(resposta.get()) <=
 // The scheduler's own reason for a refusal, read from its answer: the library's "last error" may be
 // an earlier request's.
 std::string Razao(const IppPtr& resposta) {
-    if (ipp_attribute_t* m = ippFindAttribute(resposta.get(), "status-message", IPP_TAG_TEXT))
-        return ippGetString(m, 0, nullptr);
-    return ippErrorString(ippGetStatusCode(resposta.get()));
+    ipp_attribute_t* m = ippFindAttribute(resposta.get(), "status-message", IPP_TAG_TEXT);
+    const char* texto = m ? ippGetString(m, 0, nullptr) : nullptr;
+    return texto ? texto : ippErrorString(ippGetStatusCode(resposta.get()));
 }
 
 // A request whose answer never came (the deadline passed, or the connection ended first): what it
@@ -276,13 +276,16 @@ std::vector<int> TrabalhosVazios(const IppPtr& lista, const std::string& titulo,
             continue;
         }
         const std::string_view atributo = n;
+        const auto texto = [a](int i) {
+            const char* t = ippGetString(a, i, nullptr);
+            return std::string_view(t ? t : "");
+        };
         if (atributo == "job-id") id = ippGetInteger(a, 0);
         if (atributo == "job-state") estado = ippGetInteger(a, 0);
         if (atributo == "time-at-creation") criado = ippGetInteger(a, 0);
-        if (atributo == "job-name") nome = titulo == ippGetString(a, 0, nullptr);
+        if (atributo == "job-name") nome = texto(0) == titulo;
         if (atributo == "job-state-reasons")
-            for (int i = 0; i < ippGetCount(a); ++i)
-                chegando = chegando || std::string_view(ippGetString(a, i, nullptr)) == "job-incoming";
+            for (int i = 0; i < ippGetCount(a); ++i) chegando = chegando || texto(i) == "job-incoming";
     }
     fim();
     return ids;
