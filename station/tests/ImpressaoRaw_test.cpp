@@ -231,6 +231,10 @@ const CasoRecibo kCasosRecibo[] = {
      "O serviço de impressão fechou a conexão sem responder", "", {.dropAt = 2}},
     {"TheDocumentsAnswerLost", true, false, Obstaculo::ServicoTropeca, "documento\n", false, nullptr, "documento\n",
      {.dropAt = 3}, "O serviço de impressão fechou a conexão sem responder"},
+    // Nothing answered after the document: the message shows, and the log says the receipt may still
+    // print (as it does).
+    {"APrintServiceSilentAfterTheDocument", true, false, Obstaculo::ServicoTropeca, "incerto\n", false,
+     "pode ainda ser impresso", "incerto\n", {.freezeAt = 4, .dropAt = 3}},
     // A refusal of the look-up other than "not found" is no missing queue.
     {"ALookUpThePrintServiceRefuses", true, false, Obstaculo::ServicoTropeca, "recusa\n", false, "Serviço ocupado", "",
      {.answerAt = 1, .answerStatus = testsupport::kIppBusy, .answerMessage = "Serviço ocupado"}},
