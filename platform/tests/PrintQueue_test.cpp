@@ -289,7 +289,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, PrintQueueDesfecho, ::testing::ValuesIn(kDesfech
 struct RecusaDaConsulta {
     const char* nome;
     int status;
-    bool falta;  // the scheduler says that the queue does not exist
+    bool falta;        // the scheduler says that the queue does not exist
+    int http = 200;    // the refusal comes as this HTTP status instead
+    const char* motivo = nullptr;  // the reason told, when not the scheduler's own text
 };
 
 void PrintTo(const RecusaDaConsulta& r, std::ostream* os) { *os << r.nome; }
@@ -299,6 +301,8 @@ const RecusaDaConsulta kRecusasDaConsulta[] = {
     {"Forbidden", testsupport::kIppForbidden, false},
     {"Busy", testsupport::kIppBusy, false},
     {"Unavailable", testsupport::kIppServiceUnavailable, false},
+    {"HttpForbidden", 0, false, 403, "Forbidden"},
+    {"HttpUnavailable", 0, false, 503, "Service Unavailable"},
 };
 
 class PrintQueueRecusa : public PrintQueue, public ::testing::WithParamInterface<RecusaDaConsulta> {};
@@ -307,7 +311,7 @@ class PrintQueueRecusa : public PrintQueue, public ::testing::WithParamInterface
 // of the calls that look a queue up.
 TEST_P(PrintQueueRecusa, OnlyNotFoundIsAMissingQueue) {
     const RecusaDaConsulta& r = GetParam();
-    const std::string motivo = std::string("motivo do serviço: ") + r.nome;
+    const std::string motivo = r.motivo ? r.motivo : std::string("motivo do serviço: ") + r.nome;
     const std::string naoEncontrada = "Fila de impressão não encontrada: " + fila;
     const std::pair<const char*, std::function<void()>> chamadas[] = {
         {"FilaExiste", [&] { EXPECT_FALSE(FilaExiste(fila)); }},
@@ -325,7 +329,8 @@ TEST_P(PrintQueueRecusa, OnlyNotFoundIsAMissingQueue) {
     };
     for (const auto& [nome, chamada] : chamadas) {
         SCOPED_TRACE(nome);
-        testsupport::PrintServiceProxy proxy({.answerAt = 1, .answerStatus = r.status, .answerMessage = motivo});
+        testsupport::PrintServiceProxy proxy(
+            {.answerAt = 1, .answerStatus = r.status, .answerMessage = motivo, .answerHttp = r.http});
         const testsupport::PrintServerOverride servico(proxy.Server());
         const auto erro = testsupport::Raised<PrintQueueError>(chamada);
         EXPECT_EQ(proxy.Operations(), std::vector<int>{testsupport::kIppGetPrinterAttributes});

@@ -283,6 +283,10 @@ void AppendAttribute(std::string& s, char tag, std::string_view name, std::strin
 void PrintServiceProxy::RequestEnded(Link& l) {
     if (!l.answering) return;
     l.answering = false;
+    if (behaviour_.answerHttp != 200) {
+        WriteAll(l.client, "HTTP/1.1 " + std::to_string(behaviour_.answerHttp) + " Refused\r\nContent-Length: 0\r\n\r\n");
+        return;
+    }
     std::string ipp("\x02\x00", 2);
     Append16(ipp, static_cast<size_t>(behaviour_.answerStatus));
     ipp += l.bodyStart.size() == 8 ? l.bodyStart.substr(4) : std::string(4, '\0');

@@ -31,8 +31,6 @@ private:
 inline constexpr int kIppCreateJob = 0x05;
 inline constexpr int kIppSendDocument = 0x06;
 inline constexpr int kIppCancelJob = 0x08;
-inline constexpr int kIppGetJobAttributes = 0x09;
-inline constexpr int kIppGetJobs = 0x0A;
 inline constexpr int kIppGetPrinterAttributes = 0x0B;
 
 // IPP status codes with which a scheduler refuses a request.
@@ -49,7 +47,8 @@ inline constexpr int kIppBusy = 0x0507;
 // the scheduler that long: a slow scheduler that answers. Request `dropAt` reaches the scheduler
 // whole, but the proxy closes the client's connection when the scheduler answers it: the answer is
 // lost, what the request did is done. Request `answerAt` never reaches the scheduler: the proxy
-// refuses it itself with the IPP status `answerStatus` and the reason `answerMessage`.
+// refuses it itself with the IPP status `answerStatus` and the reason `answerMessage`, or with the
+// HTTP status `answerHttp` when that is not 200.
 class PrintServiceProxy {
 public:
     struct Behaviour {
@@ -60,6 +59,7 @@ public:
         int answerAt = 0;  // 0: never
         int answerStatus = 0;
         std::string answerMessage{};
+        int answerHttp = 200;
     };
 
     explicit PrintServiceProxy(Behaviour behaviour);
