@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "platform/WaitLimits.h"
 
@@ -21,6 +23,7 @@ using Relogio = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr const char* kSemResposta = "O serviço de impressão não respondeu";
+constexpr const char* kConexaoFechada = "O serviço de impressão fechou a conexão sem responder";
 
 // Before sending a request's body the client library waits up to a second for the scheduler's
 // go-ahead, without asking whether to go on. A request is not begun with less than that left, so
@@ -33,6 +36,21 @@ struct LiberarIpp {
 using IppPtr = std::unique_ptr<ipp_t, LiberarIpp>;
 
 bool Aceito(const IppPtr& resposta) { return ippGetStatusCode(resposta.get()) <= IPP_STATUS_OK_EVENTS_COMPLETE; }
+
+// The scheduler's own reason for a refusal, read from its answer: the library's "last error" may be
+// an earlier request's.
+std::string Razao(const IppPtr& resposta) {
+    ipp_attribute_t* m = ippFindAttribute(resposta.get(), "status-message", IPP_TAG_TEXT);
+    const char* texto = m ? ippGetString(m, 0, nullptr) : nullptr;
+    return texto ? texto : ippErrorString(ippGetStatusCode(resposta.get()));
+}
+
+// A request whose answer never came (the deadline passed, or the connection ended first): what it
+// did is unknown, unlike a refusal.
+class SemResposta : public PrintQueueError {
+public:
+    using PrintQueueError::PrintQueueError;
+};
 
 // A connection to the scheduler on which every wait (connecting, sending, each answer) ends at one
 // deadline. A failed step raises PrintQueueError: what was being done, then why.
@@ -60,18 +78,20 @@ public:
         http_ = nullptr;
     }
 
-    // The scheduler's answer to `pedido`, refusals included; raises when none came.
-    IppPtr Pedir(ipp_t* pedido, const std::string& recurso, const std::string& contexto) {
+    // The scheduler's answer to `pedido`, refusals included; raises when none came. `enviado` tells
+    // whether the request was begun, and so may have been carried out.
+    IppPtr Pedir(ipp_t* pedido, const std::string& recurso, const std::string& contexto, bool* enviado = nullptr) {
         IppPtr p(pedido);
         http_t* http = ParaPedido(contexto);
+        if (enviado) *enviado = true;
         IppPtr resposta(cupsDoRequest(http, p.release(), recurso.c_str()));
         if (!resposta) Falha(contexto);
         return resposta;
     }
     // A request that must be accepted.
-    IppPtr Exigir(ipp_t* pedido, const std::string& recurso, const std::string& contexto) {
-        IppPtr resposta = Pedir(pedido, recurso, contexto);
-        if (!Aceito(resposta)) throw PrintQueueError(contexto + ": " + cupsLastErrorString());
+    IppPtr Exigir(ipp_t* pedido, const std::string& recurso, const std::string& contexto, bool* enviado = nullptr) {
+        IppPtr resposta = Pedir(pedido, recurso, contexto, enviado);
+        if (!Aceito(resposta)) throw PrintQueueError(contexto + ": " + Razao(resposta));
         return resposta;
     }
 
@@ -89,7 +109,7 @@ public:
     void TerminarDocumento(const std::string& fila, const std::string& contexto) {
         const IppPtr resposta(cupsGetResponse(http_, ("/printers/" + fila).c_str()));
         if (!resposta) Falha(contexto);
-        if (!Aceito(resposta)) throw PrintQueueError(contexto + ": " + cupsLastErrorString());
+        if (!Aceito(resposta)) throw PrintQueueError(contexto + ": " + Razao(resposta));
     }
 
     // The connection for the next request; raises when too little is left of the deadline to begin it.
@@ -103,17 +123,24 @@ public:
     bool Expirou() const { return expirou_ || Relogio::now() >= prazo_; }
 
 private:
+    // A step that got no IPP answer: refused at the HTTP level (forbidden, unavailable, ...), or left
+    // without an answer.
     [[noreturn]] void Falha(const std::string& contexto) const {
-        throw PrintQueueError(contexto.empty() ? Causa() : contexto + ": " + Causa());
+        const std::string texto = contexto.empty() ? Causa() : contexto + ": " + Causa();
+        if (!Expirou() && httpGetStatus(http_) >= HTTP_STATUS_BAD_REQUEST) throw PrintQueueError(texto);
+        throw SemResposta(texto);
     }
 
-    // Why the last step failed. The library keeps the status of the last request it got an answer to,
-    // so a step that got none is told by the deadline or the connection's own error.
+    // Why the last step failed. The library keeps the status of the last request it got an answer to
+    // (or "Success"), so a step that got none is told by the deadline, the HTTP status of this one, or
+    // the connection's own error.
     std::string Causa() const {
         if (Expirou()) return kSemResposta;
-        if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return cupsLastErrorString();
+        const http_status_t status = httpGetStatus(http_);
+        if (status >= HTTP_STATUS_BAD_REQUEST) return httpStatus(status);
         const int erro = httpError(http_);
-        return std::strerror(erro != 0 ? erro : EIO);
+        if (erro == 0 || erro == EPIPE || erro == ECONNRESET) return kConexaoFechada;
+        return std::strerror(erro);
     }
 
     static int Continuar(http_t*, void* conexao) {
@@ -144,25 +171,153 @@ ipp_t* PedidoNaFila(ipp_op_t operacao, const std::string& fila) {
     return pedido;
 }
 
-// Whether the scheduler knows `fila` (a printer or a class).
-bool Existe(Conexao& c, const std::string& fila) {
+// Whether the scheduler knows `fila` (a printer or a class). Only its "not found" is a missing queue;
+// any other refusal raises with its reason. `relogio` takes the scheduler's clock (seconds since
+// 1970, as it dates its jobs), 0 when it does not tell.
+bool Existe(Conexao& c, const std::string& fila, int* relogio = nullptr) {
     ipp_t* pedido = PedidoNaFila(IPP_OP_GET_PRINTER_ATTRIBUTES, fila);
-    ippAddString(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-    return Aceito(c.Pedir(pedido, "/", "Erro ao consultar a fila " + fila));
+    static const char* const kAtributos[] = {"printer-name", "printer-up-time"};
+    ippAddStrings(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAtributos);
+    const std::string contexto = "Erro ao consultar a fila " + fila;
+    const IppPtr resposta = c.Pedir(pedido, "/", contexto);
+    if (ippGetStatusCode(resposta.get()) == IPP_STATUS_ERROR_NOT_FOUND) return false;
+    if (!Aceito(resposta)) throw PrintQueueError(contexto + ": " + Razao(resposta));
+    if (relogio) {
+        ipp_attribute_t* a = ippFindAttribute(resposta.get(), "printer-up-time", IPP_TAG_INTEGER);
+        *relogio = a ? ippGetInteger(a, 0) : 0;
+    }
+    return true;
 }
 
-// Cancels job `id` over a connection of its own, within its own limit. Returns why the scheduler may
-// still hold the job; "" when it holds it no more (cancelled now, or unknown to it).
-std::string CancelarTrabalho(const std::string& fila, int id) {
+std::string Trabalho(const std::string& fila, int id) { return "trabalho " + std::to_string(id) + " da fila " + fila; }
+
+// Cancels job `id` over `c`. Returns why the scheduler may still hold the job; "" when it holds it no
+// more (cancelled now, or unknown to it).
+std::string Cancelar(Conexao& c, const std::string& fila, int id) {
     try {
-        Conexao c(Relogio::now() + espera::kCancelamentoImpressao);
         ipp_t* pedido = PedidoNaFila(IPP_OP_CANCEL_JOB, fila);
         ippAddInteger(pedido, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
         const IppPtr resposta = c.Pedir(pedido, "/jobs/", "");
         if (Aceito(resposta) || ippGetStatusCode(resposta.get()) == IPP_STATUS_ERROR_NOT_FOUND) return "";
-        return cupsLastErrorString();
+        return Razao(resposta);
     } catch (const PrintQueueError& e) {
         return e.what();
+    }
+}
+
+// Cancels job `id` within the cancel's limit. Returns what the log must say of a job the scheduler may
+// still hold; "" when it holds it no more.
+std::string CancelarTrabalho(const std::string& fila, int id) {
+    std::string restou;
+    try {
+        Conexao c(Relogio::now() + espera::kCancelamentoImpressao);
+        restou = Cancelar(c, fila, id);
+    } catch (const PrintQueueError& e) {
+        restou = e.what();
+    }
+    return restou.empty() ? "" : "o " + Trabalho(fila, id) + " não foi cancelado: " + restou;
+}
+
+// What became of a job whose document went whole and whose answer was lost.
+struct Destino {
+    enum { Impresso, NaoImpresso, Incerto } fim;
+    std::string texto;  // printed: how the scheduler has it; uncertain: why it could not be learnt
+};
+
+// Asks the scheduler, within the cancel's limit, what became of job `id`. A job it prints, has printed
+// or will print in its turn (a stopped queue keeps it) is a printed receipt; a job it holds back is
+// cancelled, as one it did not accept whole.
+Destino DestinoDoTrabalho(const std::string& fila, int id) {
+    try {
+        Conexao c(Relogio::now() + espera::kCancelamentoImpressao);
+        ipp_t* pedido = PedidoNaFila(IPP_OP_GET_JOB_ATTRIBUTES, fila);
+        ippAddInteger(pedido, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+        ippAddString(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+        const IppPtr resposta = c.Pedir(pedido, "/jobs/", "");
+        if (!Aceito(resposta)) return {Destino::Incerto, Razao(resposta)};
+        ipp_attribute_t* estado = ippFindAttribute(resposta.get(), "job-state", IPP_TAG_ENUM);
+        switch (estado ? ippGetInteger(estado, 0) : 0) {
+            case IPP_JSTATE_PENDING: return {Destino::Impresso, "está na fila para impressão"};
+            case IPP_JSTATE_PROCESSING:
+            case IPP_JSTATE_STOPPED: return {Destino::Impresso, "está sendo impresso"};
+            case IPP_JSTATE_COMPLETED: return {Destino::Impresso, "foi impresso"};
+            case IPP_JSTATE_CANCELED:
+            case IPP_JSTATE_ABORTED: return {Destino::NaoImpresso, ""};
+            case IPP_JSTATE_HELD: {
+                std::string restou = Cancelar(c, fila, id);
+                if (restou.empty()) return {Destino::NaoImpresso, ""};
+                return {Destino::Incerto, std::move(restou)};
+            }
+            default: return {Destino::Incerto, "o serviço de impressão não informou o estado do trabalho"};
+        }
+    } catch (const PrintQueueError& e) {
+        return {Destino::Incerto, e.what()};
+    }
+}
+
+// The jobs of this user named `titulo` on `fila`, still waiting for their document, that the
+// scheduler created since `desde` by its own clock.
+std::vector<int> TrabalhosVazios(const IppPtr& lista, const std::string& titulo, int desde) {
+    std::vector<int> ids;
+    int id = 0;
+    int estado = 0;
+    int criado = 0;
+    bool nome = false;
+    bool chegando = false;
+    const auto fim = [&] {
+        if (id > 0 && nome && estado == IPP_JSTATE_HELD && chegando && criado >= desde) ids.push_back(id);
+        id = estado = criado = 0;
+        nome = chegando = false;
+    };
+    for (ipp_attribute_t* a = ippFirstAttribute(lista.get()); a; a = ippNextAttribute(lista.get())) {
+        const char* n = ippGetName(a);
+        if (!n) {  // between two jobs
+            fim();
+            continue;
+        }
+        const std::string_view atributo = n;
+        const auto texto = [a](int i) {
+            const char* t = ippGetString(a, i, nullptr);
+            return std::string_view(t ? t : "");
+        };
+        if (atributo == "job-id") id = ippGetInteger(a, 0);
+        if (atributo == "job-state") estado = ippGetInteger(a, 0);
+        if (atributo == "time-at-creation") criado = ippGetInteger(a, 0);
+        if (atributo == "job-name") nome = texto(0) == titulo;
+        if (atributo == "job-state-reasons")
+            for (int i = 0; i < ippGetCount(a); ++i) chegando = chegando || texto(i) == "job-incoming";
+    }
+    fim();
+    return ids;
+}
+
+// The job that a creation without an answer may have left on `fila`, empty, is found and cancelled
+// within the cancel's limit. Returns what the log must say of it; "" when there is none left.
+std::string CancelarTrabalhoVazio(const std::string& fila, const std::string& titulo, int desde) {
+    const std::string talvez = "a fila " + fila + " pode guardar um trabalho vazio, criado sem resposta: ";
+    try {
+        Conexao c(Relogio::now() + espera::kCancelamentoImpressao);
+        ipp_t* pedido = PedidoNaFila(IPP_OP_GET_JOBS, fila);
+        ippAddBoolean(pedido, IPP_TAG_OPERATION, "my-jobs", 1);
+        static const char* const kAtributos[] = {"job-id", "job-name", "job-state", "job-state-reasons",
+                                                 "time-at-creation"};
+        ippAddStrings(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, kAtributos);
+        const IppPtr lista = c.Pedir(pedido, "/", "");
+        if (!Aceito(lista)) return talvez + Razao(lista);
+        const std::vector<int> ids = TrabalhosVazios(lista, titulo, desde);
+        if (ids.empty()) return "";
+        // Another client of the same user may be between its own job's creation and its document.
+        if (ids.size() > 1) {
+            std::string nomes;
+            for (const int id : ids) nomes += (nomes.empty() ? "" : ", ") + std::to_string(id);
+            return "a fila " + fila + " guarda trabalhos vazios (" + nomes + "); um deles, criado sem resposta, "
+                   "não foi cancelado";
+        }
+        const std::string restou = Cancelar(c, fila, ids.front());
+        if (restou.empty()) return "";
+        return "o " + Trabalho(fila, ids.front()) + ", criado sem resposta, não foi cancelado: " + restou;
+    } catch (const PrintQueueError& e) {
+        return talvez + e.what();
     }
 }
 
@@ -184,11 +339,11 @@ std::string FilaPadrao() {
 
 // A job has a connection of its own, with the job's deadline: the document streams over it. A job
 // that fails or is abandoned before the scheduler accepted it whole is cancelled, so that nothing
-// half-sent is printed.
+// half-sent is printed; one whose answer is lost once the document went whole is asked about.
 struct RawPrintJob::Impl {
     enum class Estado { Aberto, Finalizado, Cancelado };
 
-    explicit Impl(std::string f) : fila(std::move(f)), conexao(PrazoDoTrabalho()) {}
+    Impl(std::string f, std::string t) : fila(std::move(f)), titulo(std::move(t)), conexao(PrazoDoTrabalho()) {}
     ~Impl() {
         if (estado != Estado::Aberto) return;
         try {
@@ -200,43 +355,76 @@ struct RawPrintJob::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    // Why the scheduler may still hold the job; "" when it holds it no more.
+    // What the log must say of a job the scheduler may still hold; "" when it holds it no more.
     std::string Cancelar() {
         estado = Estado::Cancelado;
         conexao.Fechar();
-        return jobId > 0 ? CancelarTrabalho(fila, jobId) : "";
+        if (jobId > 0) return CancelarTrabalho(fila, jobId);
+        return criacaoSemResposta ? CancelarTrabalhoVazio(fila, titulo, relogio) : "";
     }
 
-    // Runs one step of the job; when it fails the job is cancelled, and the error says so when the
-    // cancel did not get through and the job was left in the queue.
+    // The job failed: it is cancelled, and the error says so when the cancel did not get through
+    // and the job was left in the queue.
+    [[noreturn]] void Falhou(const PrintQueueError& e) {
+        const std::string restou = Cancelar();
+        throw PrintQueueError(restou.empty() ? std::string(e.what()) : std::string(e.what()) + "; " + restou);
+    }
+
+    // Runs one step of the job; a step that fails fails the job.
     template <class F>
     void Passo(F&& passo) {
         try {
             passo();
         } catch (const PrintQueueError& e) {
-            const std::string restou = Cancelar();
-            if (restou.empty()) throw;
-            throw PrintQueueError(std::string(e.what()) + "; o trabalho " + std::to_string(jobId) + " da fila " +
-                                  fila + " não foi cancelado: " + restou);
+            Falhou(e);
         }
     }
 
+    // The document went whole and its answer was lost: the scheduler tells whether it prints. Returns
+    // the log's note on a job that prints; raises for one that does not, or may.
+    std::string Desfecho(const SemResposta& e) {
+        estado = Estado::Cancelado;
+        conexao.Fechar();
+        const Destino d = DestinoDoTrabalho(fila, jobId);
+        const std::string trabalho = Trabalho(fila, jobId);
+        switch (d.fim) {
+            case Destino::Impresso:
+                estado = Estado::Finalizado;
+                return "O " + trabalho + " " + d.texto + "; a resposta ao seu envio se perdeu (" + e.what() + ")";
+            case Destino::NaoImpresso:
+                throw PrintQueueError(std::string(e.what()) + "; o " + trabalho + " não foi impresso");
+            case Destino::Incerto: break;
+        }
+        throw PrintQueueError(std::string(e.what()) + "; o " + trabalho + " pode ainda ser impresso: " + d.texto);
+    }
+
     std::string fila;
+    std::string titulo;
     Conexao conexao;
     int jobId = 0;
     Estado estado = Estado::Aberto;
+    int relogio = 0;                  // the scheduler's clock at the queue's look-up
+    bool criacaoSemResposta = false;  // the job's creation was asked and got no answer
 };
 
 RawPrintJob::RawPrintJob(const std::string& fila, const std::string& titulo)
-    : d_(std::make_unique<Impl>(fila)) {
+    : d_(std::make_unique<Impl>(fila, titulo)) {
     Conexao& c = d_->conexao;
-    if (fila.empty() || !Existe(c, fila)) throw PrintQueueError("Fila de impressão não encontrada: " + fila);
+    if (fila.empty() || !Existe(c, fila, &d_->relogio))
+        throw PrintQueueError("Fila de impressão não encontrada: " + fila);
 
     d_->Passo([&] {
         ipp_t* pedido = PedidoNaFila(IPP_OP_CREATE_JOB, fila);
         ippAddString(pedido, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, titulo.c_str());
         const std::string contexto = "Não foi possível criar o trabalho de impressão na fila " + fila;
-        const IppPtr resposta = c.Exigir(pedido, "/printers/" + fila, contexto);
+        bool enviado = false;
+        IppPtr resposta;
+        try {
+            resposta = c.Exigir(pedido, "/printers/" + fila, contexto, &enviado);
+        } catch (const SemResposta&) {
+            d_->criacaoSemResposta = enviado;
+            throw;
+        }
         ipp_attribute_t* id = ippFindAttribute(resposta.get(), "job-id", IPP_TAG_INTEGER);
         d_->jobId = id ? ippGetInteger(id, 0) : 0;
         if (d_->jobId <= 0) throw PrintQueueError(contexto + ": o serviço de impressão não informou o trabalho");
@@ -253,11 +441,18 @@ void RawPrintJob::Escrever(std::string_view bytes) {
     d_->Passo([&] { d_->conexao.EscreverDocumento(bytes, "Erro ao enviar dados para a fila " + d_->fila); });
 }
 
-void RawPrintJob::Finalizar() {
-    if (d_->estado == Impl::Estado::Finalizado) return;
+std::string RawPrintJob::Finalizar() {
+    if (d_->estado == Impl::Estado::Finalizado) return "";
     if (d_->estado == Impl::Estado::Cancelado) throw PrintQueueError("O trabalho de impressão foi cancelado");
-    d_->Passo([&] { d_->conexao.TerminarDocumento(d_->fila, "Erro ao finalizar o trabalho na fila " + d_->fila); });
+    try {
+        d_->conexao.TerminarDocumento(d_->fila, "Erro ao finalizar o trabalho na fila " + d_->fila);
+    } catch (const SemResposta& e) {
+        return d_->Desfecho(e);
+    } catch (const PrintQueueError& e) {
+        d_->Falhou(e);
+    }
     d_->estado = Impl::Estado::Finalizado;
+    return "";
 }
 
 int RawPrintJob::JobId() const { return d_->jobId; }

@@ -16,19 +16,20 @@ public:
 };
 
 // Each call below waits espera::kTrabalhoImpressao at most in all, and raises PrintQueueError when
-// the print service cannot be reached or does not answer within it.
+// the print service cannot be reached, does not answer within it, or refuses.
 
-// True when the scheduler knows a queue of that name.
+// True when the scheduler knows a queue of that name, false when it says it has none.
 bool FilaExiste(const std::string& fila);
 // The scheduler's default queue, "" when there is none.
 std::string FilaPadrao();
 
 // One raw document on a queue, step by step as a spooler job goes: open the queue, start the document,
 // write, finish. The steps share one deadline, from the queue's look-up to the scheduler's acceptance
-// of the whole document. Every step raises PrintQueueError with the scheduler's message, or with the
-// scheduler's silence, when it fails. A job that fails, or is destroyed before `Finalizar`, is
-// cancelled (within espera::kCancelamentoImpressao), so nothing half-written is printed; the error
-// says when the cancel did not get through.
+// of the whole document. Every step raises PrintQueueError with the scheduler's reason, its silence
+// or the connection it closed without answering, when it fails. A job that fails, or is destroyed
+// before `Finalizar`, is cancelled (within espera::kCancelamentoImpressao), so nothing half-written
+// is printed; so is the empty job that a creation without an answer may have left. The error says
+// when a cancel did not get through.
 class RawPrintJob {
 public:
     RawPrintJob(const std::string& fila, const std::string& titulo);  // queue must exist
@@ -37,7 +38,12 @@ public:
     RawPrintJob& operator=(const RawPrintJob&) = delete;
 
     void Escrever(std::string_view bytes);
-    void Finalizar();  // ends the document; the job is then the scheduler's
+    // Ends the document; the job is then the scheduler's. When the answer to the whole document is
+    // lost (late, or the connection closed), the scheduler is asked, within the cancel's limit, what
+    // became of the job: one it prints, has printed or keeps in its queue is printed, and the note
+    // returned says so for the log ("" when the answer came); one it holds back is cancelled; any
+    // other, or one whose fate cannot be learnt in time, raises, saying when it may still print.
+    std::string Finalizar();
     int JobId() const;
 
 private:
@@ -45,7 +51,7 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-// The whole job in one call.
+// The whole job in one call; a job printed without its last answer counts as printed.
 int ImprimirRaw(const std::string& fila, const std::string& titulo, std::string_view dados);
 
 }  // namespace perif

@@ -12,9 +12,10 @@ namespace perif::espera {
 using std::chrono::milliseconds;
 
 // Print service (CUPS). One receipt's job, whole: connecting, the queue's look-up, the job's creation
-// and its document up to the scheduler's acceptance. A job it did not accept whole is then cancelled
-// within a limit of its own, so one receipt waits kReciboImpressao at most. A queue look-up on its
-// own (a printer port opening) has kTrabalhoImpressao too.
+// and its document up to the scheduler's acceptance. Then, within a limit of its own, a job it did not
+// accept whole is cancelled, and one whose answer was lost after its document went whole is asked
+// about (and cancelled when the scheduler holds it back): so one receipt waits kReciboImpressao at
+// most. A queue look-up on its own (a printer port opening) has kTrabalhoImpressao too.
 inline constexpr milliseconds kTrabalhoImpressao{5000};
 inline constexpr milliseconds kCancelamentoImpressao{2000};
 inline constexpr milliseconds kReciboImpressao = kTrabalhoImpressao + kCancelamentoImpressao;

@@ -74,7 +74,8 @@ void ImprimirArquivoRaw(const std::string& arquivo, const std::string& impressor
     if (dados.empty()) return;
     try {
         job->Escrever(dados);
-        job->Finalizar();
+        // A receipt that printed although the print service's answer came late, or never.
+        if (const std::string nota = job->Finalizar(); !nota.empty()) qWarning("Impressão: %s", nota.c_str());
     } catch (const perif::PrintQueueError& e) {
         // The receipt did not reach the printer: the operator hears of it as of a missing printer.
         NaoImpresso(e);

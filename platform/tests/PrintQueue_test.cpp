@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -145,7 +146,7 @@ struct Tropeco {
     const char* nome;
     testsupport::PrintServiceProxy::Behaviour servico;
     int operacao;       // the IPP operation the scheduler leaves unanswered (or answers too late)
-    bool trabalhoFica;  // a job stays in the scheduler: the cancel could not reach it, and says so
+    bool trabalhoFica;  // a job stays in the scheduler: what became of it could not be learnt, and it says so
 };
 
 void PrintTo(const Tropeco& t, std::ostream* os) { *os << t.nome; }
@@ -186,7 +187,7 @@ TEST_P(PrintQueueTropeco, TheJobFailsWithinItsLimitAndTheNextOnePrints) {
 
     const std::string pendentes = testsupport::CommandOutput("lpstat -o " + fila);
     if (t.trabalhoFica) {
-        EXPECT_THAT(erro->what(), HasSubstr("não foi cancelado: O serviço de impressão não respondeu"));
+        EXPECT_THAT(erro->what(), HasSubstr("pode ainda ser impresso: O serviço de impressão não respondeu"));
         EXPECT_NE(pendentes, "") << "the scheduler lost the job the message names";
     } else if (t.servico.delay == milliseconds(0)) {
         EXPECT_EQ(pendentes, "") << "the job was not cancelled";
@@ -198,6 +199,157 @@ TEST_P(PrintQueueTropeco, TheJobFailsWithinItsLimitAndTheNextOnePrints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, PrintQueueTropeco, ::testing::ValuesIn(kTropecos),
+                         [](const auto& linha) { return std::string(linha.param.nome); });
+
+// ---- answers that come late or that the connection loses -----------------------------------------
+
+enum class Fim { Impresso, NaoImpresso, Incerto };
+
+struct Desfecho {
+    const char* nome;
+    testsupport::PrintServiceProxy::Behaviour servico;
+    bool filaRetem;      // the queue holds every job back until someone releases it
+    Fim fim;             // how the job is reported
+    const char* motivo;  // a piece of the error, or of the note of a job printed without its answer
+};
+
+void PrintTo(const Desfecho& d, std::ostream* os) { *os << d.nome; }
+
+const char* const kFechada = "O serviço de impressão fechou a conexão sem responder";
+
+// A job's requests: 1 the queue's look-up, 2 Create-Job, 3 Send-Document, then what the job asks
+// once an answer is lost. A lost answer is named; the job is reported printed exactly when the
+// printer gets it.
+const Desfecho kDesfechos[] = {
+    {"EveryAnswer1200msLate", {.delay = milliseconds(1200)}, false, Fim::Impresso, nullptr},
+    // The document's answer comes after the job's deadline: the scheduler tells the job's fate.
+    {"EveryAnswer1600msLate", {.delay = milliseconds(1600)}, false, Fim::Impresso,
+     "O serviço de impressão não respondeu"},
+    {"TheLookUpsAnswerLost", {.dropAt = 1}, false, Fim::NaoImpresso, kFechada},
+    // The scheduler made an empty job that nothing names: it is found and cancelled.
+    {"TheCreationsAnswerLost", {.dropAt = 2}, false, Fim::NaoImpresso, kFechada},
+    {"TheDocumentsAnswerLost", {.dropAt = 3}, false, Fim::Impresso, kFechada},
+    // A job held back has not printed: it is cancelled.
+    {"TheDocumentsAnswerLostOnAQueueThatHoldsJobs", {.dropAt = 3}, true, Fim::NaoImpresso, kFechada},
+    // Nothing is answered after the document: the job prints, but no one can tell in time.
+    {"SilentAfterTheDocument", {.freezeAt = 4, .dropAt = 3}, false, Fim::Incerto,
+     "pode ainda ser impresso: O serviço de impressão não respondeu"},
+};
+
+class PrintQueueDesfecho : public PrintQueue, public ::testing::WithParamInterface<Desfecho> {};
+
+TEST_P(PrintQueueDesfecho, TheReceiptIsReportedPrintedExactlyWhenThePrinterGetsIt) {
+    const Desfecho& d = GetParam();
+    if (d.filaRetem) {
+        ASSERT_EQ(std::system(("lpadmin -p " + fila + " -o job-hold-until-default=indefinite").c_str()), 0);
+    }
+    testsupport::PrintServiceProxy proxy(d.servico);
+    const auto inicio = std::chrono::steady_clock::now();
+    std::string nota;
+    std::optional<PrintQueueError> erro;
+    {
+        const testsupport::PrintServerOverride servico(proxy.Server());
+        erro = testsupport::Raised<PrintQueueError>([&] {
+            RawPrintJob job(fila, "PerifDevice");
+            job.Escrever("recibo\n");
+            nota = job.Finalizar();
+        });
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, espera::kReciboImpressao + milliseconds(1500));
+    if (d.fim == Fim::Impresso) {
+        EXPECT_FALSE(erro) << erro->what();
+        if (d.motivo) {
+            EXPECT_THAT(nota, HasSubstr(d.motivo));
+        }
+    } else {
+        ASSERT_TRUE(erro) << "reported printed";
+        EXPECT_THAT(erro->what(), HasSubstr(d.motivo));
+        EXPECT_THAT(erro->what(), Not(HasSubstr("não encontrada")));
+    }
+    const std::string texto = erro ? erro->what() : nota;
+    EXPECT_THAT(texto, Not(HasSubstr("Success")));
+    if (d.fim == Fim::NaoImpresso) {
+        EXPECT_EQ(testsupport::CommandOutput("lpstat -o " + fila), "") << "a job was left in the queue";
+    }
+
+    if (d.filaRetem) {
+        ASSERT_EQ(std::system(("lpadmin -p " + fila + " -o job-hold-until-default=no-hold").c_str()), 0);
+    }
+    ImprimirRaw(fila, "PerifDevice", "seguinte\n");
+    const std::string esperado = std::string(d.fim == Fim::NaoImpresso ? "" : "recibo\n") + "seguinte\n";
+    ASSERT_TRUE(impressora.WaitForBytes(esperado.size(), kEntrega)) << impressora.Received();
+    EXPECT_EQ(impressora.Received(), esperado);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, PrintQueueDesfecho, ::testing::ValuesIn(kDesfechos),
+                         [](const auto& linha) { return std::string(linha.param.nome); });
+
+// ---- the queue's look-up refused ------------------------------------------------------------------
+
+struct RecusaDaConsulta {
+    const char* nome;
+    int status;
+    bool falta;        // the scheduler says that the queue does not exist
+    int http = 200;    // the refusal comes as this HTTP status instead
+    const char* motivo = nullptr;  // the reason told, when not the scheduler's own text
+};
+
+void PrintTo(const RecusaDaConsulta& r, std::ostream* os) { *os << r.nome; }
+
+const RecusaDaConsulta kRecusasDaConsulta[] = {
+    {"NotFound", testsupport::kIppNotFound, true},
+    {"Forbidden", testsupport::kIppForbidden, false},
+    {"Busy", testsupport::kIppBusy, false},
+    {"Unavailable", testsupport::kIppServiceUnavailable, false},
+    {"HttpForbidden", 0, false, 403, "Forbidden"},
+    {"HttpUnavailable", 0, false, 503, "Service Unavailable"},
+};
+
+class PrintQueueRecusa : public PrintQueue, public ::testing::WithParamInterface<RecusaDaConsulta> {};
+
+// Only "not found" is a missing queue; any other refusal is told with the scheduler's reason, by each
+// of the calls that look a queue up.
+TEST_P(PrintQueueRecusa, OnlyNotFoundIsAMissingQueue) {
+    const RecusaDaConsulta& r = GetParam();
+    const std::string motivo = r.motivo ? r.motivo : std::string("motivo do serviço: ") + r.nome;
+    const std::string naoEncontrada = "Fila de impressão não encontrada: " + fila;
+    const std::pair<const char*, std::function<void()>> chamadas[] = {
+        {"FilaExiste", [&] { EXPECT_FALSE(FilaExiste(fila)); }},
+        {"ImprimirRaw", [&] { ImprimirRaw(fila, "PerifDevice", "recusado\n"); }},
+        {"TPerifDevice", [&] {
+             TPerifDevice dispositivo;
+             dispositivo.SetPorta("RAW:" + fila);
+             try {
+                 dispositivo.Ativar();
+             } catch (const EPerifDevice& e) {
+                 EXPECT_EQ(e.Tipo(), TPerifDeviceErro::Abertura);
+                 throw PrintQueueError(e.what());
+             }
+         }},
+    };
+    for (const auto& [nome, chamada] : chamadas) {
+        SCOPED_TRACE(nome);
+        testsupport::PrintServiceProxy proxy(
+            {.answerAt = 1, .answerStatus = r.status, .answerMessage = motivo, .answerHttp = r.http});
+        const testsupport::PrintServerOverride servico(proxy.Server());
+        const auto erro = testsupport::Raised<PrintQueueError>(chamada);
+        EXPECT_EQ(proxy.Operations(), std::vector<int>{testsupport::kIppGetPrinterAttributes});
+        if (std::string_view(nome) == "FilaExiste" && r.falta) {
+            EXPECT_FALSE(erro);
+            continue;
+        }
+        ASSERT_TRUE(erro);
+        if (r.falta) {
+            EXPECT_THAT(erro->what(), HasSubstr(naoEncontrada));
+        } else {
+            EXPECT_THAT(erro->what(), HasSubstr(motivo));
+            EXPECT_THAT(erro->what(), Not(HasSubstr("não encontrada")));
+        }
+    }
+    EXPECT_EQ(impressora.Received(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, PrintQueueRecusa, ::testing::ValuesIn(kRecusasDaConsulta),
                          [](const auto& linha) { return std::string(linha.param.nome); });
 
 }  // namespace

@@ -191,6 +191,7 @@ struct CasoRecibo {
     const char* registro;              // the log's reason for "Impressora não encontrada"; none: no box
     std::string impresso;              // what reaches the printer from this receipt
     testsupport::PrintServiceProxy::Behaviour tropeco{};  // how the print service fails (ServicoTropeca)
+    const char* nota = nullptr;  // the log's note on a receipt printed without its answer
 };
 
 void PrintTo(const CasoRecibo& c, std::ostream* os) { *os << c.nome; }
@@ -217,6 +218,26 @@ const CasoRecibo kCasosRecibo[] = {
      "O serviço de impressão não respondeu", "", {.freezeAt = 3}},
     {"APrintServiceSlowInEveryAnswer", true, false, Obstaculo::ServicoTropeca, "lento\n", false,
      "O serviço de impressão não respondeu", "", {.delay = 3s}},
+    // Answers late, but within what a receipt can wait for: when the receipt's own answer misses its
+    // deadline, the print service tells that the receipt printed.
+    {"APrintServiceLateBy1200ms", true, false, Obstaculo::ServicoTropeca, "tarde\n", false, nullptr, "tarde\n",
+     {.delay = 1200ms}},
+    {"APrintServiceLateBy1600ms", true, false, Obstaculo::ServicoTropeca, "atrasado\n", false, nullptr, "atrasado\n",
+     {.delay = 1600ms}, "a resposta ao seu envio se perdeu (Erro ao finalizar o trabalho na fila wsraw_"},
+    // The connection closes before the answer to the look-up, the job's creation, the document.
+    {"TheLookUpsAnswerLost", true, false, Obstaculo::ServicoTropeca, "consulta\n", false,
+     "O serviço de impressão fechou a conexão sem responder", "", {.dropAt = 1}},
+    {"TheJobsCreationAnswerLost", true, false, Obstaculo::ServicoTropeca, "criacao\n", false,
+     "O serviço de impressão fechou a conexão sem responder", "", {.dropAt = 2}},
+    {"TheDocumentsAnswerLost", true, false, Obstaculo::ServicoTropeca, "documento\n", false, nullptr, "documento\n",
+     {.dropAt = 3}, "O serviço de impressão fechou a conexão sem responder"},
+    // Nothing answered after the document: the message shows, and the log says the receipt may still
+    // print (as it does).
+    {"APrintServiceSilentAfterTheDocument", true, false, Obstaculo::ServicoTropeca, "incerto\n", false,
+     "pode ainda ser impresso", "incerto\n", {.freezeAt = 4, .dropAt = 3}},
+    // A refusal of the look-up other than "not found" is no missing queue.
+    {"ALookUpThePrintServiceRefuses", true, false, Obstaculo::ServicoTropeca, "recusa\n", false, "Serviço ocupado", "",
+     {.answerAt = 1, .answerStatus = testsupport::kIppBusy, .answerMessage = "Serviço ocupado"}},
 };
 
 class ReciboCups : public ImprimirArquivoRawCups, public ::testing::WithParamInterface<CasoRecibo> {};
@@ -258,6 +279,10 @@ TEST_P(ReciboCups, OneReceiptThenTheNext) {
     } else {
         EXPECT_TRUE(vigia.Vistas().empty());
     }
+    if (c.nota) {
+        EXPECT_NE(registro.Texto().find(c.nota), std::string::npos) << registro.Texto();
+    }
+    EXPECT_EQ(registro.Texto().find("Success"), std::string::npos) << registro.Texto();
     if (c.cupom) {
         EXPECT_EQ(testsupport::ReadFile(cupom), *c.cupom) << "the receipt stays in its file";
     }

@@ -234,7 +234,8 @@ const Congelamento kCongelamentos[] = {
     {"AtTheDocument", 4},
 };
 
-class ReceiptRenderOnAFrozenPrintService : public ::testing::TestWithParam<Congelamento> {
+// A raw queue of the test's own, whose printer is a listener on loopback.
+class ReceiptRenderOnAQueue : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_SERVICE("STATION_TEST_CUPS");
@@ -251,6 +252,9 @@ protected:
     bool criada = false;
 };
 
+class ReceiptRenderOnAFrozenPrintService : public ReceiptRenderOnAQueue,
+                                           public ::testing::WithParamInterface<Congelamento> {};
+
 // The tool ends within one receipt's limit with a failure status, saying that the print service did
 // not answer; the receipt is not passed off as printed, nor the queue as missing.
 TEST_P(ReceiptRenderOnAFrozenPrintService, SaysSoAndFails) {
@@ -266,6 +270,61 @@ TEST_P(ReceiptRenderOnAFrozenPrintService, SaysSoAndFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ReceiptRenderOnAFrozenPrintService, ::testing::ValuesIn(kCongelamentos),
+                         [](const auto& caso) { return std::string(caso.param.nome); });
+
+// The tool on a queue port whose print service answers late, closes the connection before an answer,
+// or refuses the port's look-up.
+struct Servico {
+    const char* nome;
+    testsupport::PrintServiceProxy::Behaviour comportamento;  // requests counted as above
+    bool impresso;         // the printer gets the receipt
+    const char* mensagem;  // a piece of what the tool says when it fails
+};
+void PrintTo(const Servico& s, std::ostream* os) { *os << s.nome; }
+
+const char* const kFechada = "O serviço de impressão fechou a conexão sem responder";
+
+const Servico kServicos[] = {
+    {"EveryAnswer1200msLate", {.delay = 1200ms}, true, nullptr},
+    {"EveryAnswer1600msLate", {.delay = 1600ms}, true, nullptr},
+    {"ThePortsLookUpAnswerLost", {.dropAt = 1}, false, kFechada},
+    {"TheJobsCreationAnswerLost", {.dropAt = 3}, false, kFechada},
+    {"TheDocumentsAnswerLost", {.dropAt = 4}, true, nullptr},
+    {"ThePortsLookUpRefused",
+     {.answerAt = 1, .answerStatus = testsupport::kIppBusy, .answerMessage = "Serviço ocupado"}, false,
+     "Serviço ocupado"},
+};
+
+class ReceiptRenderOnAPrintService : public ReceiptRenderOnAQueue, public ::testing::WithParamInterface<Servico> {};
+
+// The tool ends with status 0 exactly when the printer got the receipt; otherwise it says why, naming
+// a lost answer as such, never "Success", and a refusal as no missing queue.
+TEST_P(ReceiptRenderOnAPrintService, SucceedsExactlyWhenTheReceiptPrints) {
+    const Servico& caso = GetParam();
+    testsupport::PrintServiceProxy proxy(caso.comportamento);
+    const testsupport::PrintServerOverride servico(proxy.Server());
+    testsupport::TempDir dir;
+    const auto inicio = std::chrono::steady_clock::now();
+    const Saida s = Rodar(RECEIPT_RENDER, {"--port", "RAW:" + fila}, dir.Path(), "recibo\n");
+    // The port's look-up when it opens, then one receipt.
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio,
+              perif::espera::kTrabalhoImpressao + perif::espera::kReciboImpressao + 1500ms);
+    EXPECT_EQ(s.status, caso.impresso ? 0 : 1) << s.texto;
+    if (caso.mensagem) {
+        EXPECT_NE(s.texto.find(caso.mensagem), std::string::npos) << s.texto;
+    }
+    EXPECT_EQ(s.texto.find("Success"), std::string::npos) << s.texto;
+    EXPECT_EQ(s.texto.find("não encontrada"), std::string::npos) << s.texto;
+    if (caso.impresso) {
+        EXPECT_TRUE(impressora.WaitForBytes(7, 30s));
+        EXPECT_EQ(impressora.Received(), "recibo\n");
+    } else {
+        EXPECT_EQ(testsupport::CommandOutput("lpstat -o " + fila), "") << "a job was left to print";
+        EXPECT_EQ(impressora.Received(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ReceiptRenderOnAPrintService, ::testing::ValuesIn(kServicos),
                          [](const auto& caso) { return std::string(caso.param.nome); });
 
 // The settings row of path.db, each field as text.

@@ -71,10 +71,13 @@ struct PrintServiceProxy::Link {
     int client = -1;
     int scheduler = -1;  // -1 once frozen: nothing more reaches the scheduler
     bool mute = false;   // the request under way, and all after it, go unanswered
+    bool dropping = false;   // the scheduler's answer to the request under way ends the link instead
+    bool answering = false;  // the request under way is the proxy's to refuse
+    std::string dropped;     // what the scheduler answered while `dropping`, up to its final answer
     Part part = Part::Headers;
     std::string line;  // the headers, a chunk's size line or a trailer line so far
     size_t left = 0;   // bytes left of the body or chunk
-    std::string bodyStart;
+    std::string bodyStart;  // the IPP request's version, operation and request id
     std::deque<std::pair<Clock::time_point, std::string>> answers;  // held back by `delay`
     bool schedulerClosed = false;
 
@@ -157,7 +160,7 @@ void PrintServiceProxy::FromClient(Link& l) {
     }
     std::string out;
     auto body = [&](char c) {
-        if (l.bodyStart.size() < 4 && (l.bodyStart += c).size() == 4) {
+        if (l.bodyStart.size() < 8 && (l.bodyStart += c).size() == 4) {
             std::lock_guard lock(mutex_);
             operations_.push_back((static_cast<unsigned char>(l.bodyStart[2]) << 8) |
                                   static_cast<unsigned char>(l.bodyStart[3]));
@@ -169,9 +172,12 @@ void PrintServiceProxy::FromClient(Link& l) {
             if (frozen_ || ++requests_ == behaviour_.freezeAt) {
                 l.mute = true;
                 if (!behaviour_.onlyThatOne) frozen_ = true;
+            } else {
+                l.dropping = requests_ == behaviour_.dropAt;
+                l.answering = requests_ == behaviour_.answerAt;
             }
         }
-        if (!l.mute) out += c;
+        if (!l.mute && !l.answering) out += c;
         switch (l.part) {
             case Part::Headers:
                 l.line += c;
@@ -179,17 +185,23 @@ void PrintServiceProxy::FromClient(Link& l) {
                     std::string h = l.line;
                     std::ranges::transform(h, h.begin(), [](unsigned char x) { return std::tolower(x); });
                     l.line.clear();
+                    if (l.answering && h.find("expect: 100-continue") != std::string::npos)
+                        WriteAll(l.client, "HTTP/1.1 100 Continue\r\n\r\n");
                     if (h.find("transfer-encoding: chunked") != std::string::npos) {
                         l.part = Part::ChunkSize;
                     } else if (const auto p = h.find("content-length:"); p != std::string::npos) {
                         l.left = std::strtoul(h.c_str() + p + 15, nullptr, 10);
                         if (l.left > 0) l.part = Part::Body;
                     }
+                    if (l.part == Part::Headers) RequestEnded(l);
                 }
                 break;
             case Part::Body:
                 body(c);
-                if (--l.left == 0) l.part = Part::Headers;
+                if (--l.left == 0) {
+                    l.part = Part::Headers;
+                    RequestEnded(l);
+                }
                 break;
             case Part::ChunkSize:
                 l.line += c;
@@ -214,6 +226,7 @@ void PrintServiceProxy::FromClient(Link& l) {
                 if (l.line == "\r\n") {
                     l.line.clear();
                     l.part = Part::Headers;
+                    RequestEnded(l);
                 } else if (l.line.ends_with("\r\n")) {
                     l.line.clear();
                 }
@@ -232,7 +245,58 @@ void PrintServiceProxy::FromScheduler(Link& l) {
         return;
     }
     if (l.mute || frozen_) return;
-    l.answers.emplace_back(Clock::now() + behaviour_.delay, std::string(buf, static_cast<size_t>(n)));
+    if (!l.dropping) {
+        l.answers.emplace_back(Clock::now() + behaviour_.delay, std::string(buf, static_cast<size_t>(n)));
+        return;
+    }
+    // The go-ahead for the body passes; the final answer is lost with the connection.
+    l.dropped.append(buf, static_cast<size_t>(n));
+    for (;;) {
+        const auto fim = l.dropped.find("\r\n\r\n");
+        if (fim == std::string::npos) return;
+        if (l.dropped.size() < 13 || l.dropped.compare(8, 5, " 100 ") != 0) break;
+        l.answers.emplace_back(Clock::now() + behaviour_.delay, l.dropped.substr(0, fim + 4));
+        l.dropped.erase(0, fim + 4);
+    }
+    Close(l.client);
+    Close(l.scheduler);
+}
+
+namespace {
+
+void Append16(std::string& s, size_t v) {
+    s += static_cast<char>((v >> 8) & 0xFF);
+    s += static_cast<char>(v & 0xFF);
+}
+
+void AppendAttribute(std::string& s, char tag, std::string_view name, std::string_view value) {
+    s += tag;
+    Append16(s, name.size());
+    s += name;
+    Append16(s, value.size());
+    s += value;
+}
+
+}  // namespace
+
+// The proxy's own refusal of the request that has just ended, under the request's id.
+void PrintServiceProxy::RequestEnded(Link& l) {
+    if (!l.answering) return;
+    l.answering = false;
+    if (behaviour_.answerHttp != 200) {
+        WriteAll(l.client, "HTTP/1.1 " + std::to_string(behaviour_.answerHttp) + " Refused\r\nContent-Length: 0\r\n\r\n");
+        return;
+    }
+    std::string ipp("\x02\x00", 2);
+    Append16(ipp, static_cast<size_t>(behaviour_.answerStatus));
+    ipp += l.bodyStart.size() == 8 ? l.bodyStart.substr(4) : std::string(4, '\0');
+    ipp += '\x01';  // operation attributes
+    AppendAttribute(ipp, '\x47', "attributes-charset", "utf-8");
+    AppendAttribute(ipp, '\x48', "attributes-natural-language", "en");
+    AppendAttribute(ipp, '\x41', "status-message", behaviour_.answerMessage);
+    ipp += '\x03';  // end of the attributes
+    WriteAll(l.client, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                           std::to_string(ipp.size()) + "\r\n\r\n" + ipp);
 }
 
 // Hands the client the scheduler's answers that are due; a link the scheduler closed ends once they
