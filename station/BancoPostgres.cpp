@@ -22,6 +22,7 @@
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <map>
 
 #include "platform/WaitLimits.h"
 #include "station/Banco.h"
@@ -36,11 +37,11 @@ namespace {
 using Relogio = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// The server ends a statement itself this much before the station would give the connection up, so
-// that a statement which only waits (on a lock held elsewhere) fails with the server's reason and
-// the connection stays.
+// The server ends a statement itself this much before a whole unit of work's limit, so that a
+// statement which only waits (on a lock held elsewhere) fails with the server's reason and the
+// connection stays.
 constexpr milliseconds kAntecedenciaServidor{1000};
-static_assert(perif::espera::kConsultaBanco > kAntecedenciaServidor);
+static_assert(perif::espera::kTrabalhoBanco > kAntecedenciaServidor);
 
 // A dotted IPv4 address: four numbers of 0 to 255.
 bool EnderecoValido(const std::string& endereco) {
@@ -181,7 +182,7 @@ public:
         const std::string porta = std::to_string(d.Porta);
         const std::string enlace = std::to_string(kEnlaceBanco.count());
         const std::string sondas = std::to_string(std::max<long long>(1, Segundos(kEnlaceBanco) - 1));
-        const std::string opcoes = "-c statement_timeout=" + std::to_string((kConsultaBanco - kAntecedenciaServidor).count()) +
+        const std::string opcoes = "-c statement_timeout=" + std::to_string((kTrabalhoBanco - kAntecedenciaServidor).count()) +
                                    " -c DateStyle=ISO -c TimeZone=UTC";
         // A dead link is noticed by the system: data left unacknowledged, or silence once the connection
         // is idle (a probe every second after one idle second).
@@ -216,7 +217,8 @@ public:
         const QByteArray texto = sql.toUtf8();
         const QByteArray valor = parametro.isValid() ? TextoDoParametro(parametro) : QByteArray();
         const char* const valores[] = {valor.constData()};
-        const auto fim = Relogio::now() + perif::espera::kConsultaBanco;
+        const TEsperaServidor espera;
+        const auto fim = espera.Fim();
         if (!PQsendQueryParams(c, texto.constData(), parametro.isValid() ? 1 : 0, nullptr, valores, nullptr, nullptr, 0))
             Falhar(contexto);
         for (int f; (f = PQflush(c)) != 0;) {
@@ -270,7 +272,7 @@ private:
     // The server did not answer in time: closing the socket is the only thing that ends the wait.
     [[noreturn]] void Desistir(const std::string& contexto) {
         conn_.reset();
-        throw EDatabaseError(Limpar(contexto + MotivoTempo(perif::espera::kConsultaBanco)));
+        throw EDatabaseError(Limpar(contexto + MotivoTempo(perif::espera::kTrabalhoBanco)));
     }
 
     std::unique_ptr<PGconn, TFecharPg> conn_;
@@ -323,7 +325,23 @@ public:
             TConexaoPg::TDestino{servidor, endereco, p.Porta, p.Usuario, p.Senha, p.Banco}, std::move(segredos));
     }
 
+    // The stored columns are asked of the server once per connection: a sale then spends no statements
+    // on the catalogue, and a new connection (after a restart, say) asks again.
     std::unique_ptr<TArmazemTabela> AbrirTabela(const std::string& nome) override {
+        auto conhecida = estruturas_.find(nome);
+        if (conhecida == estruturas_.end()) conhecida = estruturas_.emplace(nome, Estrutura(nome)).first;
+        const auto& [armazenado, colunas] = conhecida->second;
+        return std::make_unique<TArmazemPostgres>(conexao_, nome, armazenado, colunas);
+    }
+
+    void EsquecerTabela(const std::string& nome) override { estruturas_.erase(nome); }
+    bool Utilizavel() override { return conexao_->Viva(); }
+
+private:
+    // The table's name as stored and its columns.
+    using TEstrutura = std::pair<std::string, std::vector<TColunaArmazenada>>;
+
+    TEstrutura Estrutura(const std::string& nome) {
         const TResultado r = conexao_->Executar(
             QStringLiteral("SELECT table_name, column_name, data_type FROM information_schema.columns "
                            "WHERE table_schema = current_schema() AND lower(table_name) = lower($1) "
@@ -338,13 +356,11 @@ public:
             colunas.push_back({PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2)});
         }
         if (colunas.empty()) throw EDatabaseError("Table '" + nome + "' does not exist");
-        return std::make_unique<TArmazemPostgres>(conexao_, nome, armazenado, std::move(colunas));
+        return {armazenado, std::move(colunas)};
     }
 
-    bool Utilizavel() override { return conexao_->Viva(); }
-
-private:
     std::shared_ptr<TConexaoPg> conexao_;
+    std::map<std::string, TEstrutura> estruturas_;
 };
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "station/tests/Avisos.h"
 #include "station/tests/EstacaoNaTela.h"
 #include "station/tests/EstacaoTeste.h"
+#include "station/tests/PostgresFalso.h"
 #include "station/tests/PostgresPrivado.h"
 
 using namespace station;
@@ -283,6 +284,31 @@ TEST_F(Remoto, ServerTablesAreCheckedLikeLocalOnes) {
     }
 }
 
+// The fields are checked once per connection, but a table that failed the check is checked again:
+// mended while the station stays connected, it opens.
+TEST_F(Remoto, ATableMendedMeanwhileOpensOnTheSameConnection) {
+    ComoDono([](const QSqlDatabase& db) {
+        QSqlQuery q(db);
+        Exec(q, "ALTER TABLE sistema DROP COLUMN cep");
+    });
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    Tdm d;
+    d.DataModuleCreate();
+    ASSERT_TRUE(d.dbdados.Connected());
+    try {
+        d.tblsistema.Open();
+        ADD_FAILURE() << "opened without the field";
+    } catch (const EDatabaseError& e) {
+        EXPECT_STREQ(e.what(), "Field 'cep' not found");
+    }
+    ComoDono([](const QSqlDatabase& db) {
+        QSqlQuery q(db);
+        Exec(q, "ALTER TABLE sistema ADD COLUMN cep varchar(9)");
+    });
+    d.tblsistema.Open();
+    EXPECT_TRUE(d.tblsistema.Active());
+}
+
 // A statement that the server cannot run (a table locked by another session, as a long backup does)
 // is cancelled within the query's limit instead of holding the window; once the lock goes, the same
 // table opens.
@@ -307,7 +333,7 @@ TEST_F(Remoto, AStatementThatCannotRunIsCancelledWithinTheLimit) {
     } catch (const EDatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("statement timeout"), std::string::npos) << e.what();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, perif::espera::kConsultaBanco + 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, perif::espera::kTrabalhoBanco + 3s);
 
     Exec(q, "ROLLBACK");
     d.tblprod.Open();
@@ -398,20 +424,20 @@ private:
 // station sells again by itself.
 TEST_F(ServidorProprio, AServerThatDoesNotAnswerFailsTheSaleWithinTheLimits) {
     using perif::espera::kConexaoBanco;
-    using perif::espera::kConsultaBanco;
+    using perif::espera::kTrabalhoBanco;
     const auto folga = 3s;  // for a loaded machine
     IniciarEstacao();
     ASSERT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
     ASSERT_TRUE(estacao->Levantar());
     {
         // Long enough for both failures; the server goes on by then even where nothing gives up.
-        const stationtest::PostgresPrivado::Congelamento parado(privado, kConsultaBanco + kConexaoBanco + 20s);
+        const stationtest::PostgresPrivado::Congelamento parado(privado, kTrabalhoBanco + kConexaoBanco + 20s);
         struct Caso {
             const char* etapa;
             std::string inicio;
             std::chrono::milliseconds limite;
         } casos[] = {
-            {"the statement", "Table 'produtos' cannot be opened: timeout expired", kConsultaBanco},
+            {"the statement", "Table 'produtos': timeout expired", kTrabalhoBanco},
             {"a new connection", "Cannot connect to database '" + nome + "' on the server 127.0.0.1:" + privado.Porta() +
                                      ": timeout expired", kConexaoBanco},
         };
@@ -453,6 +479,66 @@ TEST_F(ServidorProprio, AfterTheServerRestartsTheStationSellsAgainByItself) {
     ASSERT_TRUE(estacao->Levantar());
     ASSERT_TRUE(privado.Reiniciar());
     EXPECT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold once the server is back";
+}
+
+// The station reaches the test's own server through a proxy of the test's own, which can hold back
+// each of the server's answers once the login is over.
+class ServidorLento : public ServidorProprio {
+protected:
+    void SetUp() override {
+        ServidorProprio::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        proxy.emplace(std::stoi(privado.Porta()));
+        ::setenv("STATION_REMOTE_DB_PORT", std::to_string(proxy->Porta()).c_str(), 1);
+    }
+
+    std::optional<stationtest::ProxyPostgres> proxy;
+};
+
+// A server that answers each statement in 4.5 s, within what one statement once had: a sale's
+// statements share one limit, so the sale fails within it with the reason, shown once and logged
+// alike, on the connection that sold before (the tables' fields known) as on a new one. At full speed
+// again the station sells.
+TEST_F(ServidorLento, ASaleWaitsOneLimitForAllItsStatements) {
+    using perif::espera::kTrabalhoBanco;
+    IniciarEstacao();
+    ASSERT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
+    ASSERT_TRUE(estacao->Levantar());
+    proxy->Atrasar(4500ms);
+    for (const char* conexao : {"the connection that sold", "a new connection"}) {
+        SCOPED_TRACE(conexao);
+        const stationtest::RegistroAvisos log;
+        const PausaDaJanela pausa;
+        const std::string caixa = estacao->Pesar(0.7);
+        EXPECT_LT(pausa.Maior(), kTrabalhoBanco + 2s);
+        EXPECT_TRUE(caixa.starts_with("Table 'produtos': timeout expired")) << caixa;
+        stationtest::EsperarNoLog(log, caixa);
+        ASSERT_TRUE(estacao->Levantar());
+    }
+    proxy->Atrasar(0ms);
+    EXPECT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
+}
+
+// A table's opening outside a sale, as at start-up, is one unit: its fields and its first row, each
+// answered in 3 s, fail within the one limit.
+TEST_F(ServidorLento, ATablesOpeningWaitsOneLimitForBothItsStatements) {
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    Tdm d;
+    d.DataModuleCreate();
+    ASSERT_TRUE(d.dbdados.Connected());
+    proxy->Atrasar(3000ms);
+    const auto inicio = std::chrono::steady_clock::now();
+    try {
+        d.tblsistema.Open();
+        ADD_FAILURE() << "opened in " << std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count()
+                      << " s";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("Table 'sistema': timeout expired")) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, perif::espera::kTrabalhoBanco + 2s);
+    proxy->Atrasar(0ms);
+    d.tblsistema.Open();
+    EXPECT_EQ(d.tblsistema.Campo("fantasia").Texto(), "MERCADO MODELO");
 }
 
 }  // namespace

@@ -1,0 +1,196 @@
+// Peers of the remote data session that a test plays itself on loopback: a proxy in front of a real
+// PostgreSQL server (without TLS) that holds the server's answers back once the login is over.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+namespace stationtest {
+
+// The little of the PostgreSQL protocol (version 3) that the peers below need.
+namespace pg {
+
+inline constexpr uint32_t kPedidoTls = 80877103;  // the code of SSLRequest
+inline constexpr uint32_t kPedidoGss = 80877104;  // the code of GSSENCRequest
+
+inline uint32_t LerInt32(std::string_view s, size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(s[i])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[i + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[i + 2])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[i + 3]));
+}
+
+// The length of the first whole message in `s`, 0 while it is not whole. Before the startup message
+// the client's messages have no type byte.
+inline size_t MensagemInteira(std::string_view s, bool comTipo) {
+    const size_t cabecalho = comTipo ? 1 : 0;
+    if (s.size() < cabecalho + 4) return 0;
+    const size_t n = cabecalho + LerInt32(s, cabecalho);
+    return s.size() >= n ? n : 0;
+}
+
+}  // namespace pg
+
+// A socket on 127.0.0.1 at a free port. Each connection accepted is served on a thread of its own
+// by `atender`, which must return soon once Parando() holds. Everything ends when the object goes.
+class EscutaLoopback {
+public:
+    explicit EscutaLoopback(std::function<void(int)> atender) : atender_(std::move(atender)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            throw std::runtime_error("no loopback socket for the test's peer");
+        porta_ = ntohs(a.sin_port);
+        aceitar_ = std::thread([this] { Aceitar(); });
+    }
+    ~EscutaLoopback() {
+        parar_ = true;
+        aceitar_.join();
+        for (std::thread& t : conexoes_) t.join();
+        ::close(fd_);
+    }
+    EscutaLoopback(const EscutaLoopback&) = delete;
+    EscutaLoopback& operator=(const EscutaLoopback&) = delete;
+
+    int Porta() const { return porta_; }
+    bool Parando() const { return parar_; }
+
+    // Waits up to 50 ms for `eventos` on `fd`; false when they did not come (or the peer is stopping).
+    bool Esperar(int fd, short eventos) const {
+        pollfd p{fd, eventos, 0};
+        return !parar_ && ::poll(&p, 1, 50) > 0;
+    }
+
+    // Sends all of `dados`; false once the other side has gone or the peer is stopping.
+    bool Enviar(int fd, std::string_view dados) const {
+        while (!dados.empty()) {
+            if (Parando()) return false;
+            if (!Esperar(fd, POLLOUT)) continue;
+            const ssize_t n = ::send(fd, dados.data(), dados.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n <= 0) return false;
+            dados.remove_prefix(static_cast<size_t>(n));
+        }
+        return true;
+    }
+
+private:
+    void Aceitar() {
+        while (!parar_) {
+            if (!Esperar(fd_, POLLIN)) continue;
+            const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            conexoes_.emplace_back([this, c] {
+                atender_(c);
+                ::close(c);
+            });
+        }
+    }
+
+    std::function<void(int)> atender_;
+    int fd_ = -1;
+    int porta_ = 0;
+    std::atomic<bool> parar_{false};
+    std::thread aceitar_;
+    std::list<std::thread> conexoes_;  // the accepting thread's only
+};
+
+// A proxy in front of a PostgreSQL server on 127.0.0.1 (one without TLS, so that the client's
+// messages can be told apart). The login always passes at full speed; once a connection has logged
+// in (its client sent anything but a password), every chunk of the server's answers reaches the
+// client only Atrasar's time after it came.
+class ProxyPostgres {
+public:
+    explicit ProxyPostgres(int portaServidor)
+        : portaServidor_(portaServidor), escuta_([this](int cliente) { Atender(cliente); }) {}
+
+    int Porta() const { return escuta_.Porta(); }
+    void Atrasar(std::chrono::milliseconds atraso) { atraso_ = atraso.count(); }
+
+private:
+    using Relogio = std::chrono::steady_clock;
+
+    int Conectar() const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(portaServidor_));
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+
+    void Atender(int cliente) {
+        const int servidor = Conectar();
+        if (servidor < 0) return;
+        Repassar(cliente, servidor);
+        ::close(servidor);
+    }
+
+    void Repassar(int cliente, int servidor) {
+        std::string doCliente;  // what has not made a whole message yet
+        bool inicio = true;     // no startup message yet: messages without a type byte
+        bool logado = false;
+        bool servidorAberto = true;
+        std::deque<std::pair<Relogio::time_point, std::string>> retidas;  // the server's, in order
+        char buffer[65536];
+        while (!escuta_.Parando() && (servidorAberto || !retidas.empty())) {
+            while (!retidas.empty() && retidas.front().first <= Relogio::now()) {
+                if (!escuta_.Enviar(cliente, retidas.front().second)) return;
+                retidas.pop_front();
+            }
+            pollfd p[2] = {{cliente, POLLIN, 0}, {servidorAberto ? servidor : -1, POLLIN, 0}};
+            if (::poll(p, 2, 10) <= 0) continue;
+            if (p[0].revents) {
+                const ssize_t n = ::recv(cliente, buffer, sizeof buffer, 0);
+                if (n <= 0) return;
+                doCliente.append(buffer, static_cast<size_t>(n));
+                for (size_t m; (m = pg::MensagemInteira(doCliente, !inicio)) != 0; doCliente.erase(0, m)) {
+                    if (inicio) {
+                        const uint32_t codigo = pg::LerInt32(doCliente, 4);
+                        inicio = codigo == pg::kPedidoTls || codigo == pg::kPedidoGss;
+                    } else if (doCliente[0] != 'p') {
+                        logado = true;
+                    }
+                    if (!escuta_.Enviar(servidor, std::string_view(doCliente).substr(0, m))) return;
+                }
+            }
+            if (p[1].revents) {
+                const ssize_t n = ::recv(servidor, buffer, sizeof buffer, 0);
+                if (n <= 0) {
+                    servidorAberto = false;  // what it sent before still goes, in its time
+                    continue;
+                }
+                const std::chrono::milliseconds atraso(logado ? atraso_.load() : 0);
+                retidas.emplace_back(Relogio::now() + atraso, std::string(buffer, static_cast<size_t>(n)));
+            }
+        }
+    }
+
+    int portaServidor_;
+    std::atomic<long long> atraso_{0};
+    EscutaLoopback escuta_;  // last: its threads use the members above
+};
+
+}  // namespace stationtest
