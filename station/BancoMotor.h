@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -80,6 +81,10 @@ struct TParametrosRemotos {
     std::string Banco;
     std::vector<std::string> Segredos;  // blanked out of every message
 };
+
+// The most that one answer of the database server (to a statement, or the login) may take: every
+// statement of the station's reads one row of small columns, or a table's few columns.
+inline constexpr uint64_t kMaximoRespostaBanco = 4 * 1024 * 1024;
 
 // A PostgreSQL database on a server; asks for TLS when the server offers it. Connecting, and the
 // statements of each unit of work (TPrazoBanco), are bounded by the database limits of WaitLimits.h.

@@ -7,7 +7,10 @@
 // keep-alives end such a wait. Every exchange therefore runs without blocking, and the station waits
 // for the socket itself, up to the limits of WaitLimits.h; past a limit the connection is given up
 // (a cancel request would go unread too) and the database is connected again at its next use.
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <libpq-fe.h>
 
@@ -16,12 +19,14 @@
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QVariant>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <cstddef>
 #include <map>
 
 #include "platform/WaitLimits.h"
@@ -60,10 +65,28 @@ bool NomeDeHostValido(const std::string& host) {
 
 long long Segundos(milliseconds m) { return std::max<long long>(1, m.count() / 1000); }
 
-// libpq's message on one line: its line breaks and indents become single blanks.
-std::string MotivoPg(const char* mensagem) {
-    const QString m = QString::fromUtf8(mensagem ? mensagem : "").simplified();
-    return m.isEmpty() ? "the server gave no reason" : m.toStdString();
+// libpq's message on one line and cut short (it may carry the server's text, of any length).
+std::string MotivoPg(const char* mensagem, const std::vector<std::string>& segredos) {
+    const std::string m = TextoDoServidor(mensagem, segredos);
+    return m.empty() ? "the server gave no reason" : m;
+}
+
+// The system's receive buffer for the connection, in bytes: far above the station's answers.
+constexpr int kJanelaRecepcao = 64 * 1024;
+
+std::string MotivoExcesso() {
+    return "the server's answer is larger than " + std::to_string(kMaximoRespostaBanco / (1024 * 1024)) + " MiB";
+}
+
+// Every byte the server has sent on the connection so far, read or still waiting in the system (on
+// Linux 4.1 and later; 0 where the system does not count them).
+uint64_t BytesRecebidos(int socket) {
+    tcp_info info{};
+    socklen_t n = sizeof info;
+    if (socket < 0 || ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &n) != 0 ||
+        n < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        return 0;
+    return info.tcpi_bytes_received;
 }
 
 std::string MotivoTempo(milliseconds limite) {
@@ -162,8 +185,9 @@ QByteArray TextoDoParametro(const QVariant& v) {
     return v.toString().toUtf8();
 }
 
-// One connection to the server. Every wait on it has its limit; a connection that passed one, or that
-// the server or the link broke, is finished and stays so.
+// One connection to the server. Every wait on it has its limit, and every answer (the login's too)
+// its size; a connection that passed one, or that the server or the link broke, is finished and stays
+// so. The server's texts reach messages and the log cut short.
 class TConexaoPg {
 public:
     struct TDestino {
@@ -196,17 +220,27 @@ public:
         // The parameters are taken as they stand: a database name is never read as a connection text.
         conn_.reset(PQconnectStartParams(chaves, valores, 0));
         if (!conn_) throw EDatabaseError(contexto + "out of memory");
+        // libpq would write the server's notices to standard error whole.
+        PQsetNoticeProcessor(conn_.get(), &TConexaoPg::Aviso, this);
+        // libpq takes all that has come at each read, and a server on a fast link can keep its data
+        // coming as fast: a small window keeps what one read takes near the window's size, so that an
+        // answer too large is found when it passes the limit, not some megabytes later.
+        const int janela = kJanelaRecepcao;
+        ::setsockopt(PQsocket(conn_.get()), SOL_SOCKET, SO_RCVBUF, &janela, sizeof janela);
         const auto fim = Relogio::now() + kConexaoBanco;
         PostgresPollingStatusType estado = PGRES_POLLING_WRITING;
         while (PQstatus(conn_.get()) != CONNECTION_BAD && estado != PGRES_POLLING_OK && estado != PGRES_POLLING_FAILED) {
             if (!EsperarSocket(PQsocket(conn_.get()), estado == PGRES_POLLING_READING ? POLLIN : POLLOUT, fim))
                 throw EDatabaseError(Limpar(contexto + MotivoTempo(kConexaoBanco)));
             estado = PQconnectPoll(conn_.get());
+            if (BytesRecebidos(PQsocket(conn_.get())) > kMaximoRespostaBanco)
+                throw EDatabaseError(Limpar(contexto + MotivoExcesso()));
         }
-        if (estado != PGRES_POLLING_OK) throw EDatabaseError(Limpar(contexto + MotivoPg(PQerrorMessage(conn_.get()))));
+        if (estado != PGRES_POLLING_OK)
+            throw EDatabaseError(Limpar(contexto + MotivoPg(PQerrorMessage(conn_.get()), segredos_)));
         // From here on a send never blocks either: what the socket does not take waits for the flush.
         if (PQsetnonblocking(conn_.get(), 1) != 0)
-            throw EDatabaseError(Limpar(contexto + MotivoPg(PQerrorMessage(conn_.get()))));
+            throw EDatabaseError(Limpar(contexto + MotivoPg(PQerrorMessage(conn_.get()), segredos_)));
     }
 
     // The rows of `sql`, with `parametro` (when valid) as its parameter $1. Failures raise
@@ -219,20 +253,30 @@ public:
         const char* const valores[] = {valor.constData()};
         const TEsperaServidor espera;
         const auto fim = espera.Fim();
+        // The answer is measured as it comes, before libpq takes more of it: the station's statements
+        // read one row of small columns, and a server that sends more would fill the memory.
+        const uint64_t antes = BytesRecebidos(PQsocket(c));
+        const auto conferir = [&] {
+            if (BytesRecebidos(PQsocket(c)) - antes > kMaximoRespostaBanco) Exceder(contexto);
+        };
+        // Checked again after each read, before libpq parses what it took: it copies a long message
+        // several times over.
+        const auto receber = [&](short eventos) {
+            if (!EsperarSocket(PQsocket(c), eventos, fim)) Desistir(contexto);
+            conferir();
+            if (!PQconsumeInput(c)) Falhar(contexto);
+            conferir();
+        };
         if (!PQsendQueryParams(c, texto.constData(), parametro.isValid() ? 1 : 0, nullptr, valores, nullptr, nullptr, 0))
             Falhar(contexto);
         for (int f; (f = PQflush(c)) != 0;) {
             if (f < 0) Falhar(contexto);
             // The server may be sending while it reads: what comes in is taken, so that neither side stalls.
-            if (!EsperarSocket(PQsocket(c), POLLIN | POLLOUT, fim)) Desistir(contexto);
-            if (!PQconsumeInput(c)) Falhar(contexto);
+            receber(POLLIN | POLLOUT);
         }
         TResultado resultado;
         for (;;) {
-            while (PQisBusy(c)) {
-                if (!EsperarSocket(PQsocket(c), POLLIN, fim)) Desistir(contexto);
-                if (!PQconsumeInput(c)) Falhar(contexto);
-            }
+            while (PQisBusy(c)) receber(POLLIN);
             TResultado r(PQgetResult(c));
             if (!r) break;
             // The first failure is the one to tell; otherwise the rows.
@@ -261,10 +305,15 @@ public:
 private:
     std::string Limpar(const std::string& mensagem) const { return OcultarSegredos(mensagem, segredos_); }
 
+    static void Aviso(void* conexao, const char* mensagem) {
+        const std::string texto = TextoDoServidor(mensagem, static_cast<const TConexaoPg*>(conexao)->segredos_);
+        qWarning("Banco de dados: %s", texto.c_str());
+    }
+
     // A failure with libpq's reason (the connection's last one unless given); a connection that it
     // broke is finished.
     [[noreturn]] void Falhar(const std::string& contexto, const char* mensagem = nullptr) {
-        const std::string motivo = MotivoPg(mensagem ? mensagem : PQerrorMessage(conn_.get()));
+        const std::string motivo = MotivoPg(mensagem ? mensagem : PQerrorMessage(conn_.get()), segredos_);
         if (PQstatus(conn_.get()) == CONNECTION_BAD) conn_.reset();
         throw EDatabaseError(Limpar(contexto + motivo));
     }
@@ -275,8 +324,14 @@ private:
         throw EDatabaseError(Limpar(contexto + MotivoTempo(perif::espera::kTrabalhoBanco)));
     }
 
-    std::unique_ptr<PGconn, TFecharPg> conn_;
+    // The server sent more than any answer of the station's may take: the rest is never read.
+    [[noreturn]] void Exceder(const std::string& contexto) {
+        conn_.reset();
+        throw EDatabaseError(Limpar(contexto + MotivoExcesso()));
+    }
+
     std::vector<std::string> segredos_;
+    std::unique_ptr<PGconn, TFecharPg> conn_;  // finished first: libpq may still report a notice
 };
 
 class TArmazemPostgres final : public TArmazemTabela {

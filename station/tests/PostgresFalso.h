@@ -1,5 +1,6 @@
 // Peers of the remote data session that a test plays itself on loopback: a proxy in front of a real
-// PostgreSQL server (without TLS) that holds the server's answers back once the login is over.
+// PostgreSQL server (without TLS) that, once the login is over, holds the server's answers back or
+// answers in its place with more than any client should take.
 #pragma once
 
 #include <arpa/inet.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <list>
@@ -43,6 +45,85 @@ inline size_t MensagemInteira(std::string_view s, bool comTipo) {
     if (s.size() < cabecalho + 4) return 0;
     const size_t n = cabecalho + LerInt32(s, cabecalho);
     return s.size() >= n ? n : 0;
+}
+
+inline void Int32(std::string& s, uint32_t v) {
+    for (int desloca = 24; desloca >= 0; desloca -= 8) s += static_cast<char>((v >> desloca) & 0xFF);
+}
+inline void Int16(std::string& s, uint16_t v) {
+    s += static_cast<char>(v >> 8);
+    s += static_cast<char>(v & 0xFF);
+}
+
+// A message of type `tipo` whose body is `corpo`; `aMais` bytes that follow it are counted in.
+inline std::string Mensagem(char tipo, std::string_view corpo, size_t aMais = 0) {
+    std::string m(1, tipo);
+    Int32(m, static_cast<uint32_t>(4 + corpo.size() + aMais));
+    m += corpo;
+    return m;
+}
+
+// The end of an answer: the server waits for the next statement.
+inline std::string Pronto() {
+    return Mensagem('Z', "I");
+}
+
+}  // namespace pg
+
+// What the proxy answers to each statement once the login is over.
+enum class RespostaProxy {
+    DoServidor,    // the server's own answer
+    AvisoLongo,    // the server's, after a notice whose text has the given size
+    ErroLongo,     // in the server's place, an error whose text has the given size
+    LinhasSemFim,  // in the server's place, rows of three text columns until the client goes
+};
+
+namespace pg {
+
+using Enviar = std::function<bool(std::string_view)>;
+
+// An error ('E') or a notice ('N') whose text has `tamanho` bytes, sent through `enviar` piece by
+// piece; false once a piece fails.
+inline bool Relato(char tipo, size_t tamanho, const Enviar& enviar) {
+    using namespace std::string_view_literals;
+    const std::string_view campos = tipo == 'E' ? "SERROR\0VERROR\0CXX000\0M"sv : "SNOTICE\0VNOTICE\0C00000\0M"sv;
+    if (!enviar(Mensagem(tipo, campos, tamanho + 2))) return false;
+    std::string bloco;
+    while (bloco.size() < 65536) bloco += "texto do servidor ";
+    for (size_t falta = tamanho; falta > 0; falta -= std::min(falta, bloco.size()))
+        if (!enviar(std::string_view(bloco).substr(0, std::min(falta, bloco.size())))) return false;
+    return enviar(std::string("\0\0", 2));
+}
+
+// Sends the answer to one statement in the server's place; false once it fails.
+inline bool Responder(RespostaProxy resposta, size_t tamanho, const Enviar& enviar) {
+    if (resposta == RespostaProxy::ErroLongo) return Relato('E', tamanho, enviar) && enviar(Pronto());
+    std::string inicio = Mensagem('1', "") + Mensagem('2', "");
+    std::string colunas;
+    Int16(colunas, 3);
+    for (const char* nome : {"a", "b", "c"}) {
+        colunas += nome;
+        colunas += '\0';
+        Int32(colunas, 0);           // no table
+        Int16(colunas, 0);           // no column of one
+        Int32(colunas, 25);          // text
+        Int16(colunas, 0xFFFF);      // of no fixed length
+        Int32(colunas, 0xFFFFFFFF);  // no modifier
+        Int16(colunas, 0);           // in text form
+    }
+    inicio += Mensagem('T', colunas);
+    if (!enviar(inicio)) return false;
+    std::string linha;
+    Int16(linha, 3);
+    for (int i = 0; i < 3; ++i) {
+        Int32(linha, 16);
+        linha += "linha sem fim...";
+    }
+    std::string bloco;
+    while (bloco.size() < 65536) bloco += Mensagem('D', linha);
+    while (enviar(bloco)) {
+    }
+    return false;
 }
 
 }  // namespace pg
@@ -116,9 +197,10 @@ private:
 };
 
 // A proxy in front of a PostgreSQL server on 127.0.0.1 (one without TLS, so that the client's
-// messages can be told apart). The login always passes at full speed; once a connection has logged
+// messages can be told apart). The login always passes at full speed. Once a connection has logged
 // in (its client sent anything but a password), every chunk of the server's answers reaches the
-// client only Atrasar's time after it came.
+// client only Atrasar's time after it came; or, as Responder says, the proxy answers each statement
+// itself and the server sees none.
 class ProxyPostgres {
 public:
     explicit ProxyPostgres(int portaServidor)
@@ -126,6 +208,11 @@ public:
 
     int Porta() const { return escuta_.Porta(); }
     void Atrasar(std::chrono::milliseconds atraso) { atraso_ = atraso.count(); }
+    // `tamanho` is the error text's, for RespostaProxy::ErroLongo.
+    void Responder(RespostaProxy resposta, size_t tamanho = 0) {
+        tamanho_ = tamanho;
+        resposta_ = resposta;
+    }
 
 private:
     using Relogio = std::chrono::steady_clock;
@@ -173,6 +260,15 @@ private:
                     } else if (doCliente[0] != 'p') {
                         logado = true;
                     }
+                    const RespostaProxy resposta = logado ? resposta_.load() : RespostaProxy::DoServidor;
+                    const auto enviar = [&](std::string_view d) { return escuta_.Enviar(cliente, d); };
+                    // A statement begins with Parse and ends with Sync.
+                    if (resposta == RespostaProxy::AvisoLongo && doCliente[0] == 'P' && !pg::Relato('N', tamanho_, enviar))
+                        return;
+                    if (resposta == RespostaProxy::ErroLongo || resposta == RespostaProxy::LinhasSemFim) {
+                        if (doCliente[0] == 'S' && !pg::Responder(resposta, tamanho_, enviar)) return;
+                        continue;
+                    }
                     if (!escuta_.Enviar(servidor, std::string_view(doCliente).substr(0, m))) return;
                 }
             }
@@ -190,6 +286,8 @@ private:
 
     int portaServidor_;
     std::atomic<long long> atraso_{0};
+    std::atomic<RespostaProxy> resposta_{RespostaProxy::DoServidor};
+    std::atomic<size_t> tamanho_{0};
     EscutaLoopback escuta_;  // last: its threads use the members above
 };
 

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -482,8 +484,8 @@ TEST_F(ServidorProprio, AfterTheServerRestartsTheStationSellsAgainByItself) {
 }
 
 // The station reaches the test's own server through a proxy of the test's own, which can hold back
-// each of the server's answers once the login is over.
-class ServidorLento : public ServidorProprio {
+// each of the server's answers once the login is over, or answer in the server's place.
+class PorProxy : public ServidorProprio {
 protected:
     void SetUp() override {
         ServidorProprio::SetUp();
@@ -499,7 +501,7 @@ protected:
 // statements share one limit, so the sale fails within it with the reason, shown once and logged
 // alike, on the connection that sold before (the tables' fields known) as on a new one. At full speed
 // again the station sells.
-TEST_F(ServidorLento, ASaleWaitsOneLimitForAllItsStatements) {
+TEST_F(PorProxy, ASaleWaitsOneLimitForAllItsStatements) {
     using perif::espera::kTrabalhoBanco;
     IniciarEstacao();
     ASSERT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
@@ -521,7 +523,7 @@ TEST_F(ServidorLento, ASaleWaitsOneLimitForAllItsStatements) {
 
 // A table's opening outside a sale, as at start-up, is one unit: its fields and its first row, each
 // answered in 3 s, fail within the one limit.
-TEST_F(ServidorLento, ATablesOpeningWaitsOneLimitForBothItsStatements) {
+TEST_F(PorProxy, ATablesOpeningWaitsOneLimitForBothItsStatements) {
     CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
     Tdm d;
     d.DataModuleCreate();
@@ -539,6 +541,89 @@ TEST_F(ServidorLento, ATablesOpeningWaitsOneLimitForBothItsStatements) {
     proxy->Atrasar(0ms);
     d.tblsistema.Open();
     EXPECT_EQ(d.tblsistema.Campo("fantasia").Texto(), "MERCADO MODELO");
+}
+
+// The process's resident memory in KiB: now ("VmRSS:"), or at its peak since ZerarPico ("VmHWM:").
+long long MemoriaKb(const std::string& campo) {
+    std::ifstream status("/proc/self/status");
+    for (std::string linha; std::getline(status, linha);)
+        if (linha.starts_with(campo)) return std::stoll(linha.substr(campo.size()));
+    return -1;
+}
+
+bool ZerarPico() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return MemoriaKb("VmHWM:") <= MemoriaKb("VmRSS:") + 1024;
+}
+
+// How far above what it held before the process's memory went while `f` ran, in KiB.
+template <typename F>
+long long PicoDeMemoria(F f) {
+    const bool zerado = ZerarPico();
+    const long long antes = MemoriaKb("VmRSS:");
+    f();
+    return zerado ? MemoriaKb("VmHWM:") - antes : 0;
+}
+
+// A server that answers with more than any statement of the station's reads: an error text of 50 MiB
+// or rows without end, at start-up and at a sale. The window shows; the sale fails, as soon as the
+// answer passes the size a station's answer may have, with a short text in the box and the log; the
+// memory stays near a normal sale's. An error text or a notice that fits is shown or logged cut, and
+// marked so.
+TEST_F(PorProxy, AnAnswerTooLargeFailsWithAShortText) {
+    constexpr size_t kMiB = 1024 * 1024;
+    const std::string excesso = "the server's answer is larger than 4 MiB";
+    const std::string marca = "\u2026 (cut)";
+    proxy->Responder(stationtest::RespostaProxy::ErroLongo, 50 * kMiB);
+    CriarDiretorioTrabalho(trabalho.Path(), OpcoesEstacao(balanca));
+    estacao.emplace(balanca);
+    ASSERT_EQ(estacao->Vigia().Vistas().size(), 1u);
+    EXPECT_EQ(estacao->Vigia().Vistas()[0].Texto, "Table 'sistema' cannot be opened: " + excesso);
+    ASSERT_TRUE(estacao->Mostrar()) << "the window shows";
+
+    proxy->Responder(stationtest::RespostaProxy::DoServidor);
+    std::string caixa;
+    const long long normal = PicoDeMemoria([&] { caixa = estacao->Pesar(0.535); });
+    ASSERT_EQ(caixa, kNaoEncontrada) << "sold";
+    ASSERT_TRUE(estacao->Levantar());
+
+    struct Caso {
+        const char* nome;
+        stationtest::RespostaProxy resposta;
+        size_t tamanho;
+        std::string motivo;
+        bool cortado;
+    } casos[] = {
+        {"an error text of 50 MiB", stationtest::RespostaProxy::ErroLongo, 50 * kMiB, excesso, false},
+        {"rows without end", stationtest::RespostaProxy::LinhasSemFim, 0, excesso, false},
+        {"an error text of 1 MiB", stationtest::RespostaProxy::ErroLongo, kMiB, "ERROR: texto do servidor texto", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        proxy->Responder(c.resposta, c.tamanho);
+        const stationtest::RegistroAvisos log;
+        const long long pico = PicoDeMemoria([&] { caixa = estacao->Pesar(0.7); });
+        EXPECT_TRUE(caixa.starts_with("Table 'produtos'")) << caixa.substr(0, 1000);
+        EXPECT_NE(caixa.find(c.motivo), std::string::npos) << caixa.substr(0, 1000);
+        EXPECT_LT(caixa.size(), kMaximoTextoServidor + 100) << caixa.substr(0, 1000);
+        EXPECT_EQ(caixa.ends_with(marca), c.cortado) << caixa.substr(0, 1000);
+        stationtest::EsperarNoLog(log, caixa);
+        EXPECT_LT(pico, normal + 40 * 1024) << "KiB over the memory before the sale";
+        ASSERT_TRUE(estacao->Levantar());
+    }
+    // A notice that comes with the server's answer is logged cut, and the sale goes on.
+    proxy->Responder(stationtest::RespostaProxy::AvisoLongo, kMiB);
+    const stationtest::RegistroAvisos log;
+    EXPECT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
+    std::istringstream linhas(log.Texto());
+    int avisos = 0;
+    for (std::string linha; std::getline(linhas, linha);) {
+        if (!linha.starts_with("Banco de dados: NOTICE: texto do servidor")) continue;
+        ++avisos;
+        EXPECT_LT(linha.size(), kMaximoTextoServidor + 100);
+        EXPECT_TRUE(linha.ends_with(marca)) << linha;
+    }
+    EXPECT_GT(avisos, 0) << log.Texto().substr(0, 2000);
 }
 
 }  // namespace
