@@ -86,8 +86,9 @@ struct TParametrosRemotos {
 // statement of the station's reads one row of small columns, or a table's few columns.
 inline constexpr uint64_t kMaximoRespostaBanco = 4 * 1024 * 1024;
 
-// A PostgreSQL database on a server; asks for TLS when the server offers it. Connecting, and the
-// statements of each unit of work (TPrazoBanco), are bounded by the database limits of WaitLimits.h.
+// A PostgreSQL database on a server; uses TLS when the server offers it, unless libpq's TLS variables
+// of the environment (PGSSLMODE, ...) ask for more. Connecting, and the statements of each unit of
+// work (TPrazoBanco), are bounded by the database limits of WaitLimits.h.
 std::unique_ptr<TMotorBanco> ConectarPostgres(const TParametrosRemotos& p);
 
 }  // namespace station

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <map>
 
 #include "platform/WaitLimits.h"
@@ -69,6 +70,18 @@ long long Segundos(milliseconds m) { return std::max<long long>(1, m.count() / 1
 std::string MotivoPg(const char* mensagem, const std::vector<std::string>& segredos) {
     const std::string m = TextoDoServidor(mensagem, segredos);
     return m.empty() ? "the server gave no reason" : m;
+}
+
+// TLS as libpq's own environment asks for it (PGSSLMODE, PGSSLROOTCERT, PGSSLCERT, ...): libpq
+// reads every variable that the station does not set itself, and an empty value here is one it does
+// not set. The station's own mode, `prefer`, stands only where the environment names none, so that a
+// server without TLS still serves it.
+const char* ModoTls() {
+    const auto definida = [](const char* nome) {
+        const char* v = std::getenv(nome);
+        return v && *v;
+    };
+    return definida("PGSSLMODE") || definida("PGREQUIRESSL") ? "" : "prefer";
 }
 
 // The system's receive buffer for the connection, in bytes: far above the station's answers.
@@ -214,7 +227,7 @@ public:
                                       "dbname",  "sslmode",  "options",  "client_encoding", "tcp_user_timeout",
                                       "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count", nullptr};
         const char* const valores[] = {d.Servidor.c_str(), d.Endereco.c_str(), porta.c_str(), d.Usuario.c_str(),
-                                       d.Senha.c_str(),    d.Banco.c_str(),    "prefer",     opcoes.c_str(),
+                                       d.Senha.c_str(),    d.Banco.c_str(),    ModoTls(),    opcoes.c_str(),
                                        "UTF8",             enlace.c_str(),     "1",          "1",
                                        "1",                sondas.c_str(),     nullptr};
         // The parameters are taken as they stand: a database name is never read as a connection text.

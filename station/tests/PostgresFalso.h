@@ -1,6 +1,7 @@
 // Peers of the remote data session that a test plays itself on loopback: a proxy in front of a real
 // PostgreSQL server (without TLS) that, once the login is over, holds the server's answers back or
-// answers in its place with more than any client should take.
+// answers in its place with more than any client should take; and a host that stands in for the
+// server, declines TLS and asks for the password in clear text.
 #pragma once
 
 #include <arpa/inet.h>
@@ -9,19 +10,22 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <algorithm>
 #include <deque>
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace stationtest {
 
@@ -288,6 +292,67 @@ private:
     std::atomic<long long> atraso_{0};
     std::atomic<RespostaProxy> resposta_{RespostaProxy::DoServidor};
     std::atomic<size_t> tamanho_{0};
+    EscutaLoopback escuta_;  // last: its threads use the members above
+};
+
+// A host at the server's address that is not the server: it declines TLS, asks for the password in
+// clear text, keeps what it is sent and refuses the login.
+class ServidorTextoClaro {
+public:
+    ServidorTextoClaro() : escuta_([this](int cliente) { Atender(cliente); }) {}
+
+    int Porta() const { return escuta_.Porta(); }
+    int Conexoes() const { return conexoes_; }
+    // Every password received.
+    std::vector<std::string> Senhas() const {
+        std::lock_guard trava(mutex_);
+        return senhas_;
+    }
+
+private:
+    // The next whole message, or nothing once the client has gone (or after 10 s).
+    std::optional<std::string> Ler(int cliente, std::string& recebido, bool comTipo) const {
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        char buffer[4096];
+        while (pg::MensagemInteira(recebido, comTipo) == 0) {
+            if (std::chrono::steady_clock::now() > fim || escuta_.Parando()) return std::nullopt;
+            if (!escuta_.Esperar(cliente, POLLIN)) continue;
+            const ssize_t n = ::recv(cliente, buffer, sizeof buffer, 0);
+            if (n <= 0) return std::nullopt;
+            recebido.append(buffer, static_cast<size_t>(n));
+        }
+        const size_t n = pg::MensagemInteira(recebido, comTipo);
+        std::string m = recebido.substr(0, n);
+        recebido.erase(0, n);
+        return m;
+    }
+
+    void Atender(int cliente) {
+        ++conexoes_;
+        std::string recebido;
+        for (;;) {
+            const auto m = Ler(cliente, recebido, false);
+            if (!m) return;
+            const uint32_t codigo = pg::LerInt32(*m, 4);
+            if (codigo != pg::kPedidoTls && codigo != pg::kPedidoGss) break;  // the startup message
+            if (!escuta_.Enviar(cliente, "N")) return;
+        }
+        std::string pedido;
+        pg::Int32(pedido, 3);  // the password in clear text
+        if (!escuta_.Enviar(cliente, pg::Mensagem('R', pedido))) return;
+        const auto m = Ler(cliente, recebido, true);
+        if (!m || (*m)[0] != 'p') return;
+        {
+            std::lock_guard trava(mutex_);
+            senhas_.push_back(m->substr(5, m->size() - 6));  // without its closing null
+        }
+        using namespace std::string_view_literals;
+        escuta_.Enviar(cliente, pg::Mensagem('E', "SFATAL\0VFATAL\0C28P01\0Mpassword authentication failed\0\0"sv));
+    }
+
+    std::atomic<int> conexoes_{0};
+    mutable std::mutex mutex_;
+    std::vector<std::string> senhas_;
     EscutaLoopback escuta_;  // last: its threads use the members above
 };
 

@@ -286,6 +286,52 @@ TEST_F(Remoto, ServerTablesAreCheckedLikeLocalOnes) {
     }
 }
 
+// libpq's own TLS variables reach the connection, and PGSSLMODE replaces the station's `prefer`. A
+// host at the server's address that declines TLS and asks for the password in clear text gets it
+// under the default, which checks nobody, and never under `require` or `verify-full`; the test's
+// server, which has no TLS, serves under the default and is refused under `require`.
+TEST_F(Remoto, TheEnvironmentsTlsModeReplacesTheDefault) {
+    stationtest::ServidorTextoClaro impostor;
+    struct Caso {
+        std::optional<std::string> modo;
+        bool aoImpostor;
+        std::string motivo;  // of the failure to connect; "" when it connects
+    } casos[] = {
+        {std::nullopt, false, ""},
+        {"require", false, "server does not support SSL, but SSL was required"},
+        {std::nullopt, true, "password authentication failed"},
+        {"require", true, "server does not support SSL, but SSL was required"},
+        {"verify-full", true, "server does not support SSL, but SSL was required"},
+    };
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.modo.value_or("nothing set") + (c.aoImpostor ? ", the impostor" : ", the server"));
+        const stationtest::VariavelDeAmbiente modo("PGSSLMODE", c.modo);
+        const stationtest::VariavelDeAmbiente porta(
+            "STATION_REMOTE_DB_PORT", c.aoImpostor ? std::to_string(impostor.Porta()) : servidorTeste.Porta);
+        const size_t senhas = impostor.Senhas().size();
+        const int conexoes = impostor.Conexoes();
+        stationtest::VigiaModais vigia;
+        Tdm d;
+        d.DataModuleCreate();
+        EXPECT_EQ(d.dbdados.Connected(), c.motivo.empty());
+        std::string erro;
+        try {
+            d.tblsistema.Open();
+        } catch (const EDatabaseError& e) {
+            erro = e.what();
+        }
+        EXPECT_EQ(erro.empty(), c.motivo.empty()) << erro;
+        EXPECT_NE(erro.find(c.motivo), std::string::npos) << erro;
+        EXPECT_EQ(erro.find(senha), std::string::npos) << erro;
+        if (!c.aoImpostor) continue;
+        EXPECT_GT(impostor.Conexoes(), conexoes) << "it was asked";
+        const std::vector<std::string> recebidas = impostor.Senhas();
+        EXPECT_EQ(recebidas.size() > senhas, !c.modo) << "the password went only where nothing asks for TLS";
+    }
+    for (const std::string& s : impostor.Senhas()) EXPECT_EQ(s, senha);
+}
+
 // The fields are checked once per connection, but a table that failed the check is checked again:
 // mended while the station stays connected, it opens.
 TEST_F(Remoto, ATableMendedMeanwhileOpensOnTheSameConnection) {
