@@ -7,10 +7,17 @@
 // keep-alives end such a wait. Every exchange therefore runs without blocking, and the station waits
 // for the socket itself, up to the limits of WaitLimits.h; past a limit the connection is given up
 // (a cancel request would go unread too) and the database is connected again at its next use.
+//
+// libpq also takes, at each read, all that has come (a whole long message at once, on a fast link),
+// and copies a message several times over before the station sees it. Once logged in, it therefore
+// reads from one end of a socket pair, and the station moves the bytes between the other end and
+// the server itself: it counts what the server sends and hands libpq no more than an answer may take.
 #include <linux/tcp.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <libpq-fe.h>
 
@@ -28,7 +35,9 @@
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <utility>
 
 #include "platform/WaitLimits.h"
 #include "station/Banco.h"
@@ -86,6 +95,32 @@ const char* ModoTls() {
 
 // The system's receive buffer for the connection, in bytes: far above the station's answers.
 constexpr int kJanelaRecepcao = 64 * 1024;
+
+// The most that the station moves between libpq and the server at one time, in bytes.
+constexpr size_t kLance = 64 * 1024;
+
+// A descriptor of the station's own, closed with its owner.
+class TDescritor {
+public:
+    TDescritor() = default;
+    explicit TDescritor(int fd) : fd_(fd) {}
+    ~TDescritor() { Fechar(); }
+    TDescritor(const TDescritor&) = delete;
+    TDescritor& operator=(const TDescritor&) = delete;
+    TDescritor& operator=(TDescritor&& o) noexcept {
+        Fechar();
+        fd_ = std::exchange(o.fd_, -1);
+        return *this;
+    }
+    int fd() const { return fd_; }
+    void Fechar() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
 
 std::string MotivoExcesso() {
     return "the server's answer is larger than " + std::to_string(kMaximoRespostaBanco / (1024 * 1024)) + " MiB";
@@ -235,9 +270,8 @@ public:
         if (!conn_) throw EDatabaseError(contexto + "out of memory");
         // libpq would write the server's notices to standard error whole.
         PQsetNoticeProcessor(conn_.get(), &TConexaoPg::Aviso, this);
-        // libpq takes all that has come at each read, and a server on a fast link can keep its data
-        // coming as fast: a small window keeps what one read takes near the window's size, so that an
-        // answer too large is found when it passes the limit, not some megabytes later.
+        // Until the login is over libpq reads the server itself: a small window keeps what one read
+        // takes small, as long as the server cannot send faster than the link acknowledges.
         const int janela = kJanelaRecepcao;
         ::setsockopt(PQsocket(conn_.get()), SOL_SOCKET, SO_RCVBUF, &janela, sizeof janela);
         const auto fim = Relogio::now() + kConexaoBanco;
@@ -254,7 +288,13 @@ public:
         // From here on a send never blocks either: what the socket does not take waits for the flush.
         if (PQsetnonblocking(conn_.get(), 1) != 0)
             throw EDatabaseError(Limpar(contexto + MotivoPg(PQerrorMessage(conn_.get()), segredos_)));
+        if (!Intermediar())
+            throw EDatabaseError(Limpar(contexto + "cannot make a socket pair: " + std::strerror(errno)));
     }
+
+    ~TConexaoPg() { Encerrar(); }
+    TConexaoPg(const TConexaoPg&) = delete;
+    TConexaoPg& operator=(const TConexaoPg&) = delete;
 
     // The rows of `sql`, with `parametro` (when valid) as its parameter $1. Failures raise
     // EDatabaseError with `contexto` followed by the reason.
@@ -266,30 +306,22 @@ public:
         const char* const valores[] = {valor.constData()};
         const TEsperaServidor espera;
         const auto fim = espera.Fim();
-        // The answer is measured as it comes, before libpq takes more of it: the station's statements
-        // read one row of small columns, and a server that sends more would fill the memory.
-        const uint64_t antes = BytesRecebidos(PQsocket(c));
-        const auto conferir = [&] {
-            if (BytesRecebidos(PQsocket(c)) - antes > kMaximoRespostaBanco) Exceder(contexto);
-        };
-        // Checked again after each read, before libpq parses what it took: it copies a long message
-        // several times over.
-        const auto receber = [&](short eventos) {
-            if (!EsperarSocket(PQsocket(c), eventos, fim)) Desistir(contexto);
-            conferir();
+        // The answer is measured as it comes, before libpq takes it: the station's statements read
+        // one row of small columns, and a server that sends more would fill the memory.
+        const uint64_t antes = recebidos_;
+        const auto receber = [&] {
+            if (PQflush(c) < 0) Falhar(contexto);
+            if (!Mover(fim)) Desistir(contexto);
+            if (recebidos_ - antes > kMaximoRespostaBanco) Exceder(contexto);
             if (!PQconsumeInput(c)) Falhar(contexto);
-            conferir();
         };
         if (!PQsendQueryParams(c, texto.constData(), parametro.isValid() ? 1 : 0, nullptr, valores, nullptr, nullptr, 0))
             Falhar(contexto);
-        for (int f; (f = PQflush(c)) != 0;) {
-            if (f < 0) Falhar(contexto);
-            // The server may be sending while it reads: what comes in is taken, so that neither side stalls.
-            receber(POLLIN | POLLOUT);
-        }
+        // The server may be sending while it reads: what comes in is taken, so that neither side stalls.
+        while (PQflush(c) != 0) receber();
         TResultado resultado;
         for (;;) {
-            while (PQisBusy(c)) receber(POLLIN);
+            while (PQisBusy(c)) receber();
             TResultado r(PQgetResult(c));
             if (!r) break;
             // The first failure is the one to tell; otherwise the rows.
@@ -306,17 +338,95 @@ public:
         PGconn* c = conn_.get();
         // A server that goes sends its farewell and then closes: two reads at most tell it. The bound
         // keeps a server that keeps sending from holding the check.
-        for (int i = 0; i < 4 && PQstatus(c) == CONNECTION_OK; ++i) {
-            pollfd p{PQsocket(c), POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0 || !PQconsumeInput(c)) break;
-        }
+        for (int i = 0; i < 4 && PQstatus(c) == CONNECTION_OK; ++i)
+            if (!Mover(Relogio::now()) || !PQconsumeInput(c)) break;
         if (PQstatus(c) == CONNECTION_OK) return true;
-        conn_.reset();
+        Encerrar();
         return false;
     }
 
 private:
     std::string Limpar(const std::string& mensagem) const { return OcultarSegredos(mensagem, segredos_); }
+
+    // Puts a socket pair between libpq and the server: libpq's descriptor becomes one end of it, the
+    // server's socket stays the station's.
+    bool Intermediar() {
+        const int libpq = PQsocket(conn_.get());
+        int par[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, par) != 0) return false;
+        TDescritor seu(par[0]);
+        ponte_ = TDescritor(par[1]);
+        servidor_ = TDescritor(::fcntl(libpq, F_DUPFD_CLOEXEC, 0));
+        return servidor_.fd() >= 0 && ::dup3(seu.fd(), libpq, O_CLOEXEC) >= 0;
+    }
+
+    // Moves what waits between libpq and the server, at most kLance bytes of the server's at a time
+    // and only once libpq has taken the last: waits until something has moved, or until `fim` (false
+    // then). A server that closed or failed is passed on as an end of the data.
+    bool Mover(Relogio::time_point fim) {
+        for (;;) {
+            bool moveu = false;
+            char lance[kLance];
+            if (paraServidor_.size() < kLance) {
+                const ssize_t n = ::recv(ponte_.fd(), lance, sizeof lance, 0);
+                if (n > 0) paraServidor_.append(lance, static_cast<size_t>(n));
+            }
+            if (!paraServidor_.empty()) {
+                const ssize_t n = ::send(servidor_.fd(), paraServidor_.data(), paraServidor_.size(), MSG_NOSIGNAL);
+                if (n > 0) {
+                    paraServidor_.erase(0, static_cast<size_t>(n));
+                    moveu = true;
+                } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                    paraServidor_.clear();  // the link is gone: the reading side tells the end
+                }
+            }
+            if (paraLibpq_.empty() && !fimDoServidor_) {
+                const ssize_t n = ::recv(servidor_.fd(), lance, sizeof lance, 0);
+                if (n > 0) {
+                    paraLibpq_.assign(lance, static_cast<size_t>(n));
+                    recebidos_ += static_cast<uint64_t>(n);
+                } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    fimDoServidor_ = true;
+                }
+            }
+            if (!paraLibpq_.empty()) {
+                const ssize_t n = ::send(ponte_.fd(), paraLibpq_.data(), paraLibpq_.size(), MSG_NOSIGNAL);
+                if (n > 0) {
+                    paraLibpq_.erase(0, static_cast<size_t>(n));
+                    moveu = true;
+                }
+            }
+            if (fimDoServidor_ && paraLibpq_.empty()) {
+                ::shutdown(ponte_.fd(), SHUT_WR);  // libpq reads the end and finds the connection broken
+                return true;
+            }
+            // What libpq has not read yet is for it to read first: it reads only when this returns.
+            pollfd doLibpq{PQsocket(conn_.get()), POLLIN, 0};
+            if (moveu || ::poll(&doLibpq, 1, 0) > 0) return true;
+            const auto resta = std::chrono::ceil<milliseconds>(fim - Relogio::now()).count();
+            if (resta <= 0) return false;
+            pollfd p[2] = {{ponte_.fd(), static_cast<short>((paraServidor_.size() < kLance ? POLLIN : 0) |
+                                                            (paraLibpq_.empty() ? 0 : POLLOUT)),
+                            0},
+                           {servidor_.fd(), static_cast<short>((paraLibpq_.empty() ? POLLIN : 0) |
+                                                               (paraServidor_.empty() ? 0 : POLLOUT)),
+                            0}};
+            if (::poll(p, 2, static_cast<int>(std::min<long long>(resta, INT_MAX))) < 0 && errno != EINTR) return false;
+        }
+    }
+
+    // The connection is finished. libpq says farewell into the pair; it goes on to the server when the
+    // server takes it at once.
+    void Encerrar() {
+        conn_.reset();
+        if (ponte_.fd() >= 0 && !fimDoServidor_) {
+            char despedida[256];
+            const ssize_t n = ::recv(ponte_.fd(), despedida, sizeof despedida, 0);
+            if (n > 0 && paraServidor_.empty()) ::send(servidor_.fd(), despedida, static_cast<size_t>(n), MSG_NOSIGNAL);
+        }
+        ponte_.Fechar();
+        servidor_.Fechar();
+    }
 
     static void Aviso(void* conexao, const char* mensagem) {
         const std::string texto = TextoDoServidor(mensagem, static_cast<const TConexaoPg*>(conexao)->segredos_);
@@ -327,23 +437,29 @@ private:
     // broke is finished.
     [[noreturn]] void Falhar(const std::string& contexto, const char* mensagem = nullptr) {
         const std::string motivo = MotivoPg(mensagem ? mensagem : PQerrorMessage(conn_.get()), segredos_);
-        if (PQstatus(conn_.get()) == CONNECTION_BAD) conn_.reset();
+        if (PQstatus(conn_.get()) == CONNECTION_BAD) Encerrar();
         throw EDatabaseError(Limpar(contexto + motivo));
     }
 
     // The server did not answer in time: closing the socket is the only thing that ends the wait.
     [[noreturn]] void Desistir(const std::string& contexto) {
-        conn_.reset();
+        Encerrar();
         throw EDatabaseError(Limpar(contexto + MotivoTempo(perif::espera::kTrabalhoBanco)));
     }
 
     // The server sent more than any answer of the station's may take: the rest is never read.
     [[noreturn]] void Exceder(const std::string& contexto) {
-        conn_.reset();
+        Encerrar();
         throw EDatabaseError(Limpar(contexto + MotivoExcesso()));
     }
 
     std::vector<std::string> segredos_;
+    TDescritor servidor_;  // the socket to the server, once libpq reads from the pair
+    TDescritor ponte_;     // the station's end of the pair
+    std::string paraServidor_;
+    std::string paraLibpq_;
+    bool fimDoServidor_ = false;
+    uint64_t recebidos_ = 0;  // bytes the server sent since the login
     std::unique_ptr<PGconn, TFecharPg> conn_;  // finished first: libpq may still report a notice
 };
 
