@@ -16,8 +16,12 @@
 #include <span>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/WaitLimits.h"
 #include "station/Aplicacao.h"
@@ -213,6 +217,52 @@ TEST_F(Remoto, RefusedLoginShowsTheAlertOnceAndHidesThePassword) {
     // The weighing screen's opening of `sistema` fails again, through the standard report.
     EXPECT_FALSE(vigia.Vistas()[1].Alerta);
     EXPECT_EQ(vigia.Vistas()[1].Texto.find("Wr0ng"), std::string::npos) << vigia.Vistas()[1].Texto;
+}
+
+// A port on loopback where nothing listens.
+int PortaFechada() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A data database that cannot be opened at start-up: the box keeps its fixed text, and the log gets
+// the reason at once, without the password.
+TEST_F(Remoto, AFailureAtStartUpIsLoggedWithItsReason) {
+    testsupport::LoopbackListener mudo;  // takes the connection and never answers, TLS or not
+    struct Caso {
+        const char* nome;
+        std::string porta;
+        std::string senha;
+        std::string motivo;
+    } casos[] = {
+        {"a wrong password", servidorTeste.Porta, "Wr0ng'pw", "password authentication failed for user \"" + nome + "\""},
+        {"a stopped server", std::to_string(PortaFechada()), senha, "Connection refused"},
+        {"a server that does not answer", std::to_string(mudo.Port()), senha, "timeout expired"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const stationtest::VariavelDeAmbiente porta("STATION_REMOTE_DB_PORT", c.porta);
+        CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", c.senha));
+        const stationtest::RegistroAvisos log;
+        stationtest::VigiaModais vigia;
+        Tdm d;
+        d.DataModuleCreate();
+        ASSERT_EQ(vigia.Vistas().size(), 1u);
+        EXPECT_EQ(vigia.Vistas()[0].Texto, kAlerta);
+        const std::string linhas = log.Texto();
+        const std::string inicio = "Conexão com o Banco de dados não configurada: Cannot connect to database '" + nome + "'";
+        EXPECT_TRUE(linhas.starts_with(inicio)) << linhas;
+        EXPECT_NE(linhas.find(c.motivo), std::string::npos) << linhas;
+        EXPECT_EQ(linhas.find(c.senha), std::string::npos) << linhas;
+        EXPECT_EQ(linhas.find("Wr0ng"), std::string::npos) << linhas;
+    }
 }
 
 // The server's values read as the local files' do, for every declared type and the values that the
