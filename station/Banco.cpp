@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/Bytes.h"
+#include "platform/WaitLimits.h"
 #include "station/BancoMotor.h"
 #include "station/ConexaoSql.h"
 #include "station/Uteis.h"
@@ -186,6 +187,31 @@ double TCampo::Real() const {
     return *v;
 }
 
+// ---- TPrazoBanco -------------------------------------------------------------------------------
+
+namespace {
+thread_local TPrazoBanco* unidadeAtual = nullptr;
+}
+
+TPrazoBanco::TPrazoBanco() : restante_(perif::espera::kTrabalhoBanco), externa_(unidadeAtual == nullptr) {
+    if (externa_) unidadeAtual = this;
+}
+
+TPrazoBanco::~TPrazoBanco() {
+    if (externa_) unidadeAtual = nullptr;
+}
+
+TEsperaServidor::TEsperaServidor() {
+    if (!unidadeAtual) propria_.emplace();
+    unidade_ = unidadeAtual;
+    inicio_ = std::chrono::steady_clock::now();
+    fim_ = inicio_ + std::max(unidade_->restante_, std::chrono::steady_clock::duration::zero());
+}
+
+TEsperaServidor::~TEsperaServidor() {
+    unidade_->restante_ -= std::chrono::steady_clock::now() - inicio_;
+}
+
 // ---- TSessao -----------------------------------------------------------------------------------
 
 TSessao::TSessao(std::string sessionName) : nome_(std::move(sessionName)) {}
@@ -332,15 +358,18 @@ QString Ordem(std::span<const TDefCampo> campos, const std::vector<std::string>&
 
 void TTabela::Open() {
     if (Active()) return;
+    const TPrazoBanco unidade;  // the check of the fields and the first row
     TMotorBanco& motor = banco_->Motor();
     auto armazem = motor.AbrirTabela(nome_);
-    ligacao_ = LigarCampos(campos_, armazem->Colunas());
-    armazem_ = std::move(armazem);
     try {
+        ligacao_ = LigarCampos(campos_, armazem->Colunas());
+        armazem_ = std::move(armazem);
         Ler(QStringLiteral("SELECT * FROM %1%2 LIMIT 1")
                 .arg(IdentificadorSql(armazem_->NomeArmazenado()), Ordem(campos_, ligacao_)),
             {});
     } catch (...) {
+        // A table mended meanwhile is looked at anew at its next opening.
+        motor.EsquecerTabela(nome_);
         Close();
         throw;
     }

@@ -4,6 +4,7 @@
 // the same classes; which one a database uses follows from its session's type.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -81,6 +82,24 @@ public:
 private:
     const TDefCampo* def_;
     TValor valor_;
+};
+
+// One unit of database work, such as a sale: while it lives, the statements it runs on the server
+// wait kTrabalhoBanco (WaitLimits.h) at most, all together; past that a statement fails with
+// "timeout expired" and the connection is given up. Only the outermost unit counts, so a routine can
+// open one whoever calls it. A table's opening is a unit, and a statement outside any is one too.
+// Only the waits count: time spent elsewhere inside the unit (the suite's server, the printer) does not.
+class TPrazoBanco {
+public:
+    TPrazoBanco();
+    ~TPrazoBanco();
+    TPrazoBanco(const TPrazoBanco&) = delete;
+    TPrazoBanco& operator=(const TPrazoBanco&) = delete;
+
+private:
+    friend class TEsperaServidor;  // the engines' side (BancoMotor.h)
+    std::chrono::steady_clock::duration restante_;
+    bool externa_;  // the outermost unit of this thread
 };
 
 enum TSessionType { stLocal, stRemote };

@@ -3,6 +3,8 @@
 // and reads on top are shared.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,7 +15,26 @@
 #include <QString>
 #include <QVariant>
 
+#include "station/Banco.h"
+
 namespace station {
+
+// One statement's waits on the server: they must end by Fim(), and what they took is charged to the
+// unit of work under way when this object goes.
+class TEsperaServidor {
+public:
+    TEsperaServidor();
+    ~TEsperaServidor();
+    TEsperaServidor(const TEsperaServidor&) = delete;
+    TEsperaServidor& operator=(const TEsperaServidor&) = delete;
+    std::chrono::steady_clock::time_point Fim() const { return fim_; }
+
+private:
+    std::optional<TPrazoBanco> propria_;  // outside any unit
+    TPrazoBanco* unidade_;
+    std::chrono::steady_clock::time_point inicio_;
+    std::chrono::steady_clock::time_point fim_;
+};
 
 struct TColunaArmazenada {
     std::string Nome;
@@ -40,6 +61,9 @@ public:
     virtual ~TMotorBanco() = default;
     // Fails with EDatabaseError when the table does not exist or cannot be read.
     virtual std::unique_ptr<TArmazemTabela> AbrirTabela(const std::string& nome) = 0;
+    // An engine that keeps what it learnt of a table's storage forgets it, so that the next opening
+    // looks again: the table could not be used as it was found.
+    virtual void EsquecerTabela(const std::string& nome) = 0;
     // False once the database is found unusable (a server connection that broke or was given up), so
     // that it is opened again. Never waits.
     virtual bool Utilizavel() = 0;
@@ -58,8 +82,13 @@ struct TParametrosRemotos {
     std::vector<std::string> Segredos;  // blanked out of every message
 };
 
-// A PostgreSQL database on a server; asks for TLS when the server offers it. Connecting and each
-// statement are bounded by the database limits of WaitLimits.h.
+// The most that one answer of the database server (to a statement, or the login) may take: every
+// statement of the station's reads one row of small columns, or a table's few columns.
+inline constexpr uint64_t kMaximoRespostaBanco = 4 * 1024 * 1024;
+
+// A PostgreSQL database on a server; uses TLS when the server offers it, unless libpq's TLS variables
+// of the environment (PGSSLMODE, ...) ask for more. Connecting, and the statements of each unit of
+// work (TPrazoBanco), are bounded by the database limits of WaitLimits.h.
 std::unique_ptr<TMotorBanco> ConectarPostgres(const TParametrosRemotos& p);
 
 }  // namespace station

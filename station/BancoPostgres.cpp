@@ -7,7 +7,17 @@
 // keep-alives end such a wait. Every exchange therefore runs without blocking, and the station waits
 // for the socket itself, up to the limits of WaitLimits.h; past a limit the connection is given up
 // (a cancel request would go unread too) and the database is connected again at its next use.
+//
+// libpq also takes, at each read, all that has come (a whole long message at once, on a fast link),
+// and copies a message several times over before the station sees it. Once logged in, it therefore
+// reads from one end of a socket pair, and the station moves the bytes between the other end and
+// the server itself: it counts what the server sends and hands libpq no more than an answer may take.
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <libpq-fe.h>
 
@@ -16,12 +26,18 @@
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QVariant>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <utility>
 
 #include "platform/WaitLimits.h"
 #include "station/Banco.h"
@@ -36,11 +52,11 @@ namespace {
 using Relogio = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// The server ends a statement itself this much before the station would give the connection up, so
-// that a statement which only waits (on a lock held elsewhere) fails with the server's reason and
-// the connection stays.
+// The server ends a statement itself this much before a whole unit of work's limit, so that a
+// statement which only waits (on a lock held elsewhere) fails with the server's reason and the
+// connection stays.
 constexpr milliseconds kAntecedenciaServidor{1000};
-static_assert(perif::espera::kConsultaBanco > kAntecedenciaServidor);
+static_assert(perif::espera::kTrabalhoBanco > kAntecedenciaServidor);
 
 // A dotted IPv4 address: four numbers of 0 to 255.
 bool EnderecoValido(const std::string& endereco) {
@@ -59,10 +75,66 @@ bool NomeDeHostValido(const std::string& host) {
 
 long long Segundos(milliseconds m) { return std::max<long long>(1, m.count() / 1000); }
 
-// libpq's message on one line: its line breaks and indents become single blanks.
-std::string MotivoPg(const char* mensagem) {
-    const QString m = QString::fromUtf8(mensagem ? mensagem : "").simplified();
-    return m.isEmpty() ? "the server gave no reason" : m.toStdString();
+// libpq's message on one line and cut short (it may carry the server's text, of any length).
+std::string MotivoPg(const char* mensagem, const std::vector<std::string>& segredos) {
+    const std::string m = TextoDoServidor(mensagem, segredos);
+    return m.empty() ? "the server gave no reason" : m;
+}
+
+// TLS as libpq's own environment asks for it (PGSSLMODE, PGSSLROOTCERT, PGSSLCERT, ...): libpq
+// reads every variable that the station does not set itself, and an empty value here is one it does
+// not set. The station's own mode, `prefer`, stands only where the environment names none, so that a
+// server without TLS still serves it.
+const char* ModoTls() {
+    const auto definida = [](const char* nome) {
+        const char* v = std::getenv(nome);
+        return v && *v;
+    };
+    return definida("PGSSLMODE") || definida("PGREQUIRESSL") ? "" : "prefer";
+}
+
+// The system's receive buffer for the connection, in bytes: far above the station's answers.
+constexpr int kJanelaRecepcao = 64 * 1024;
+
+// The most that the station moves between libpq and the server at one time, in bytes.
+constexpr size_t kLance = 64 * 1024;
+
+// A descriptor of the station's own, closed with its owner.
+class TDescritor {
+public:
+    TDescritor() = default;
+    explicit TDescritor(int fd) : fd_(fd) {}
+    ~TDescritor() { Fechar(); }
+    TDescritor(const TDescritor&) = delete;
+    TDescritor& operator=(const TDescritor&) = delete;
+    TDescritor& operator=(TDescritor&& o) noexcept {
+        Fechar();
+        fd_ = std::exchange(o.fd_, -1);
+        return *this;
+    }
+    int fd() const { return fd_; }
+    void Fechar() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+std::string MotivoExcesso() {
+    return "the server's answer is larger than " + std::to_string(kMaximoRespostaBanco / (1024 * 1024)) + " MiB";
+}
+
+// Every byte the server has sent on the connection so far, read or still waiting in the system (on
+// Linux 4.1 and later; 0 where the system does not count them).
+uint64_t BytesRecebidos(int socket) {
+    tcp_info info{};
+    socklen_t n = sizeof info;
+    if (socket < 0 || ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &n) != 0 ||
+        n < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        return 0;
+    return info.tcpi_bytes_received;
 }
 
 std::string MotivoTempo(milliseconds limite) {
@@ -161,8 +233,9 @@ QByteArray TextoDoParametro(const QVariant& v) {
     return v.toString().toUtf8();
 }
 
-// One connection to the server. Every wait on it has its limit; a connection that passed one, or that
-// the server or the link broke, is finished and stays so.
+// One connection to the server. Every wait on it has its limit, and every answer (the login's too)
+// its size; a connection that passed one, or that the server or the link broke, is finished and stays
+// so. The server's texts reach messages and the log cut short.
 class TConexaoPg {
 public:
     struct TDestino {
@@ -181,7 +254,7 @@ public:
         const std::string porta = std::to_string(d.Porta);
         const std::string enlace = std::to_string(kEnlaceBanco.count());
         const std::string sondas = std::to_string(std::max<long long>(1, Segundos(kEnlaceBanco) - 1));
-        const std::string opcoes = "-c statement_timeout=" + std::to_string((kConsultaBanco - kAntecedenciaServidor).count()) +
+        const std::string opcoes = "-c statement_timeout=" + std::to_string((kTrabalhoBanco - kAntecedenciaServidor).count()) +
                                    " -c DateStyle=ISO -c TimeZone=UTC";
         // A dead link is noticed by the system: data left unacknowledged, or silence once the connection
         // is idle (a probe every second after one idle second).
@@ -189,24 +262,39 @@ public:
                                       "dbname",  "sslmode",  "options",  "client_encoding", "tcp_user_timeout",
                                       "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count", nullptr};
         const char* const valores[] = {d.Servidor.c_str(), d.Endereco.c_str(), porta.c_str(), d.Usuario.c_str(),
-                                       d.Senha.c_str(),    d.Banco.c_str(),    "prefer",     opcoes.c_str(),
+                                       d.Senha.c_str(),    d.Banco.c_str(),    ModoTls(),    opcoes.c_str(),
                                        "UTF8",             enlace.c_str(),     "1",          "1",
                                        "1",                sondas.c_str(),     nullptr};
         // The parameters are taken as they stand: a database name is never read as a connection text.
         conn_.reset(PQconnectStartParams(chaves, valores, 0));
         if (!conn_) throw EDatabaseError(contexto + "out of memory");
+        // libpq would write the server's notices to standard error whole.
+        PQsetNoticeProcessor(conn_.get(), &TConexaoPg::Aviso, this);
+        // Until the login is over libpq reads the server itself: a small window keeps what one read
+        // takes small, as long as the server cannot send faster than the link acknowledges.
+        const int janela = kJanelaRecepcao;
+        ::setsockopt(PQsocket(conn_.get()), SOL_SOCKET, SO_RCVBUF, &janela, sizeof janela);
         const auto fim = Relogio::now() + kConexaoBanco;
         PostgresPollingStatusType estado = PGRES_POLLING_WRITING;
         while (PQstatus(conn_.get()) != CONNECTION_BAD && estado != PGRES_POLLING_OK && estado != PGRES_POLLING_FAILED) {
             if (!EsperarSocket(PQsocket(conn_.get()), estado == PGRES_POLLING_READING ? POLLIN : POLLOUT, fim))
                 throw EDatabaseError(Limpar(contexto + MotivoTempo(kConexaoBanco)));
             estado = PQconnectPoll(conn_.get());
+            if (BytesRecebidos(PQsocket(conn_.get())) > kMaximoRespostaBanco)
+                throw EDatabaseError(Limpar(contexto + MotivoExcesso()));
         }
-        if (estado != PGRES_POLLING_OK) throw EDatabaseError(Limpar(contexto + MotivoPg(PQerrorMessage(conn_.get()))));
+        if (estado != PGRES_POLLING_OK)
+            throw EDatabaseError(Limpar(contexto + MotivoPg(PQerrorMessage(conn_.get()), segredos_)));
         // From here on a send never blocks either: what the socket does not take waits for the flush.
         if (PQsetnonblocking(conn_.get(), 1) != 0)
-            throw EDatabaseError(Limpar(contexto + MotivoPg(PQerrorMessage(conn_.get()))));
+            throw EDatabaseError(Limpar(contexto + MotivoPg(PQerrorMessage(conn_.get()), segredos_)));
+        if (!Intermediar())
+            throw EDatabaseError(Limpar(contexto + "cannot make a socket pair: " + std::strerror(errno)));
     }
+
+    ~TConexaoPg() { Encerrar(); }
+    TConexaoPg(const TConexaoPg&) = delete;
+    TConexaoPg& operator=(const TConexaoPg&) = delete;
 
     // The rows of `sql`, with `parametro` (when valid) as its parameter $1. Failures raise
     // EDatabaseError with `contexto` followed by the reason.
@@ -216,21 +304,24 @@ public:
         const QByteArray texto = sql.toUtf8();
         const QByteArray valor = parametro.isValid() ? TextoDoParametro(parametro) : QByteArray();
         const char* const valores[] = {valor.constData()};
-        const auto fim = Relogio::now() + perif::espera::kConsultaBanco;
+        const TEsperaServidor espera;
+        const auto fim = espera.Fim();
+        // The answer is measured as it comes, before libpq takes it: the station's statements read
+        // one row of small columns, and a server that sends more would fill the memory.
+        const uint64_t antes = recebidos_;
+        const auto receber = [&] {
+            if (PQflush(c) < 0) Falhar(contexto);
+            if (!Mover(fim)) Desistir(contexto);
+            if (recebidos_ - antes > kMaximoRespostaBanco) Exceder(contexto);
+            if (!PQconsumeInput(c)) Falhar(contexto);
+        };
         if (!PQsendQueryParams(c, texto.constData(), parametro.isValid() ? 1 : 0, nullptr, valores, nullptr, nullptr, 0))
             Falhar(contexto);
-        for (int f; (f = PQflush(c)) != 0;) {
-            if (f < 0) Falhar(contexto);
-            // The server may be sending while it reads: what comes in is taken, so that neither side stalls.
-            if (!EsperarSocket(PQsocket(c), POLLIN | POLLOUT, fim)) Desistir(contexto);
-            if (!PQconsumeInput(c)) Falhar(contexto);
-        }
+        // The server may be sending while it reads: what comes in is taken, so that neither side stalls.
+        while (PQflush(c) != 0) receber();
         TResultado resultado;
         for (;;) {
-            while (PQisBusy(c)) {
-                if (!EsperarSocket(PQsocket(c), POLLIN, fim)) Desistir(contexto);
-                if (!PQconsumeInput(c)) Falhar(contexto);
-            }
+            while (PQisBusy(c)) receber();
             TResultado r(PQgetResult(c));
             if (!r) break;
             // The first failure is the one to tell; otherwise the rows.
@@ -247,34 +338,129 @@ public:
         PGconn* c = conn_.get();
         // A server that goes sends its farewell and then closes: two reads at most tell it. The bound
         // keeps a server that keeps sending from holding the check.
-        for (int i = 0; i < 4 && PQstatus(c) == CONNECTION_OK; ++i) {
-            pollfd p{PQsocket(c), POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0 || !PQconsumeInput(c)) break;
-        }
+        for (int i = 0; i < 4 && PQstatus(c) == CONNECTION_OK; ++i)
+            if (!Mover(Relogio::now()) || !PQconsumeInput(c)) break;
         if (PQstatus(c) == CONNECTION_OK) return true;
-        conn_.reset();
+        Encerrar();
         return false;
     }
 
 private:
     std::string Limpar(const std::string& mensagem) const { return OcultarSegredos(mensagem, segredos_); }
 
+    // Puts a socket pair between libpq and the server: libpq's descriptor becomes one end of it, the
+    // server's socket stays the station's.
+    bool Intermediar() {
+        const int libpq = PQsocket(conn_.get());
+        int par[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, par) != 0) return false;
+        TDescritor seu(par[0]);
+        ponte_ = TDescritor(par[1]);
+        servidor_ = TDescritor(::fcntl(libpq, F_DUPFD_CLOEXEC, 0));
+        return servidor_.fd() >= 0 && ::dup3(seu.fd(), libpq, O_CLOEXEC) >= 0;
+    }
+
+    // Moves what waits between libpq and the server, at most kLance bytes of the server's at a time
+    // and only once libpq has taken the last: waits until something has moved, or until `fim` (false
+    // then). A server that closed or failed is passed on as an end of the data.
+    bool Mover(Relogio::time_point fim) {
+        for (;;) {
+            bool moveu = false;
+            char lance[kLance];
+            if (paraServidor_.size() < kLance) {
+                const ssize_t n = ::recv(ponte_.fd(), lance, sizeof lance, 0);
+                if (n > 0) paraServidor_.append(lance, static_cast<size_t>(n));
+            }
+            if (!paraServidor_.empty()) {
+                const ssize_t n = ::send(servidor_.fd(), paraServidor_.data(), paraServidor_.size(), MSG_NOSIGNAL);
+                if (n > 0) {
+                    paraServidor_.erase(0, static_cast<size_t>(n));
+                    moveu = true;
+                } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                    paraServidor_.clear();  // the link is gone: the reading side tells the end
+                }
+            }
+            if (paraLibpq_.empty() && !fimDoServidor_) {
+                const ssize_t n = ::recv(servidor_.fd(), lance, sizeof lance, 0);
+                if (n > 0) {
+                    paraLibpq_.assign(lance, static_cast<size_t>(n));
+                    recebidos_ += static_cast<uint64_t>(n);
+                } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    fimDoServidor_ = true;
+                }
+            }
+            if (!paraLibpq_.empty()) {
+                const ssize_t n = ::send(ponte_.fd(), paraLibpq_.data(), paraLibpq_.size(), MSG_NOSIGNAL);
+                if (n > 0) {
+                    paraLibpq_.erase(0, static_cast<size_t>(n));
+                    moveu = true;
+                }
+            }
+            if (fimDoServidor_ && paraLibpq_.empty()) {
+                ::shutdown(ponte_.fd(), SHUT_WR);  // libpq reads the end and finds the connection broken
+                return true;
+            }
+            // What libpq has not read yet is for it to read first: it reads only when this returns.
+            pollfd doLibpq{PQsocket(conn_.get()), POLLIN, 0};
+            if (moveu || ::poll(&doLibpq, 1, 0) > 0) return true;
+            const auto resta = std::chrono::ceil<milliseconds>(fim - Relogio::now()).count();
+            if (resta <= 0) return false;
+            pollfd p[2] = {{ponte_.fd(), static_cast<short>((paraServidor_.size() < kLance ? POLLIN : 0) |
+                                                            (paraLibpq_.empty() ? 0 : POLLOUT)),
+                            0},
+                           {servidor_.fd(), static_cast<short>((paraLibpq_.empty() ? POLLIN : 0) |
+                                                               (paraServidor_.empty() ? 0 : POLLOUT)),
+                            0}};
+            if (::poll(p, 2, static_cast<int>(std::min<long long>(resta, INT_MAX))) < 0 && errno != EINTR) return false;
+        }
+    }
+
+    // The connection is finished. libpq says farewell into the pair; it goes on to the server when the
+    // server takes it at once.
+    void Encerrar() {
+        conn_.reset();
+        if (ponte_.fd() >= 0 && !fimDoServidor_) {
+            char despedida[256];
+            const ssize_t n = ::recv(ponte_.fd(), despedida, sizeof despedida, 0);
+            if (n > 0 && paraServidor_.empty()) ::send(servidor_.fd(), despedida, static_cast<size_t>(n), MSG_NOSIGNAL);
+        }
+        ponte_.Fechar();
+        servidor_.Fechar();
+    }
+
+    static void Aviso(void* conexao, const char* mensagem) {
+        const std::string texto = TextoDoServidor(mensagem, static_cast<const TConexaoPg*>(conexao)->segredos_);
+        qWarning("Banco de dados: %s", texto.c_str());
+    }
+
     // A failure with libpq's reason (the connection's last one unless given); a connection that it
     // broke is finished.
     [[noreturn]] void Falhar(const std::string& contexto, const char* mensagem = nullptr) {
-        const std::string motivo = MotivoPg(mensagem ? mensagem : PQerrorMessage(conn_.get()));
-        if (PQstatus(conn_.get()) == CONNECTION_BAD) conn_.reset();
+        const std::string motivo = MotivoPg(mensagem ? mensagem : PQerrorMessage(conn_.get()), segredos_);
+        if (PQstatus(conn_.get()) == CONNECTION_BAD) Encerrar();
         throw EDatabaseError(Limpar(contexto + motivo));
     }
 
     // The server did not answer in time: closing the socket is the only thing that ends the wait.
     [[noreturn]] void Desistir(const std::string& contexto) {
-        conn_.reset();
-        throw EDatabaseError(Limpar(contexto + MotivoTempo(perif::espera::kConsultaBanco)));
+        Encerrar();
+        throw EDatabaseError(Limpar(contexto + MotivoTempo(perif::espera::kTrabalhoBanco)));
     }
 
-    std::unique_ptr<PGconn, TFecharPg> conn_;
+    // The server sent more than any answer of the station's may take: the rest is never read.
+    [[noreturn]] void Exceder(const std::string& contexto) {
+        Encerrar();
+        throw EDatabaseError(Limpar(contexto + MotivoExcesso()));
+    }
+
     std::vector<std::string> segredos_;
+    TDescritor servidor_;  // the socket to the server, once libpq reads from the pair
+    TDescritor ponte_;     // the station's end of the pair
+    std::string paraServidor_;
+    std::string paraLibpq_;
+    bool fimDoServidor_ = false;
+    uint64_t recebidos_ = 0;  // bytes the server sent since the login
+    std::unique_ptr<PGconn, TFecharPg> conn_;  // finished first: libpq may still report a notice
 };
 
 class TArmazemPostgres final : public TArmazemTabela {
@@ -323,7 +509,23 @@ public:
             TConexaoPg::TDestino{servidor, endereco, p.Porta, p.Usuario, p.Senha, p.Banco}, std::move(segredos));
     }
 
+    // The stored columns are asked of the server once per connection: a sale then spends no statements
+    // on the catalogue, and a new connection (after a restart, say) asks again.
     std::unique_ptr<TArmazemTabela> AbrirTabela(const std::string& nome) override {
+        auto conhecida = estruturas_.find(nome);
+        if (conhecida == estruturas_.end()) conhecida = estruturas_.emplace(nome, Estrutura(nome)).first;
+        const auto& [armazenado, colunas] = conhecida->second;
+        return std::make_unique<TArmazemPostgres>(conexao_, nome, armazenado, colunas);
+    }
+
+    void EsquecerTabela(const std::string& nome) override { estruturas_.erase(nome); }
+    bool Utilizavel() override { return conexao_->Viva(); }
+
+private:
+    // The table's name as stored and its columns.
+    using TEstrutura = std::pair<std::string, std::vector<TColunaArmazenada>>;
+
+    TEstrutura Estrutura(const std::string& nome) {
         const TResultado r = conexao_->Executar(
             QStringLiteral("SELECT table_name, column_name, data_type FROM information_schema.columns "
                            "WHERE table_schema = current_schema() AND lower(table_name) = lower($1) "
@@ -338,13 +540,11 @@ public:
             colunas.push_back({PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2)});
         }
         if (colunas.empty()) throw EDatabaseError("Table '" + nome + "' does not exist");
-        return std::make_unique<TArmazemPostgres>(conexao_, nome, armazenado, std::move(colunas));
+        return {armazenado, std::move(colunas)};
     }
 
-    bool Utilizavel() override { return conexao_->Viva(); }
-
-private:
     std::shared_ptr<TConexaoPg> conexao_;
+    std::map<std::string, TEstrutura> estruturas_;
 };
 
 }  // namespace

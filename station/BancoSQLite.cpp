@@ -101,6 +101,7 @@ public:
         return std::make_unique<TArmazemSQLite>(arquivo, nome);
     }
 
+    void EsquecerTabela(const std::string&) override {}  // each opening reads the file again
     bool Utilizavel() override { return true; }
 
 private:

@@ -107,6 +107,41 @@ std::string OcultarSegredos(std::string texto, const std::vector<std::string>& s
     return texto;
 }
 
+std::string TextoDoServidor(const char* texto, const std::vector<std::string>& segredos) {
+    static constexpr std::string_view kCortado = "… (cut)";
+    if (!texto) texto = "";
+    // A secret may stand across the end of what is read: the last bytes read are left out with it.
+    size_t margem = 8;
+    for (const std::string& s : segredos) margem = std::max(margem, 2 * s.size());  // its escaped form too
+    std::string lido;
+    const char* p = texto;
+    for (; *p && lido.size() < kMaximoTextoServidor + 2 * margem; ++p) lido += *p;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    bool cortado = *p != '\0';
+    if (cortado) lido.resize(lido.size() - margem);
+    lido = OcultarSegredos(std::move(lido), segredos);
+
+    std::string r;
+    bool branco = false;
+    for (const char c : lido) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            branco = !r.empty();
+            continue;
+        }
+        if (branco) r += ' ';
+        branco = false;
+        r += c;
+    }
+    if (r.size() > kMaximoTextoServidor) {
+        size_t fim = kMaximoTextoServidor;
+        while (fim > 0 && (static_cast<unsigned char>(r[fim]) & 0xC0) == 0x80) --fim;  // inside a character
+        r.resize(fim);
+        cortado = true;
+    }
+    if (cortado) r += kCortado;
+    return r;
+}
+
 QString IdentificadorSql(std::string_view nome) {
     QString s = QString::fromUtf8(nome.data(), static_cast<qsizetype>(nome.size()));
     s.replace(QLatin1Char('"'), QLatin1String("\"\""));

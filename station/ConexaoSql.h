@@ -2,6 +2,7 @@
 // removed when the object goes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,15 @@ private:
 // escaped form in a connection text) that stands whole, not inside a longer word. With a secret "x"
 // the text 'database "naoexiste"' stays as it is.
 std::string OcultarSegredos(std::string texto, const std::vector<std::string>& segredos);
+
+// The longest text of a server's (an error, a notice, a reason) that a message carries, in bytes.
+inline constexpr size_t kMaximoTextoServidor = 500;
+
+// A server's text as a box or the log may show it: the secrets hidden as OcultarSegredos hides them,
+// its line breaks and runs of blanks made one blank, and at most kMaximoTextoServidor bytes, cut at
+// a character's end and followed by "… (cut)" when it was longer. Copies no more of `texto` than it
+// keeps, so a huge text costs no more than a short one. A null `texto` is an empty one.
+std::string TextoDoServidor(const char* texto, const std::vector<std::string>& segredos);
 
 // An identifier quoted for SQL ("a""b" for a"b).
 QString IdentificadorSql(std::string_view nome);

@@ -1,10 +1,14 @@
 #include "station/Dm.h"
 
+#include <QtGlobal>
+
 #include <filesystem>
 #include <system_error>
 
 #include "platform/Bytes.h"
+#include "station/ConexaoSql.h"
 #include "station/FrmAlerta.h"
+#include "station/RelatoErro.h"
 #include "station/Segredos.h"
 #include "station/Tabelas.h"
 #include "station/Uteis.h"
@@ -78,6 +82,10 @@ void Tdm::DataModuleCreate() {
         dbdados.Open();
         tblpath.Open();
     } catch (...) {
+        // The box keeps its fixed text; whoever looks at the log learns why at once.
+        const std::string motivo = OcultarSegredos(TextoDoErro(std::current_exception()),
+                                                   {tblpath.Campo("pw").Texto(), senhaTabela1_, senhaTabela2_});
+        qWarning("Conexão com o Banco de dados não configurada: %s", motivo.c_str());
         MostrarAlerta("Conexão com o Banco de dados não configurada!", 0, 0);
     }
 }

@@ -18,7 +18,8 @@ public:
 
     // Runs once, while the module is created. A failure before the data session (the local
     // session, table `path`) leaves the handler; a failure opening the data database shows the
-    // alert "Conexão com o Banco de dados não configurada!" and start-up goes on.
+    // alert "Conexão com o Banco de dados não configurada!", writes its reason to the log, and
+    // start-up goes on.
     void DataModuleCreate();
 
     // The station's own tables, in the working directory.

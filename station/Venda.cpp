@@ -172,6 +172,7 @@ std::vector<size_t> AcrescentarLinhasVenda(std::vector<std::string>& linhas, con
 }
 
 std::vector<size_t> MontarVenda(std::vector<std::string>& linhas, int colunas, double peso) {
+    const TPrazoBanco unidade;  // the sale's statements share one limit
     TTabela& produtos = dm->tblprod;
     const TTabela& path = dm->tblpath;
     // Closed and opened again so that the current prices are read.
@@ -206,6 +207,8 @@ std::vector<size_t> MontarVenda(std::vector<std::string>& linhas, int colunas, d
 }
 
 void ExecutarVenda(std::vector<std::string>& linhas, int colunas, double peso) {
+    // The receipt reads the shop's data again: still the sale's database work.
+    const TPrazoBanco unidade;
     const std::vector<size_t> doServidor = MontarVenda(linhas, colunas, peso);
     dmperif->ImprimirComprovante(linhas, true, doServidor);
 }

@@ -100,7 +100,8 @@ public:
 // The sale of a stable reading `peso` on the station's tables: re-reads the catalogue, prices the
 // product of `Balanca_auto_codProd` (capped by `Balanca_auto_codProdLivre`), builds the barcode from
 // the mask of `sistema`, adds the sale's lines to `linhas` (the receipt the weighing started, `colunas`
-// wide) and prints it. Any failure raises and nothing is printed.
+// wide) and prints it. Any failure raises and nothing is printed. Its statements on the database
+// server share one limit (TPrazoBanco).
 void ExecutarVenda(std::vector<std::string>& linhas, int colunas, double peso);
 // The same up to the receipt's lines, without printing. Returns the indices in `linhas` of the lines
 // whose text came from the suite's server.

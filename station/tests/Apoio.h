@@ -11,9 +11,11 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,30 @@ private:
     QTimer timer_;
     QPointer<QWidget> ultima_;  // answered already; null once it is freed
     std::vector<JanelaVista> vistas_;
+};
+
+// Sets an environment variable (or unsets it, given no value) while it lives, then puts back what
+// was there.
+class VariavelDeAmbiente {
+public:
+    VariavelDeAmbiente(const char* nome, const std::optional<std::string>& valor)
+        : nome_(nome), antes_(std::getenv(nome) ? std::optional<std::string>(std::getenv(nome)) : std::nullopt) {
+        Definir(valor);
+    }
+    ~VariavelDeAmbiente() { Definir(antes_); }
+    VariavelDeAmbiente(const VariavelDeAmbiente&) = delete;
+    VariavelDeAmbiente& operator=(const VariavelDeAmbiente&) = delete;
+
+private:
+    void Definir(const std::optional<std::string>& valor) const {
+        if (valor) {
+            ::setenv(nome_, valor->c_str(), 1);
+        } else {
+            ::unsetenv(nome_);
+        }
+    }
+    const char* nome_;
+    std::optional<std::string> antes_;
 };
 
 // Runs the event loop until `pronto` holds or `limite` passes; returns whether it held.

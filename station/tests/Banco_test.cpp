@@ -365,4 +365,32 @@ TEST(OcultarSegredos, HidesASecretOnlyWhereItStandsAsAValue) {
     for (const auto& c : casos) EXPECT_EQ(OcultarSegredos(c.texto, c.segredos), c.visto) << c.texto;
 }
 
+// A server's text on one line, its secrets hidden, cut at a character's end with a mark; reading no
+// more of it than it keeps.
+TEST(TextoDoServidor, OneShortLineWithTheSecretsHidden) {
+    const std::string marca = "\u2026 (cut)";
+    const std::string longo(kMaximoTextoServidor - 1, 'x');
+    struct Caso {
+        const char* nome;
+        std::string texto;
+        std::vector<std::string> segredos;
+        std::string visto;
+    } casos[] = {
+        {"a reason", "FATAL:  password authentication failed\n\tfor user \"s3cr3t\"\n", {"s3cr3t"},
+         "FATAL: password authentication failed for user \"****\""},
+        {"blanks only", " \n\t ", {}, ""},
+        {"as long as kept", longo + "y", {}, longo + "y"},
+        {"longer", longo + "yz", {}, longo + "y" + marca},
+        {"blanks after the end", longo + "y" + std::string(10000, ' ') + "\n", {}, longo + "y"},
+        // The character across the end goes whole.
+        {"a letter of two bytes across the end", longo + "\u00e7\u00e3o", {}, longo + marca},
+        // A secret across the end leaves none of itself behind.
+        {"a secret across the end", longo.substr(1) + " s3cr3t and more", {"s3cr3t"}, longo.substr(1) + " *" + marca},
+        {"a secret before the end", std::string(400, 'x') + " s3cr3t " + std::string(400, 'y'), {"s3cr3t"},
+         std::string(400, 'x') + " **** " + std::string(kMaximoTextoServidor - 406, 'y') + marca},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(TextoDoServidor(c.texto.c_str(), c.segredos), c.visto) << c.nome;
+    EXPECT_EQ(TextoDoServidor(nullptr, {}), "");
+}
+
 }  // namespace

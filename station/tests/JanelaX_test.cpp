@@ -24,31 +24,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using stationtest::ServidorX;
+using Variavel = stationtest::VariavelDeAmbiente;
 
 int Rodar(const std::string& comando) {
     return std::system((comando + " >/dev/null 2>&1").c_str());
 }
-
-// Sets an environment variable while it lives.
-class Variavel {
-public:
-    Variavel(const char* nome, const std::string& valor) : nome_(nome) {
-        if (const char* v = std::getenv(nome)) anterior_ = v;
-        ::setenv(nome, valor.c_str(), 1);
-    }
-    ~Variavel() {
-        if (anterior_)
-            ::setenv(nome_, anterior_->c_str(), 1);
-        else
-            ::unsetenv(nome_);
-    }
-    Variavel(const Variavel&) = delete;
-    Variavel& operator=(const Variavel&) = delete;
-
-private:
-    const char* nome_;
-    std::optional<std::string> anterior_;
-};
 
 // Polls `pronto` (no event loop: the test has no window of its own here) until it holds or `limite`
 // passes.

@@ -10,12 +10,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <span>
+#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/WaitLimits.h"
 #include "station/Aplicacao.h"
@@ -28,6 +34,7 @@
 #include "station/tests/Avisos.h"
 #include "station/tests/EstacaoNaTela.h"
 #include "station/tests/EstacaoTeste.h"
+#include "station/tests/PostgresFalso.h"
 #include "station/tests/PostgresPrivado.h"
 
 using namespace station;
@@ -212,6 +219,52 @@ TEST_F(Remoto, RefusedLoginShowsTheAlertOnceAndHidesThePassword) {
     EXPECT_EQ(vigia.Vistas()[1].Texto.find("Wr0ng"), std::string::npos) << vigia.Vistas()[1].Texto;
 }
 
+// A port on loopback where nothing listens.
+int PortaFechada() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A data database that cannot be opened at start-up: the box keeps its fixed text, and the log gets
+// the reason at once, without the password.
+TEST_F(Remoto, AFailureAtStartUpIsLoggedWithItsReason) {
+    testsupport::LoopbackListener mudo;  // takes the connection and never answers, TLS or not
+    struct Caso {
+        const char* nome;
+        std::string porta;
+        std::string senha;
+        std::string motivo;
+    } casos[] = {
+        {"a wrong password", servidorTeste.Porta, "Wr0ng'pw", "password authentication failed for user \"" + nome + "\""},
+        {"a stopped server", std::to_string(PortaFechada()), senha, "Connection refused"},
+        {"a server that does not answer", std::to_string(mudo.Port()), senha, "timeout expired"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const stationtest::VariavelDeAmbiente porta("STATION_REMOTE_DB_PORT", c.porta);
+        CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", c.senha));
+        const stationtest::RegistroAvisos log;
+        stationtest::VigiaModais vigia;
+        Tdm d;
+        d.DataModuleCreate();
+        ASSERT_EQ(vigia.Vistas().size(), 1u);
+        EXPECT_EQ(vigia.Vistas()[0].Texto, kAlerta);
+        const std::string linhas = log.Texto();
+        const std::string inicio = "Conexão com o Banco de dados não configurada: Cannot connect to database '" + nome + "'";
+        EXPECT_TRUE(linhas.starts_with(inicio)) << linhas;
+        EXPECT_NE(linhas.find(c.motivo), std::string::npos) << linhas;
+        EXPECT_EQ(linhas.find(c.senha), std::string::npos) << linhas;
+        EXPECT_EQ(linhas.find("Wr0ng"), std::string::npos) << linhas;
+    }
+}
+
 // The server's values read as the local files' do, for every declared type and the values that the
 // demonstration rows lack: fractions of a second, a time with its zone, infinity, padded text, nulls.
 TEST_F(Remoto, EveryTypeReadsLikeTheLocalFiles) {
@@ -283,6 +336,77 @@ TEST_F(Remoto, ServerTablesAreCheckedLikeLocalOnes) {
     }
 }
 
+// libpq's own TLS variables reach the connection, and PGSSLMODE replaces the station's `prefer`. A
+// host at the server's address that declines TLS and asks for the password in clear text gets it
+// under the default, which checks nobody, and never under `require` or `verify-full`; the test's
+// server, which has no TLS, serves under the default and is refused under `require`.
+TEST_F(Remoto, TheEnvironmentsTlsModeReplacesTheDefault) {
+    stationtest::ServidorTextoClaro impostor;
+    struct Caso {
+        std::optional<std::string> modo;
+        bool aoImpostor;
+        std::string motivo;  // of the failure to connect; "" when it connects
+    } casos[] = {
+        {std::nullopt, false, ""},
+        {"require", false, "server does not support SSL, but SSL was required"},
+        {std::nullopt, true, "password authentication failed"},
+        {"require", true, "server does not support SSL, but SSL was required"},
+        {"verify-full", true, "server does not support SSL, but SSL was required"},
+    };
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.modo.value_or("nothing set") + (c.aoImpostor ? ", the impostor" : ", the server"));
+        const stationtest::VariavelDeAmbiente modo("PGSSLMODE", c.modo);
+        const stationtest::VariavelDeAmbiente porta(
+            "STATION_REMOTE_DB_PORT", c.aoImpostor ? std::to_string(impostor.Porta()) : servidorTeste.Porta);
+        const size_t senhas = impostor.Senhas().size();
+        const int conexoes = impostor.Conexoes();
+        stationtest::VigiaModais vigia;
+        Tdm d;
+        d.DataModuleCreate();
+        EXPECT_EQ(d.dbdados.Connected(), c.motivo.empty());
+        std::string erro;
+        try {
+            d.tblsistema.Open();
+        } catch (const EDatabaseError& e) {
+            erro = e.what();
+        }
+        EXPECT_EQ(erro.empty(), c.motivo.empty()) << erro;
+        EXPECT_NE(erro.find(c.motivo), std::string::npos) << erro;
+        EXPECT_EQ(erro.find(senha), std::string::npos) << erro;
+        if (!c.aoImpostor) continue;
+        EXPECT_GT(impostor.Conexoes(), conexoes) << "it was asked";
+        const std::vector<std::string> recebidas = impostor.Senhas();
+        EXPECT_EQ(recebidas.size() > senhas, !c.modo) << "the password went only where nothing asks for TLS";
+    }
+    for (const std::string& s : impostor.Senhas()) EXPECT_EQ(s, senha);
+}
+
+// The fields are checked once per connection, but a table that failed the check is checked again:
+// mended while the station stays connected, it opens.
+TEST_F(Remoto, ATableMendedMeanwhileOpensOnTheSameConnection) {
+    ComoDono([](const QSqlDatabase& db) {
+        QSqlQuery q(db);
+        Exec(q, "ALTER TABLE sistema DROP COLUMN cep");
+    });
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    Tdm d;
+    d.DataModuleCreate();
+    ASSERT_TRUE(d.dbdados.Connected());
+    try {
+        d.tblsistema.Open();
+        ADD_FAILURE() << "opened without the field";
+    } catch (const EDatabaseError& e) {
+        EXPECT_STREQ(e.what(), "Field 'cep' not found");
+    }
+    ComoDono([](const QSqlDatabase& db) {
+        QSqlQuery q(db);
+        Exec(q, "ALTER TABLE sistema ADD COLUMN cep varchar(9)");
+    });
+    d.tblsistema.Open();
+    EXPECT_TRUE(d.tblsistema.Active());
+}
+
 // A statement that the server cannot run (a table locked by another session, as a long backup does)
 // is cancelled within the query's limit instead of holding the window; once the lock goes, the same
 // table opens.
@@ -307,7 +431,7 @@ TEST_F(Remoto, AStatementThatCannotRunIsCancelledWithinTheLimit) {
     } catch (const EDatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("statement timeout"), std::string::npos) << e.what();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, perif::espera::kConsultaBanco + 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, perif::espera::kTrabalhoBanco + 3s);
 
     Exec(q, "ROLLBACK");
     d.tblprod.Open();
@@ -398,20 +522,20 @@ private:
 // station sells again by itself.
 TEST_F(ServidorProprio, AServerThatDoesNotAnswerFailsTheSaleWithinTheLimits) {
     using perif::espera::kConexaoBanco;
-    using perif::espera::kConsultaBanco;
+    using perif::espera::kTrabalhoBanco;
     const auto folga = 3s;  // for a loaded machine
     IniciarEstacao();
     ASSERT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
     ASSERT_TRUE(estacao->Levantar());
     {
         // Long enough for both failures; the server goes on by then even where nothing gives up.
-        const stationtest::PostgresPrivado::Congelamento parado(privado, kConsultaBanco + kConexaoBanco + 20s);
+        const stationtest::PostgresPrivado::Congelamento parado(privado, kTrabalhoBanco + kConexaoBanco + 20s);
         struct Caso {
             const char* etapa;
             std::string inicio;
             std::chrono::milliseconds limite;
         } casos[] = {
-            {"the statement", "Table 'produtos' cannot be opened: timeout expired", kConsultaBanco},
+            {"the statement", "Table 'produtos': timeout expired", kTrabalhoBanco},
             {"a new connection", "Cannot connect to database '" + nome + "' on the server 127.0.0.1:" + privado.Porta() +
                                      ": timeout expired", kConexaoBanco},
         };
@@ -453,6 +577,149 @@ TEST_F(ServidorProprio, AfterTheServerRestartsTheStationSellsAgainByItself) {
     ASSERT_TRUE(estacao->Levantar());
     ASSERT_TRUE(privado.Reiniciar());
     EXPECT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold once the server is back";
+}
+
+// The station reaches the test's own server through a proxy of the test's own, which can hold back
+// each of the server's answers once the login is over, or answer in the server's place.
+class PorProxy : public ServidorProprio {
+protected:
+    void SetUp() override {
+        ServidorProprio::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        proxy.emplace(std::stoi(privado.Porta()));
+        ::setenv("STATION_REMOTE_DB_PORT", std::to_string(proxy->Porta()).c_str(), 1);
+    }
+
+    std::optional<stationtest::ProxyPostgres> proxy;
+};
+
+// A server that answers each statement in 4.5 s, within what one statement once had: a sale's
+// statements share one limit, so the sale fails within it with the reason, shown once and logged
+// alike, on the connection that sold before (the tables' fields known) as on a new one. At full speed
+// again the station sells.
+TEST_F(PorProxy, ASaleWaitsOneLimitForAllItsStatements) {
+    using perif::espera::kTrabalhoBanco;
+    IniciarEstacao();
+    ASSERT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
+    ASSERT_TRUE(estacao->Levantar());
+    proxy->Atrasar(4500ms);
+    for (const char* conexao : {"the connection that sold", "a new connection"}) {
+        SCOPED_TRACE(conexao);
+        const stationtest::RegistroAvisos log;
+        const PausaDaJanela pausa;
+        const std::string caixa = estacao->Pesar(0.7);
+        EXPECT_LT(pausa.Maior(), kTrabalhoBanco + 2s);
+        EXPECT_TRUE(caixa.starts_with("Table 'produtos': timeout expired")) << caixa;
+        stationtest::EsperarNoLog(log, caixa);
+        ASSERT_TRUE(estacao->Levantar());
+    }
+    proxy->Atrasar(0ms);
+    EXPECT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
+}
+
+// A table's opening outside a sale, as at start-up, is one unit: its fields and its first row, each
+// answered in 3 s, fail within the one limit.
+TEST_F(PorProxy, ATablesOpeningWaitsOneLimitForBothItsStatements) {
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    Tdm d;
+    d.DataModuleCreate();
+    ASSERT_TRUE(d.dbdados.Connected());
+    proxy->Atrasar(3000ms);
+    const auto inicio = std::chrono::steady_clock::now();
+    try {
+        d.tblsistema.Open();
+        ADD_FAILURE() << "opened in " << std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count()
+                      << " s";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("Table 'sistema': timeout expired")) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, perif::espera::kTrabalhoBanco + 2s);
+    proxy->Atrasar(0ms);
+    d.tblsistema.Open();
+    EXPECT_EQ(d.tblsistema.Campo("fantasia").Texto(), "MERCADO MODELO");
+}
+
+// The process's resident memory in KiB: now ("VmRSS:"), or at its peak since ZerarPico ("VmHWM:").
+long long MemoriaKb(const std::string& campo) {
+    std::ifstream status("/proc/self/status");
+    for (std::string linha; std::getline(status, linha);)
+        if (linha.starts_with(campo)) return std::stoll(linha.substr(campo.size()));
+    return -1;
+}
+
+bool ZerarPico() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return MemoriaKb("VmHWM:") <= MemoriaKb("VmRSS:") + 1024;
+}
+
+// How far above what it held before the process's memory went while `f` ran, in KiB.
+template <typename F>
+long long PicoDeMemoria(F f) {
+    const bool zerado = ZerarPico();
+    const long long antes = MemoriaKb("VmRSS:");
+    f();
+    return zerado ? MemoriaKb("VmHWM:") - antes : 0;
+}
+
+// A server that answers with more than any statement of the station's reads: an error text of 50 MiB
+// or rows without end, at start-up and at a sale. The window shows; the sale fails, as soon as the
+// answer passes the size a station's answer may have, with a short text in the box and the log; the
+// memory stays near a normal sale's. An error text or a notice that fits is shown or logged cut, and
+// marked so.
+TEST_F(PorProxy, AnAnswerTooLargeFailsWithAShortText) {
+    constexpr size_t kMiB = 1024 * 1024;
+    const std::string excesso = "the server's answer is larger than 4 MiB";
+    const std::string marca = "\u2026 (cut)";
+    proxy->Responder(stationtest::RespostaProxy::ErroLongo, 50 * kMiB);
+    CriarDiretorioTrabalho(trabalho.Path(), OpcoesEstacao(balanca));
+    estacao.emplace(balanca);
+    ASSERT_EQ(estacao->Vigia().Vistas().size(), 1u);
+    EXPECT_EQ(estacao->Vigia().Vistas()[0].Texto, "Table 'sistema' cannot be opened: " + excesso);
+    ASSERT_TRUE(estacao->Mostrar()) << "the window shows";
+
+    proxy->Responder(stationtest::RespostaProxy::DoServidor);
+    std::string caixa;
+    const long long normal = PicoDeMemoria([&] { caixa = estacao->Pesar(0.535); });
+    ASSERT_EQ(caixa, kNaoEncontrada) << "sold";
+    ASSERT_TRUE(estacao->Levantar());
+
+    struct Caso {
+        const char* nome;
+        stationtest::RespostaProxy resposta;
+        size_t tamanho;
+        std::string motivo;
+        bool cortado;
+    } casos[] = {
+        {"an error text of 50 MiB", stationtest::RespostaProxy::ErroLongo, 50 * kMiB, excesso, false},
+        {"rows without end", stationtest::RespostaProxy::LinhasSemFim, 0, excesso, false},
+        {"an error text of 1 MiB", stationtest::RespostaProxy::ErroLongo, kMiB, "ERROR: texto do servidor texto", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        proxy->Responder(c.resposta, c.tamanho);
+        const stationtest::RegistroAvisos log;
+        const long long pico = PicoDeMemoria([&] { caixa = estacao->Pesar(0.7); });
+        EXPECT_TRUE(caixa.starts_with("Table 'produtos'")) << caixa.substr(0, 1000);
+        EXPECT_NE(caixa.find(c.motivo), std::string::npos) << caixa.substr(0, 1000);
+        EXPECT_LT(caixa.size(), kMaximoTextoServidor + 100) << caixa.substr(0, 1000);
+        EXPECT_EQ(caixa.ends_with(marca), c.cortado) << caixa.substr(0, 1000);
+        stationtest::EsperarNoLog(log, caixa);
+        EXPECT_LT(pico, normal + 40 * 1024) << "KiB over the memory before the sale";
+        ASSERT_TRUE(estacao->Levantar());
+    }
+    // A notice that comes with the server's answer is logged cut, and the sale goes on.
+    proxy->Responder(stationtest::RespostaProxy::AvisoLongo, kMiB);
+    const stationtest::RegistroAvisos log;
+    EXPECT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
+    std::istringstream linhas(log.Texto());
+    int avisos = 0;
+    for (std::string linha; std::getline(linhas, linha);) {
+        if (!linha.starts_with("Banco de dados: NOTICE: texto do servidor")) continue;
+        ++avisos;
+        EXPECT_LT(linha.size(), kMaximoTextoServidor + 100);
+        EXPECT_TRUE(linha.ends_with(marca)) << linha;
+    }
+    EXPECT_GT(avisos, 0) << log.Texto().substr(0, 2000);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ using namespace std::string_literals;
 namespace {
 
 using station::detalhe::EnviarRequisicao;
+using stationtest::VariavelDeAmbiente;
 
 constexpr std::string_view kAgente = "Mozilla/5.0 (Windows NT 6.1; WOW64; rv:12.0) Gecko/20100101 Firefox/12.0";
 
@@ -104,29 +105,6 @@ std::string Enviar(ServidorHttp& s, const std::string& requisicao = "<mkm><req/>
                    std::chrono::milliseconds leitura = 5000ms) {
     return EnviarRequisicao(s.Url(), requisicao, 5000ms, leitura);
 }
-
-// Sets an environment variable while it lives, then puts back what was there.
-class VariavelDeAmbiente {
-public:
-    VariavelDeAmbiente(const char* nome, const std::optional<std::string>& valor)
-        : nome_(nome), antes_(std::getenv(nome) ? std::optional<std::string>(std::getenv(nome)) : std::nullopt) {
-        Definir(valor);
-    }
-    ~VariavelDeAmbiente() { Definir(antes_); }
-    VariavelDeAmbiente(const VariavelDeAmbiente&) = delete;
-    VariavelDeAmbiente& operator=(const VariavelDeAmbiente&) = delete;
-
-private:
-    void Definir(const std::optional<std::string>& valor) const {
-        if (valor) {
-            ::setenv(nome_, valor->c_str(), 1);
-        } else {
-            ::unsetenv(nome_);
-        }
-    }
-    const char* nome_;
-    std::optional<std::string> antes_;
-};
 
 // ---- the XML value search ----------------------------------------------------------------------------
 
