@@ -26,8 +26,8 @@ inline constexpr milliseconds kResolucaoNome{3000};
 // Remote database (PostgreSQL). Past the first two the station gives the connection up and makes a
 // new one at the next table open: a server that is alive but does not answer reads no cancel request.
 // The statements of one unit of work (a sale; outside one, a table's opening or search) share
-// kTrabalhoBanco, so a server that answers each of them just in time cannot hold the window that
-// many times over.
+// kTrabalhoBanco, and so does a connection made inside one, so a server that answers each of them
+// just in time cannot hold the window that many times over.
 inline constexpr milliseconds kConexaoBanco{5000};  // connecting and logging in
 inline constexpr milliseconds kTrabalhoBanco{5000};  // every statement of one unit of work, together
 inline constexpr milliseconds kEnlaceBanco{5000};  // a dead link: data unacknowledged, or silence after idle

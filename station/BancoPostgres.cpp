@@ -274,11 +274,13 @@ public:
         // takes small, as long as the server cannot send faster than the link acknowledges.
         const int janela = kJanelaRecepcao;
         ::setsockopt(PQsocket(conn_.get()), SOL_SOCKET, SO_RCVBUF, &janela, sizeof janela);
-        const auto fim = Relogio::now() + kConexaoBanco;
+        // Inside a unit of work (a sale) connecting again is part of it, and ends by its limit too.
+        const TEsperaServidor espera;
+        const auto fim = std::min(Relogio::now() + kConexaoBanco, espera.Fim());
         PostgresPollingStatusType estado = PGRES_POLLING_WRITING;
         while (PQstatus(conn_.get()) != CONNECTION_BAD && estado != PGRES_POLLING_OK && estado != PGRES_POLLING_FAILED) {
             if (!EsperarSocket(PQsocket(conn_.get()), estado == PGRES_POLLING_READING ? POLLIN : POLLOUT, fim))
-                throw EDatabaseError(Limpar(contexto + MotivoTempo(kConexaoBanco)));
+                throw EDatabaseError(Limpar(contexto + MotivoTempo(std::min(kConexaoBanco, kTrabalhoBanco))));
             estado = PQconnectPoll(conn_.get());
             if (BytesRecebidos(PQsocket(conn_.get())) > kMaximoRespostaBanco)
                 throw EDatabaseError(Limpar(contexto + MotivoExcesso()));

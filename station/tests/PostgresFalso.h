@@ -201,10 +201,10 @@ private:
 };
 
 // A proxy in front of a PostgreSQL server on 127.0.0.1 (one without TLS, so that the client's
-// messages can be told apart). The login always passes at full speed. Once a connection has logged
-// in (its client sent anything but a password), every chunk of the server's answers reaches the
-// client only Atrasar's time after it came; or, as Responder says, the proxy answers each statement
-// itself and the server sees none.
+// messages can be told apart). The login's answers reach the client AtrasarLogin's time after they
+// came (none by default). Once a connection has logged in (its client sent anything but a password),
+// every chunk of the server's answers reaches the client only Atrasar's time after it came; or, as
+// Responder says, the proxy answers each statement itself and the server sees none.
 class ProxyPostgres {
 public:
     explicit ProxyPostgres(int portaServidor)
@@ -212,6 +212,7 @@ public:
 
     int Porta() const { return escuta_.Porta(); }
     void Atrasar(std::chrono::milliseconds atraso) { atraso_ = atraso.count(); }
+    void AtrasarLogin(std::chrono::milliseconds atraso) { atrasoLogin_ = atraso.count(); }
     // `tamanho` is the error text's, for RespostaProxy::ErroLongo.
     void Responder(RespostaProxy resposta, size_t tamanho = 0) {
         tamanho_ = tamanho;
@@ -282,7 +283,7 @@ private:
                     servidorAberto = false;  // what it sent before still goes, in its time
                     continue;
                 }
-                const std::chrono::milliseconds atraso(logado ? atraso_.load() : 0);
+                const std::chrono::milliseconds atraso(logado ? atraso_.load() : atrasoLogin_.load());
                 retidas.emplace_back(Relogio::now() + atraso, std::string(buffer, static_cast<size_t>(n)));
             }
         }
@@ -290,6 +291,7 @@ private:
 
     int portaServidor_;
     std::atomic<long long> atraso_{0};
+    std::atomic<long long> atrasoLogin_{0};
     std::atomic<RespostaProxy> resposta_{RespostaProxy::DoServidor};
     std::atomic<size_t> tamanho_{0};
     EscutaLoopback escuta_;  // last: its threads use the members above

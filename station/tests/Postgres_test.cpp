@@ -617,6 +617,25 @@ TEST_F(PorProxy, ASaleWaitsOneLimitForAllItsStatements) {
     EXPECT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
 }
 
+// Connecting again is part of the sale's work: a server that logs in slowly (about 3 s) and then
+// answers each statement in 1 s, each wait within its own limit, fails the sale within the one limit.
+TEST_F(PorProxy, ASalesNewConnectionCountsInItsLimit) {
+    using perif::espera::kTrabalhoBanco;
+    IniciarEstacao();
+    ASSERT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
+    ASSERT_TRUE(estacao->Levantar());
+    // A sale past the limit gives its connection up, so that the next one connects again.
+    proxy->Atrasar(kTrabalhoBanco + 1s);
+    ASSERT_TRUE(estacao->Pesar(0.7).starts_with("Table 'produtos': timeout expired"));
+    ASSERT_TRUE(estacao->Levantar());
+    proxy->AtrasarLogin(1000ms);
+    proxy->Atrasar(1000ms);
+    const PausaDaJanela pausa;
+    const std::string caixa = estacao->Pesar(0.535);
+    EXPECT_LT(pausa.Maior(), kTrabalhoBanco + 1500ms);
+    EXPECT_NE(caixa.find("timeout expired"), std::string::npos) << caixa;
+}
+
 // A table's opening outside a sale, as at start-up, is one unit: its fields and its first row, each
 // answered in 3 s, fail within the one limit.
 TEST_F(PorProxy, ATablesOpeningWaitsOneLimitForBothItsStatements) {
