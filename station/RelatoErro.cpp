@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
+#include <QtGlobal>
 
 namespace station {
 
@@ -25,6 +26,12 @@ void RelatarErro(std::string_view texto) {
                       QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())), QMessageBox::Ok,
                       QApplication::activeWindow());
     caixa.exec();
+}
+
+void RelatarErroDoHandler(std::exception_ptr erro) {
+    const std::string texto = TextoDoErro(erro);
+    qWarning("Erro: %s", texto.c_str());
+    RelatarErro(texto);
 }
 
 }  // namespace station

@@ -19,15 +19,17 @@ std::string TextoDoErro(std::exception_ptr erro);
 void RelatarErro(const std::exception& e);
 void RelatarErro(std::string_view texto);
 
+// An error that escaped a handler: written to the log ("Erro: " and its text), since nobody may be at
+// the counter to read the box, then shown.
+void RelatarErroDoHandler(std::exception_ptr erro);
+
 // Runs `handler`; an exception it lets out is reported and goes no further.
 template <typename F>
 void ProtegerHandler(F&& handler) {
     try {
         std::forward<F>(handler)();
-    } catch (const std::exception& e) {
-        RelatarErro(e);
     } catch (...) {
-        RelatarErro("Unknown error");
+        RelatarErroDoHandler(std::current_exception());
     }
 }
 

@@ -196,6 +196,7 @@ TEST_F(Remoto, GoodLoginReadsTablesLikeTheLocalFiles) {
 TEST_F(Remoto, RefusedLoginShowsTheAlertOnceAndHidesThePassword) {
     const std::string errada = "Wr0ng'pw";
     CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", errada));
+    const stationtest::RegistroAvisos log;
     stationtest::VigiaModais vigia;
     {
         TObjetosAplicacao objetos;
@@ -214,9 +215,11 @@ TEST_F(Remoto, RefusedLoginShowsTheAlertOnceAndHidesThePassword) {
     ASSERT_EQ(vigia.Vistas().size(), 2u);
     EXPECT_TRUE(vigia.Vistas()[0].Alerta);
     EXPECT_EQ(vigia.Vistas()[0].Texto, kAlerta);
-    // The weighing screen's opening of `sistema` fails again, through the standard report.
+    // The weighing screen's opening of `sistema` fails again, through the standard report, which
+    // logs what it shows.
     EXPECT_FALSE(vigia.Vistas()[1].Alerta);
     EXPECT_EQ(vigia.Vistas()[1].Texto.find("Wr0ng"), std::string::npos) << vigia.Vistas()[1].Texto;
+    EXPECT_NE(log.Texto().find("Erro: " + vigia.Vistas()[1].Texto + "\n"), std::string::npos) << log.Texto();
 }
 
 // A port on loopback where nothing listens.
