@@ -10,6 +10,8 @@
 #include <iterator>
 #include <limits>
 
+#include "platform/Descritor.h"
+
 namespace perif {
 
 namespace {
@@ -49,21 +51,6 @@ void VerificarPontos(uint64_t largura, uint64_t altura) {
                           " pontos excede o limite de " + std::to_string(kPontosMaximosImagem) + " pontos");
     }
 }
-
-// Closes the descriptor on every way out.
-class Descritor {
-public:
-    explicit Descritor(int fd) : fd_(fd) {}
-    ~Descritor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descritor(const Descritor&) = delete;
-    Descritor& operator=(const Descritor&) = delete;
-    int Fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 size_t BytesPorLinhaRaster(int largura) { return (static_cast<size_t>(largura) + 7) / 8; }
 
@@ -206,7 +193,7 @@ Bitmap DecodificarBitmap(std::string_view bytes) {
 Bitmap CarregarBitmap(const std::string& arquivo) {
     // Opened without waiting, so that a FIFO or a device named as an image cannot hold the caller;
     // only a regular file of bounded size is read.
-    const Descritor fd(::open(arquivo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const TDescritor fd(::open(arquivo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.Fd() < 0) {
         throw EPerifImage("Não foi possível abrir o arquivo de imagem: " + arquivo + ": " + std::strerror(errno));
     }

@@ -39,6 +39,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/Descritor.h"
 #include "platform/WaitLimits.h"
 #include "station/Banco.h"
 #include "station/BancoMotor.h"
@@ -98,29 +99,6 @@ constexpr int kJanelaRecepcao = 64 * 1024;
 
 // The most that the station moves between libpq and the server at one time, in bytes.
 constexpr size_t kLance = 64 * 1024;
-
-// A descriptor of the station's own, closed with its owner.
-class TDescritor {
-public:
-    TDescritor() = default;
-    explicit TDescritor(int fd) : fd_(fd) {}
-    ~TDescritor() { Fechar(); }
-    TDescritor(const TDescritor&) = delete;
-    TDescritor& operator=(const TDescritor&) = delete;
-    TDescritor& operator=(TDescritor&& o) noexcept {
-        Fechar();
-        fd_ = std::exchange(o.fd_, -1);
-        return *this;
-    }
-    int fd() const { return fd_; }
-    void Fechar() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 std::string MotivoExcesso() {
     return "the server's answer is larger than " + std::to_string(kMaximoRespostaBanco / (1024 * 1024)) + " MiB";
@@ -356,10 +334,10 @@ private:
         const int libpq = PQsocket(conn_.get());
         int par[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, par) != 0) return false;
-        TDescritor seu(par[0]);
-        ponte_ = TDescritor(par[1]);
-        servidor_ = TDescritor(::fcntl(libpq, F_DUPFD_CLOEXEC, 0));
-        return servidor_.fd() >= 0 && ::dup3(seu.fd(), libpq, O_CLOEXEC) >= 0;
+        perif::TDescritor seu(par[0]);
+        ponte_ = perif::TDescritor(par[1]);
+        servidor_ = perif::TDescritor(::fcntl(libpq, F_DUPFD_CLOEXEC, 0));
+        return servidor_.Fd() >= 0 && ::dup3(seu.Fd(), libpq, O_CLOEXEC) >= 0;
     }
 
     // Moves what waits between libpq and the server, at most kLance bytes of the server's at a time
@@ -370,11 +348,11 @@ private:
             bool moveu = false;
             char lance[kLance];
             if (paraServidor_.size() < kLance) {
-                const ssize_t n = ::recv(ponte_.fd(), lance, sizeof lance, 0);
+                const ssize_t n = ::recv(ponte_.Fd(), lance, sizeof lance, 0);
                 if (n > 0) paraServidor_.append(lance, static_cast<size_t>(n));
             }
             if (!paraServidor_.empty()) {
-                const ssize_t n = ::send(servidor_.fd(), paraServidor_.data(), paraServidor_.size(), MSG_NOSIGNAL);
+                const ssize_t n = ::send(servidor_.Fd(), paraServidor_.data(), paraServidor_.size(), MSG_NOSIGNAL);
                 if (n > 0) {
                     paraServidor_.erase(0, static_cast<size_t>(n));
                     moveu = true;
@@ -383,7 +361,7 @@ private:
                 }
             }
             if (paraLibpq_.empty() && !fimDoServidor_) {
-                const ssize_t n = ::recv(servidor_.fd(), lance, sizeof lance, 0);
+                const ssize_t n = ::recv(servidor_.Fd(), lance, sizeof lance, 0);
                 if (n > 0) {
                     paraLibpq_.assign(lance, static_cast<size_t>(n));
                     recebidos_ += static_cast<uint64_t>(n);
@@ -392,14 +370,14 @@ private:
                 }
             }
             if (!paraLibpq_.empty()) {
-                const ssize_t n = ::send(ponte_.fd(), paraLibpq_.data(), paraLibpq_.size(), MSG_NOSIGNAL);
+                const ssize_t n = ::send(ponte_.Fd(), paraLibpq_.data(), paraLibpq_.size(), MSG_NOSIGNAL);
                 if (n > 0) {
                     paraLibpq_.erase(0, static_cast<size_t>(n));
                     moveu = true;
                 }
             }
             if (fimDoServidor_ && paraLibpq_.empty()) {
-                ::shutdown(ponte_.fd(), SHUT_WR);  // libpq reads the end and finds the connection broken
+                ::shutdown(ponte_.Fd(), SHUT_WR);  // libpq reads the end and finds the connection broken
                 return true;
             }
             // What libpq has not read yet is for it to read first: it reads only when this returns.
@@ -407,10 +385,10 @@ private:
             if (moveu || ::poll(&doLibpq, 1, 0) > 0) return true;
             const auto resta = std::chrono::ceil<milliseconds>(fim - Relogio::now()).count();
             if (resta <= 0) return false;
-            pollfd p[2] = {{ponte_.fd(), static_cast<short>((paraServidor_.size() < kLance ? POLLIN : 0) |
+            pollfd p[2] = {{ponte_.Fd(), static_cast<short>((paraServidor_.size() < kLance ? POLLIN : 0) |
                                                             (paraLibpq_.empty() ? 0 : POLLOUT)),
                             0},
-                           {servidor_.fd(), static_cast<short>((paraLibpq_.empty() ? POLLIN : 0) |
+                           {servidor_.Fd(), static_cast<short>((paraLibpq_.empty() ? POLLIN : 0) |
                                                                (paraServidor_.empty() ? 0 : POLLOUT)),
                             0}};
             if (::poll(p, 2, static_cast<int>(std::min<long long>(resta, INT_MAX))) < 0 && errno != EINTR) return false;
@@ -421,10 +399,10 @@ private:
     // server takes it at once.
     void Encerrar() {
         conn_.reset();
-        if (ponte_.fd() >= 0 && !fimDoServidor_) {
+        if (ponte_.Fd() >= 0 && !fimDoServidor_) {
             char despedida[256];
-            const ssize_t n = ::recv(ponte_.fd(), despedida, sizeof despedida, 0);
-            if (n > 0 && paraServidor_.empty()) ::send(servidor_.fd(), despedida, static_cast<size_t>(n), MSG_NOSIGNAL);
+            const ssize_t n = ::recv(ponte_.Fd(), despedida, sizeof despedida, 0);
+            if (n > 0 && paraServidor_.empty()) ::send(servidor_.Fd(), despedida, static_cast<size_t>(n), MSG_NOSIGNAL);
         }
         ponte_.Fechar();
         servidor_.Fechar();
@@ -456,8 +434,8 @@ private:
     }
 
     std::vector<std::string> segredos_;
-    TDescritor servidor_;  // the socket to the server, once libpq reads from the pair
-    TDescritor ponte_;     // the station's end of the pair
+    perif::TDescritor servidor_;  // the socket to the server, once libpq reads from the pair
+    perif::TDescritor ponte_;     // the station's end of the pair
     std::string paraServidor_;
     std::string paraLibpq_;
     bool fimDoServidor_ = false;

@@ -17,43 +17,21 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Descritor.h"
+
 extern char** environ;
 
 namespace scaletest {
 
-// A file descriptor closed with its owner.
-class Descritor {
-public:
-    Descritor() = default;
-    explicit Descritor(int fd) : fd_(fd) {}
-    ~Descritor() { Fechar(); }
-    Descritor(Descritor&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Descritor& operator=(Descritor&& o) noexcept {
-        if (this != &o) {
-            Fechar();
-            fd_ = std::exchange(o.fd_, -1);
-        }
-        return *this;
-    }
-    int fd() const { return fd_; }
-    void Fechar() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 // Both ends of a pipe, closed on exec: a spawned program gets only the copies made for it.
 struct Cano {
-    Descritor leitura;
-    Descritor escrita;
+    perif::TDescritor leitura;
+    perif::TDescritor escrita;
     Cano() {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        leitura = Descritor(fds[0]);
-        escrita = Descritor(fds[1]);
+        leitura = perif::TDescritor(fds[0]);
+        escrita = perif::TDescritor(fds[1]);
     }
 };
 
@@ -66,9 +44,9 @@ public:
         Cano saida;
         posix_spawn_file_actions_t acoes;
         posix_spawn_file_actions_init(&acoes);
-        posix_spawn_file_actions_adddup2(&acoes, entrada.leitura.fd(), STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&acoes, saida.escrita.fd(), STDOUT_FILENO);
-        if (erro == Erro::NaSaida) posix_spawn_file_actions_adddup2(&acoes, saida.escrita.fd(), STDERR_FILENO);
+        posix_spawn_file_actions_adddup2(&acoes, entrada.leitura.Fd(), STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&acoes, saida.escrita.Fd(), STDOUT_FILENO);
+        if (erro == Erro::NaSaida) posix_spawn_file_actions_adddup2(&acoes, saida.escrita.Fd(), STDERR_FILENO);
         args.insert(args.begin(), programa);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -108,7 +86,7 @@ public:
         }
         return std::exchange(lido_, {});
     }
-    void Escrever(std::string_view s) { [[maybe_unused]] auto n = ::write(entrada_.fd(), s.data(), s.size()); }
+    void Escrever(std::string_view s) { [[maybe_unused]] auto n = ::write(entrada_.Fd(), s.data(), s.size()); }
     void FecharEntrada() { entrada_.Fechar(); }
     void Sinal(int s) { ::kill(pid_, s); }
     // The exit status (128 + the signal for a killed program), or -1 while it still runs after
@@ -133,10 +111,10 @@ private:
     // ended or the time is up.
     bool LerMais(std::chrono::steady_clock::time_point limite) {
         while (std::chrono::steady_clock::now() < limite) {
-            pollfd p{saida_.fd(), POLLIN, 0};
+            pollfd p{saida_.Fd(), POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;
             char c[4096];
-            const ssize_t n = ::read(saida_.fd(), c, sizeof c);
+            const ssize_t n = ::read(saida_.Fd(), c, sizeof c);
             if (n <= 0) return false;
             lido_.append(c, static_cast<size_t>(n));
             return true;
@@ -145,8 +123,8 @@ private:
     }
 
     pid_t pid_ = -1;
-    Descritor entrada_;
-    Descritor saida_;
+    perif::TDescritor entrada_;
+    perif::TDescritor saida_;
     int status_ = -1;
     std::string lido_;
 };
