@@ -1,7 +1,6 @@
 #include "station/CriarTabelas.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
@@ -10,6 +9,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include "platform/Descritor.h"
 #include "station/ConexaoSql.h"
 #include "station/Tabelas.h"
 
@@ -80,11 +80,10 @@ void CriarArquivoTabela(const std::filesystem::path& pasta, std::string_view nom
     // Made with its mode, empty (SQLite takes it for an empty database): a secret written next is
     // never readable by others, not even for a moment. SQLite gives its journal the file's mode.
     if (soDoDono) {
-        const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
+        const perif::TDescritor fd(::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.Fd() < 0)
             throw EDatabaseError("Cannot create '" + arquivo.string() + "': " +
                                  std::system_category().message(errno));
-        ::close(fd);
     }
     TConexaoSql conexao(QStringLiteral("QSQLITE"));
     QSqlDatabase db = conexao.Banco();
