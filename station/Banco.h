@@ -208,7 +208,8 @@ public:
     std::span<const TDefCampo> Campos() const { return campos_; }
 
     // Opens the database first when needed; does nothing when the table is already open. A file that
-    // is not a database fails with "Table '<name>' cannot be read from <file>: it is not a database".
+    // is not a database fails with "Table '<name>' cannot be read from <file>: it is not a database", and
+    // one the system keeps this user from reading with the system's reason in its place.
     void Open();
     void Close();
     bool Active() const { return armazem_ != nullptr; }

@@ -1,10 +1,16 @@
 // Local databases: a folder with one SQLite file per table, `<table>.db`, holding one SQL table of the
 // same name. The station only reads, so every file is opened read-only and a missing file is never
 // created.
+#include <fcntl.h>
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Descritor.h"
 #include "station/Banco.h"
 #include "station/BancoMotor.h"
 #include "station/ConexaoSql.h"
@@ -17,10 +23,22 @@ namespace {
 constexpr int kSqliteCorrompido = 11;
 constexpr int kSqliteNaoEBanco = 26;
 
-// The message for a table file that cannot be read as a database: a damaged or truncated file, text,
-// a folder in its place.
+// The message for a table file that cannot be read: `motivo` says why.
+EDatabaseError NaoLido(const std::string& nome, const std::filesystem::path& arquivo, const std::string& motivo) {
+    return EDatabaseError("Table '" + nome + "' cannot be read from " + arquivo.string() + ": " + motivo);
+}
+
+// A table file that cannot be read as a database: a damaged or truncated file, text, a folder in its
+// place.
 EDatabaseError NaoEBanco(const std::string& nome, const std::filesystem::path& arquivo) {
-    return EDatabaseError("Table '" + nome + "' cannot be read from " + arquivo.string() + ": it is not a database");
+    return NaoLido(nome, arquivo, "it is not a database");
+}
+
+// Why the system keeps this user from reading the file (a file another user wrote, say); "" when it
+// does not. SQLite's own message names neither the file nor the reason.
+std::string RecusaDoSistema(const std::filesystem::path& arquivo) {
+    const perif::TDescritor f(::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC));
+    return f.Fd() < 0 ? std::strerror(errno) : "";
 }
 
 class TArmazemSQLite final : public TArmazemTabela {
@@ -30,7 +48,11 @@ public:
         QSqlDatabase db = conexao_.Banco();
         db.setDatabaseName(QString::fromStdString(arquivo.string()));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) throw Falha("cannot be opened", db.lastError());
+        if (!db.open()) {
+            if (const std::string recusa = RecusaDoSistema(arquivo); !recusa.empty())
+                throw NaoLido(nome, arquivo, recusa);
+            throw Falha("cannot be opened", db.lastError());
+        }
 
         QSqlQuery q(db);
         // The table is found without regard to case, as SQLite itself compares names. SQLite reads the

@@ -124,6 +124,13 @@ TEST_F(BancoLocal, MissingOrDamagedTableFileFailsToOpen) {
          naoEBanco},
         {"empty", [](const auto& f) { testsupport::WriteFile(f, ""); }, naoEBanco},
         {"a folder", [](const auto& f) { std::filesystem::create_directory(f); }, naoEBanco},
+        // Written by another user, as a settings tool run as root leaves it.
+        {"not readable by this user",
+         [&](const auto& f) {
+             testsupport::WriteFile(f, inteiro);
+             std::filesystem::permissions(f, std::filesystem::perms::none);
+         },
+         "Table 'teste' cannot be read from " + (pasta / "teste.db").string() + ": Permission denied"},
         {"a database without the table",
          [&](const auto& f) {
              TConexaoSql c(QStringLiteral("QSQLITE"));
@@ -134,6 +141,7 @@ TEST_F(BancoLocal, MissingOrDamagedTableFileFailsToOpen) {
          },
          "Table 'teste' does not exist"},
     };
+    const testsupport::FilePermissionsApply comoUsuario;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         std::filesystem::remove_all(pasta / "teste.db");

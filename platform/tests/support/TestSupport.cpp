@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -214,6 +216,37 @@ bool LoopbackListener::WaitForClosedConnections(int count, milliseconds timeout)
         std::this_thread::sleep_for(milliseconds(10));
     }
     return false;
+}
+
+namespace {
+
+// The capability sets of the calling thread (the system call's two 32-bit halves).
+struct Capacidades {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+};
+
+bool LerCapacidades(Capacidades& c) { return ::syscall(SYS_capget, &c.header, c.data) == 0; }
+bool GravarCapacidades(Capacidades& c) { return ::syscall(SYS_capset, &c.header, c.data) == 0; }
+
+}  // namespace
+
+FilePermissionsApply::FilePermissionsApply() {
+    Capacidades c;
+    if (!LerCapacidades(c)) throw std::system_error(errno, std::generic_category(), "capget");
+    effective_[0] = c.data[0].effective;
+    effective_[1] = c.data[1].effective;
+    c.data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    if (!GravarCapacidades(c)) throw std::system_error(errno, std::generic_category(), "capset");
+}
+
+FilePermissionsApply::~FilePermissionsApply() {
+    // What the thread had before: never refused.
+    Capacidades c;
+    if (!LerCapacidades(c)) return;
+    c.data[0].effective = effective_[0];
+    c.data[1].effective = effective_[1];
+    GravarCapacidades(c);
 }
 
 void InChild(const std::function<int()>& body, const char* noEnvironment, const char* codes) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -121,6 +122,20 @@ public:
 private:
     void (*sinal_)(int);
     rlimit antes_{};
+};
+
+// While this lives, the calling thread meets file permissions as any user does, root included: it
+// drops the capabilities that let root pass them by (a file of mode 000 or another user's 600).
+// Capabilities belong to a thread, so the rest of the process keeps them.
+class FilePermissionsApply {
+public:
+    FilePermissionsApply();
+    ~FilePermissionsApply();
+    FilePermissionsApply(const FilePermissionsApply&) = delete;
+    FilePermissionsApply& operator=(const FilePermissionsApply&) = delete;
+
+private:
+    uint32_t effective_[2] = {};  // the thread's effective set before
 };
 
 std::string ReadFile(const std::filesystem::path& p);
