@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -576,6 +577,31 @@ TEST(Tools, ReadmeAutostartEntriesAreValidDesktopEntries) {
         alguma = true;
     }
     EXPECT_TRUE(alguma) << "README.md shows no autostart entry";
+}
+
+// The technician's section runs programs of build/ "after tools/demo or tools/test has built it": the
+// demo builds every one of them.
+TEST(Tools, TheDemoBuildsEveryProgramTheTechniciansSectionRuns) {
+    const std::string readme = testsupport::ReadFile(std::filesystem::path(SOURCE_DIR) / "README.md");
+    const auto inicio = readme.find("\n## Setting up a station");
+    ASSERT_NE(inicio, std::string::npos);
+    const std::string secao = readme.substr(inicio, readme.find("\n## ", inicio + 1) - inicio);
+    ASSERT_NE(secao.find("after `tools/demo` or `tools/test` has built it"), std::string::npos);
+
+    const std::string demo = testsupport::ReadFile(std::filesystem::path(SOURCE_DIR) / "tools" / "demo");
+    const std::regex linhaDaConstrucao(R"(\n"\$root/tools/build\.sh"((?: [\w-]+)+)\n)");
+    std::smatch construcao;
+    ASSERT_TRUE(std::regex_search(demo, construcao, linhaDaConstrucao)) << "the demo's build line";
+    const std::string alvos = construcao[1].str() + " ";
+
+    // A program's build target is its file's name: build/tools/scale-read/scale-read.
+    const std::regex programa(R"(build/(?:[\w-]+/)+([\w-]+))");
+    int vistos = 0;
+    for (auto m = std::sregex_iterator(secao.begin(), secao.end(), programa); m != std::sregex_iterator(); ++m) {
+        EXPECT_NE(alvos.find(" " + (*m)[1].str() + " "), std::string::npos) << (*m)[1] << " is not built by tools/demo";
+        ++vistos;
+    }
+    EXPECT_GT(vistos, 0) << "the section runs no program of build/";
 }
 
 // What the README and docs/tags.md tell the technician comes from the tools' own tables.
