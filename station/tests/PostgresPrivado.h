@@ -1,7 +1,7 @@
 // A PostgreSQL server of one test's own, on loopback and a free port, made by the test services'
-// script (tools/services.sh) in a temporary folder. A test may stop, restart and freeze it without
-// touching the server that the other tests share. However the test ends, the server goes on and is
-// stopped when this object goes.
+// script (tools/services.sh) in a temporary folder, with TLS when asked. A test may stop, restart and
+// freeze it without touching the server that the other tests share. However the test ends, the
+// server goes on and is stopped when this object goes.
 #pragma once
 
 #include <signal.h>
