@@ -38,7 +38,8 @@ public:
             variaveis = "STATION_TEST_PG_TLS_CERT=$SERVICES_DIR/tls/servidor.crt "
                         "STATION_TEST_PG_TLS_KEY=$SERVICES_DIR/tls/servidor.key ";
         }
-        const std::string saida = "\n" + Servicos(variaveis + "start_postgres && echo \"porta=$STATION_TEST_PGPORT\" && "
+        const std::string saida = "\n" + Servicos(variaveis + "start_postgres && "
+                                                               "echo \"porta=$STATION_TEST_PGPORT\" && "
                                                                "echo \"senha=$STATION_TEST_PGPASSWORD\"");
         // The line "<chave><valor>" of the output, or "".
         const auto valor = [&](const std::string& chave) {

@@ -478,7 +478,8 @@ TEST_F(Remoto, ADatabaseMadeAfterStartUpSellsAtTheNextWeighing) {
 // station on it: the scale simulator under the weighing screen, its timers running.
 class ServidorProprio : public Remoto {
 protected:
-    explicit ServidorProprio(stationtest::PostgresPrivado::Tls tls = stationtest::PostgresPrivado::Tls::Sem) : privado(tls) {}
+    explicit ServidorProprio(stationtest::PostgresPrivado::Tls tls = stationtest::PostgresPrivado::Tls::Sem)
+        : privado(tls) {}
 
     void SetUp() override {
         if (!privado.Pronto()) {
@@ -829,8 +830,8 @@ TEST_F(ServidorComTls, UnderVerifyFullAnotherAuthorityIsRefusedWithTheReason) {
     ASSERT_EQ(vigia.Vistas().size(), 1u);
     EXPECT_EQ(vigia.Vistas()[0].Texto, kAlerta);
     const std::string linhas = log.Texto();
-    EXPECT_TRUE(linhas.starts_with("Conexão com o Banco de dados não configurada: Cannot connect to database '" + nome +
-                                   "' on the server 127.0.0.1:" + privado.Porta() + ": "))
+    EXPECT_TRUE(linhas.starts_with("Conexão com o Banco de dados não configurada: Cannot connect to database '" +
+                                   nome + "' on the server 127.0.0.1:" + privado.Porta() + ": "))
         << linhas;
     EXPECT_NE(linhas.find("certificate verify failed"), std::string::npos) << linhas;
     EXPECT_EQ(linhas.find(senha), std::string::npos) << linhas;
