@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql fonts-dejavu-core
-  libsqlite3-dev sqlite3 postgresql libpq-dev
+  libsqlite3-dev sqlite3 postgresql libpq-dev openssl
   cups cups-client libcups2-dev libcurl4-openssl-dev libcpp-httplib-dev
   socat xvfb xauth openbox imagemagick desktop-file-utils
   clang-19 libclang-rt-19-dev llvm-19

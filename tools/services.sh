@@ -100,7 +100,9 @@ CONF
   export STATION_TEST_CUPS=1
 }
 
-# A private PostgreSQL on loopback, on a free port, with password logins.
+# A private PostgreSQL on loopback, on a free port, with password logins. Without TLS, unless
+# STATION_TEST_PG_TLS_CERT and STATION_TEST_PG_TLS_KEY name a certificate and its key: the server then
+# offers TLS with them, copied into its folder, the key readable by the server's user only.
 start_postgres() {
   local bindir
   bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
@@ -128,11 +130,19 @@ start_postgres() {
     _services_missing "initdb could not create the private PostgreSQL cluster (its output is above)"
     return
   fi
+  local tls="-c ssl=off"
+  if [ -n "${STATION_TEST_PG_TLS_CERT:-}${STATION_TEST_PG_TLS_KEY:-}" ]; then
+    _postgres_tls_files "$d" || {
+      _services_missing "the private PostgreSQL's TLS needs STATION_TEST_PG_TLS_CERT and STATION_TEST_PG_TLS_KEY, both readable"
+      return
+    }
+    tls="-c ssl=on -c ssl_cert_file=$d/server.crt -c ssl_key_file=$d/server.key"
+  fi
   # Another checkout may take the port between the check and the start: then try another.
   for _ in 1 2 3; do
     port=$(_services_free_port) || break
     if "${run_as[@]}" "$bindir/pg_ctl" -D "$d/data" -l "$d/log" -w \
-         -o "-c listen_addresses=127.0.0.1 -p $port -k $d -c ssl=off" start >/dev/null 2>&1; then
+         -o "-c listen_addresses=127.0.0.1 -p $port -k $d $tls" start >/dev/null 2>&1; then
       started=1
       break
     fi
@@ -149,6 +159,17 @@ start_postgres() {
   export STATION_TEST_PGPORT=$port
   export STATION_TEST_PGUSER=postgres
   export STATION_TEST_PGPASSWORD=$pw
+}
+
+# The certificate and key that STATION_TEST_PG_TLS_CERT and STATION_TEST_PG_TLS_KEY name, copied into
+# the server's folder `d` as server.crt and server.key, owned by the server's user (the server refuses a
+# key that others may read).
+_postgres_tls_files() {  # d
+  local owner=()
+  [ "$(id -u)" -eq 0 ] && owner=(-o postgres)
+  [ -n "${STATION_TEST_PG_TLS_CERT:-}" ] && [ -n "${STATION_TEST_PG_TLS_KEY:-}" ] &&
+    install -m 644 "${owner[@]}" "$STATION_TEST_PG_TLS_CERT" "$1/server.crt" &&
+    install -m 600 "${owner[@]}" "$STATION_TEST_PG_TLS_KEY" "$1/server.key"
 }
 
 # pg_ctl of the newest PostgreSQL installed, as the user postgres when run as root.

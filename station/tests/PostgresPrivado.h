@@ -1,7 +1,7 @@
 // A PostgreSQL server of one test's own, on loopback and a free port, made by the test services'
-// script (tools/services.sh) in a temporary folder. A test may stop, restart and freeze it without
-// touching the server that the other tests share. However the test ends, the server goes on and is
-// stopped when this object goes.
+// script (tools/services.sh) in a temporary folder, with TLS when asked. A test may stop, restart and
+// freeze it without touching the server that the other tests share. However the test ends, the
+// server goes on and is stopped when this object goes.
 #pragma once
 
 #include <signal.h>
@@ -23,9 +23,24 @@ namespace stationtest {
 
 class PostgresPrivado {
 public:
-    PostgresPrivado() {
-        const std::string saida = "\n" + Servicos("start_postgres && echo \"porta=$STATION_TEST_PGPORT\" && "
-                                                   "echo \"senha=$STATION_TEST_PGPASSWORD\"");
+    // With TLS, the server's certificate names 127.0.0.1 and localhost and is signed by an authority
+    // made for this server alone (Autoridade()); OutraAutoridade() is one that signed nothing here.
+    enum class Tls { Sem, Com };
+
+    explicit PostgresPrivado(Tls tls = Tls::Sem) {
+        std::string variaveis;
+        if (tls == Tls::Com) {
+            const std::string saida = FazerCertificados();
+            if (saida.find(kCertificadosProntos) == std::string::npos) {
+                erro_ = "the TLS certificates could not be made: " + saida;
+                return;
+            }
+            variaveis = "STATION_TEST_PG_TLS_CERT=$SERVICES_DIR/tls/servidor.crt "
+                        "STATION_TEST_PG_TLS_KEY=$SERVICES_DIR/tls/servidor.key ";
+        }
+        const std::string saida = "\n" + Servicos(variaveis + "start_postgres && "
+                                                               "echo \"porta=$STATION_TEST_PGPORT\" && "
+                                                               "echo \"senha=$STATION_TEST_PGPASSWORD\"");
         // The line "<chave><valor>" of the output, or "".
         const auto valor = [&](const std::string& chave) {
             const auto p = saida.find("\n" + chave);
@@ -50,6 +65,9 @@ public:
     const std::string& Porta() const { return porta_; }
     std::string Usuario() const { return "postgres"; }  // the superuser
     const std::string& Senha() const { return senha_; }
+    // The authorities' certificates, for PGSSLROOTCERT.
+    std::string Autoridade() const { return (pasta_ / "tls" / "autoridade.crt").string(); }
+    std::string OutraAutoridade() const { return (pasta_ / "tls" / "outra-autoridade.crt").string(); }
 
     // A fast stop: the sessions are told and closed.
     void Parar() { Servicos("stop_postgres"); }
@@ -102,6 +120,25 @@ private:
         std::string saida = p.Tudo(std::chrono::seconds(60));
         p.Fim(std::chrono::seconds(5));
         return saida;
+    }
+
+    static constexpr const char* kCertificadosProntos = "certificados prontos";
+
+    // Two authorities and the server's certificate, made with the openssl command into the test's
+    // folder, every file readable by the test's user only; the output ends with kCertificadosProntos
+    // when all went well.
+    std::string FazerCertificados() {
+        return Servicos(
+            "set -e; umask 077; mkdir \"$SERVICES_DIR/tls\"; cd \"$SERVICES_DIR/tls\"; "
+            "ec=(-newkey ec -pkeyopt ec_paramgen_curve:P-256 -noenc); "
+            "for a in autoridade outra-autoridade; do "
+            "  openssl req -x509 \"${ec[@]}\" -days 2 -keyout $a.key -out $a.crt -subj /CN=$a "
+            "    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign; "
+            "done; "
+            "openssl req -new \"${ec[@]}\" -keyout servidor.key -out servidor.csr -subj /CN=localhost; "
+            "openssl x509 -req -in servidor.csr -CA autoridade.crt -CAkey autoridade.key -days 2 -out servidor.crt "
+            "  -extfile <(printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\nbasicConstraints=CA:FALSE\\n'); "
+            "echo " + std::string(kCertificadosProntos));
     }
 
     // The postmaster and its children: each child leads a process group of its own, so they are

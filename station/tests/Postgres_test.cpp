@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
 #include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -476,6 +478,9 @@ TEST_F(Remoto, ADatabaseMadeAfterStartUpSellsAtTheNextWeighing) {
 // station on it: the scale simulator under the weighing screen, its timers running.
 class ServidorProprio : public Remoto {
 protected:
+    explicit ServidorProprio(stationtest::PostgresPrivado::Tls tls = stationtest::PostgresPrivado::Tls::Sem)
+        : privado(tls) {}
+
     void SetUp() override {
         if (!privado.Pronto()) {
             if (testsupport::ServicesMayBeMissing()) GTEST_SKIP() << privado.Erro();
@@ -742,6 +747,94 @@ TEST_F(PorProxy, AnAnswerTooLargeFailsWithAShortText) {
         EXPECT_TRUE(linha.ends_with(marca)) << linha;
     }
     EXPECT_GT(avisos, 0) << log.Texto().substr(0, 2000);
+}
+
+// The test's own server with TLS on, as a server usually runs: its certificate names 127.0.0.1 and
+// localhost and is signed by an authority made for the test. libpq does TLS over the socket pair,
+// and the station moves the raw bytes between the pair and the server.
+class ServidorComTls : public ServidorProprio {
+protected:
+    ServidorComTls() : ServidorProprio(stationtest::PostgresPrivado::Tls::Com) {}
+
+    // The sessions of this test's role with TLS and without, as the server sees them: the station's,
+    // and any of the fixture's own that has not ended yet (with TLS too, under libpq's default).
+    std::pair<int, int> SessoesComESemTls() {
+        std::pair<int, int> sessoes{-1, -1};
+        Super([&](QSqlQuery& q) {
+            Exec(q, "SELECT count(*) FILTER (WHERE s.ssl), count(*) FILTER (WHERE NOT s.ssl) "
+                    "FROM pg_stat_activity a JOIN pg_stat_ssl s USING (pid) WHERE a.usename = '" + nome + "'");
+            ASSERT_TRUE(q.next());
+            sessoes = {q.value(0).toInt(), q.value(1).toInt()};
+        });
+        return sessoes;
+    }
+
+    // 0.535 kg at 29.90 sold, its receipt written anew, on a connection that uses TLS.
+    void VenderPorTls() {
+        std::filesystem::remove(trabalho / "cupom.txt");
+        ASSERT_EQ(estacao->Pesar(0.535), kNaoEncontrada) << "sold";
+        const std::string cupom = testsupport::ReadFile(trabalho / "cupom.txt");
+        EXPECT_NE(cupom.find("Valor Total: R$16 "), std::string::npos) << cupom;
+        EXPECT_NE(cupom.find("2000123016009"), std::string::npos) << cupom;
+        const auto [com, sem] = SessoesComESemTls();
+        EXPECT_GE(com, 1) << "the station's session";
+        EXPECT_EQ(sem, 0) << "sessions without TLS";
+        ASSERT_TRUE(estacao->Levantar());
+    }
+};
+
+// The whole station sells over TLS under the default mode, and under verify-full with the test's
+// authority, by the address and by the name that the certificate gives; after a restart of the
+// server it connects again, over TLS again, and sells.
+TEST_F(ServidorComTls, SalesGoOverTlsBeforeAndAfterTheServerRestarts) {
+    struct Caso {
+        const char* nome;
+        std::optional<std::string> modo;
+        std::optional<std::string> autoridade;
+        const char* servidor;
+    } casos[] = {
+        {"the default mode", std::nullopt, std::nullopt, "127.0.0.1"},
+        {"verify-full by address", "verify-full", privado.Autoridade(), "127.0.0.1"},
+        {"verify-full by name", "verify-full", privado.Autoridade(), "localhost"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const stationtest::VariavelDeAmbiente modo("PGSSLMODE", c.modo);
+        const stationtest::VariavelDeAmbiente autoridade("PGSSLROOTCERT", c.autoridade);
+        TOpcoesDemo opcoes = OpcoesEstacao(balanca);
+        opcoes.HostServer = c.servidor;
+        CriarDiretorioTrabalho(trabalho.Path(), opcoes);
+        estacao.emplace(balanca);
+        ASSERT_TRUE(estacao->Vigia().Vistas().empty()) << estacao->Vigia().Vistas()[0].Texto;
+        ASSERT_TRUE(estacao->Mostrar());
+        ASSERT_NO_FATAL_FAILURE(VenderPorTls());
+        privado.Parar();
+        ASSERT_TRUE(privado.Reiniciar());
+        SCOPED_TRACE("after the restart");
+        ASSERT_NO_FATAL_FAILURE(VenderPorTls());
+        estacao.reset();
+    }
+}
+
+// Under verify-full, a server whose certificate another authority signed is refused before the
+// login: the start-up's alert keeps its fixed text, and the log says why, without the password.
+TEST_F(ServidorComTls, UnderVerifyFullAnotherAuthorityIsRefusedWithTheReason) {
+    const stationtest::VariavelDeAmbiente modo("PGSSLMODE", "verify-full");
+    const stationtest::VariavelDeAmbiente autoridade("PGSSLROOTCERT", privado.OutraAutoridade());
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    const stationtest::RegistroAvisos log;
+    stationtest::VigiaModais vigia;
+    Tdm d;
+    d.DataModuleCreate();
+    EXPECT_FALSE(d.dbdados.Connected());
+    ASSERT_EQ(vigia.Vistas().size(), 1u);
+    EXPECT_EQ(vigia.Vistas()[0].Texto, kAlerta);
+    const std::string linhas = log.Texto();
+    EXPECT_TRUE(linhas.starts_with("Conexão com o Banco de dados não configurada: Cannot connect to database '" +
+                                   nome + "' on the server 127.0.0.1:" + privado.Porta() + ": "))
+        << linhas;
+    EXPECT_NE(linhas.find("certificate verify failed"), std::string::npos) << linhas;
+    EXPECT_EQ(linhas.find(senha), std::string::npos) << linhas;
 }
 
 }  // namespace
