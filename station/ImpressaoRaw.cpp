@@ -33,7 +33,7 @@ struct FecharArquivo {
 
 // The operator is told `mensagem` (by default, that the printer cannot be reached); the log keeps
 // why (a missing queue, a print service that did not answer, ...).
-void NaoImpresso(const perif::PrintQueueError& e, const char* mensagem = kNaoEncontrada) {
+void Avisar(const perif::PrintQueueError& e, const char* mensagem = kNaoEncontrada) {
     qWarning("Impressão: %s", e.what());
     MostrarMensagem(mensagem);
 }
@@ -66,7 +66,7 @@ void ImprimirArquivoRaw(const std::string& arquivo, const std::string& impressor
     try {
         job.emplace(fila, kDocumento);
     } catch (const perif::PrintQueueError& e) {
-        NaoImpresso(e);
+        Avisar(e);
         return;
     }
     // A file that cannot be read leaves through here; the job is then cancelled, so nothing prints.
@@ -81,10 +81,10 @@ void ImprimirArquivoRaw(const std::string& arquivo, const std::string& impressor
     } catch (const perif::PrintJobUncertain& e) {
         // Sent whole, but whether it prints is not known: the operator looks at the printer before the
         // goods are weighed again, instead of hearing of a missing printer.
-        NaoImpresso(e, kPodeAindaSerImpresso);
+        Avisar(e, kPodeAindaSerImpresso);
     } catch (const perif::PrintQueueError& e) {
         // The receipt did not reach the printer: the operator hears of it as of a missing printer.
-        NaoImpresso(e);
+        Avisar(e);
     }
 }
 

@@ -51,7 +51,6 @@ std::vector<int> JobsWaitingForTheirDocument(const std::string& server, const st
 inline constexpr int kIppCreateJob = 0x05;
 inline constexpr int kIppSendDocument = 0x06;
 inline constexpr int kIppCancelJob = 0x08;
-inline constexpr int kIppGetJobs = 0x0A;
 inline constexpr int kIppGetPrinterAttributes = 0x0B;
 
 // IPP status codes with which a scheduler refuses a request.
