@@ -8,9 +8,12 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -106,10 +109,11 @@ public:
     void EscreverDocumento(std::string_view bytes, const std::string& contexto) {
         if (cupsWriteRequestData(http_, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) Falha(contexto);
     }
-    void TerminarDocumento(const std::string& fila, const std::string& contexto) {
-        const IppPtr resposta(cupsGetResponse(http_, ("/printers/" + fila).c_str()));
+    IppPtr TerminarDocumento(const std::string& fila, const std::string& contexto) {
+        IppPtr resposta(cupsGetResponse(http_, ("/printers/" + fila).c_str()));
         if (!resposta) Falha(contexto);
         if (!Aceito(resposta)) throw PrintQueueError(contexto + ": " + Razao(resposta));
+        return resposta;
     }
 
     // The connection for the next request; raises when too little is left of the deadline to begin it.
@@ -191,6 +195,37 @@ bool Existe(Conexao& c, const std::string& fila, int* relogio = nullptr) {
 
 std::string Trabalho(const std::string& fila, int id) { return "trabalho " + std::to_string(id) + " da fila " + fila; }
 
+// A job's own identifier (job-uuid), which the scheduler keeps with the job and reports back: the
+// only mark that tells a job from another client's of the same user and name. A version 4 UUID of
+// random bytes, so that no two receipts share one.
+std::string IdentificadorNovo() {
+    std::random_device fonte;
+    std::array<unsigned char, 16> b{};
+    for (size_t i = 0; i < b.size(); i += 4) {
+        const unsigned int v = fonte();
+        for (size_t k = 0; k < 4; ++k) b[i + k] = static_cast<unsigned char>(v >> (8 * k));
+    }
+    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+    char texto[64];
+    std::snprintf(texto, sizeof texto,
+                  "urn:uuid:%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    return texto;
+}
+
+// Why the job's state in the scheduler's answer says that it will not print (cancelled or aborted);
+// "" when it says no such thing. Its reasons tell nothing more: the scheduler leaves
+// "processing-to-stop-point" on jobs that printed.
+std::string Interrompido(const IppPtr& resposta) {
+    ipp_attribute_t* estado = ippFindAttribute(resposta.get(), "job-state", IPP_TAG_ENUM);
+    switch (estado ? ippGetInteger(estado, 0) : 0) {
+        case IPP_JSTATE_CANCELED: return "foi cancelado";
+        case IPP_JSTATE_ABORTED: return "foi abortado";
+        default: return "";
+    }
+}
+
 // Cancels job `id` over `c`. Returns why the scheduler may still hold the job; "" when it holds it no
 // more (cancelled now, or unknown to it).
 std::string Cancelar(Conexao& c, const std::string& fila, int id) {
@@ -255,19 +290,29 @@ Destino DestinoDoTrabalho(const std::string& fila, int id) {
     }
 }
 
+// A job still waiting for its document, and the identifier the scheduler reports for it ("" when it
+// reports none).
+struct TrabalhoVazio {
+    int id;
+    std::string identificador;
+};
+
 // The jobs of this user named `titulo` on `fila`, still waiting for their document, that the
 // scheduler created since `desde` by its own clock.
-std::vector<int> TrabalhosVazios(const IppPtr& lista, const std::string& titulo, int desde) {
-    std::vector<int> ids;
+std::vector<TrabalhoVazio> TrabalhosVazios(const IppPtr& lista, const std::string& titulo, int desde) {
+    std::vector<TrabalhoVazio> vazios;
     int id = 0;
     int estado = 0;
     int criado = 0;
     bool nome = false;
     bool chegando = false;
+    std::string identificador;
     const auto fim = [&] {
-        if (id > 0 && nome && estado == IPP_JSTATE_HELD && chegando && criado >= desde) ids.push_back(id);
+        if (id > 0 && nome && estado == IPP_JSTATE_HELD && chegando && criado >= desde)
+            vazios.push_back({id, std::move(identificador)});
         id = estado = criado = 0;
         nome = chegando = false;
+        identificador.clear();
     };
     for (ipp_attribute_t* a = ippFirstAttribute(lista.get()); a; a = ippNextAttribute(lista.get())) {
         const char* n = ippGetName(a);
@@ -284,38 +329,49 @@ std::vector<int> TrabalhosVazios(const IppPtr& lista, const std::string& titulo,
         if (atributo == "job-state") estado = ippGetInteger(a, 0);
         if (atributo == "time-at-creation") criado = ippGetInteger(a, 0);
         if (atributo == "job-name") nome = texto(0) == titulo;
+        if (atributo == "job-uuid") identificador = texto(0);
         if (atributo == "job-state-reasons")
             for (int i = 0; i < ippGetCount(a); ++i) chegando = chegando || texto(i) == "job-incoming";
     }
     fim();
-    return ids;
+    return vazios;
 }
 
-// The job that a creation without an answer may have left on `fila`, empty, is found and cancelled
-// within the cancel's limit. Returns what the log must say of it; "" when there is none left.
-std::string CancelarTrabalhoVazio(const std::string& fila, const std::string& titulo, int desde) {
+// The job that a creation without an answer may have left on `fila`, empty, is found by its
+// identifier and cancelled within the cancel's limit. Another client of the same user may be between
+// its own job's creation and its document: a job not known to be this one is never cancelled.
+// Returns what the log must say of a job left; "" when there is none.
+std::string CancelarTrabalhoVazio(const std::string& fila, const std::string& titulo, int desde,
+                                  const std::string& identificador) {
     const std::string talvez = "a fila " + fila + " pode guardar um trabalho vazio, criado sem resposta: ";
     try {
         Conexao c(Relogio::now() + espera::kCancelamentoImpressao);
         ipp_t* pedido = PedidoNaFila(IPP_OP_GET_JOBS, fila);
         ippAddBoolean(pedido, IPP_TAG_OPERATION, "my-jobs", 1);
         static const char* const kAtributos[] = {"job-id", "job-name", "job-state", "job-state-reasons",
-                                                 "time-at-creation"};
-        ippAddStrings(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, kAtributos);
+                                                 "time-at-creation", "job-uuid"};
+        ippAddStrings(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 6, nullptr, kAtributos);
         const IppPtr lista = c.Pedir(pedido, "/", "");
         if (!Aceito(lista)) return talvez + Razao(lista);
-        const std::vector<int> ids = TrabalhosVazios(lista, titulo, desde);
-        if (ids.empty()) return "";
-        // Another client of the same user may be between its own job's creation and its document.
-        if (ids.size() > 1) {
-            std::string nomes;
-            for (const int id : ids) nomes += (nomes.empty() ? "" : ", ") + std::to_string(id);
-            return "a fila " + fila + " guarda trabalhos vazios (" + nomes + "); um deles, criado sem resposta, "
-                   "não foi cancelado";
+        std::string restou;
+        bool achado = false;
+        std::vector<int> semIdentificador;
+        for (const TrabalhoVazio& t : TrabalhosVazios(lista, titulo, desde)) {
+            if (t.identificador == identificador) {
+                achado = true;
+                if (const std::string r = Cancelar(c, fila, t.id); !r.empty())
+                    restou += (restou.empty() ? "o " : "; o ") + Trabalho(fila, t.id) +
+                              ", criado sem resposta, não foi cancelado: " + r;
+            } else if (t.identificador.empty()) {
+                semIdentificador.push_back(t.id);
+            }
         }
-        const std::string restou = Cancelar(c, fila, ids.front());
-        if (restou.empty()) return "";
-        return "o " + Trabalho(fila, ids.front()) + ", criado sem resposta, não foi cancelado: " + restou;
+        if (achado || semIdentificador.empty()) return restou;
+        // Any of them may be this one: none is cancelled by guess.
+        std::string ids;
+        for (const int id : semIdentificador) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+        return talvez + "o serviço de impressão não informa o identificador " +
+               (semIdentificador.size() == 1 ? "do trabalho " : "dos trabalhos ") + ids;
     } catch (const PrintQueueError& e) {
         return talvez + e.what();
     }
@@ -343,7 +399,8 @@ std::string FilaPadrao() {
 struct RawPrintJob::Impl {
     enum class Estado { Aberto, Finalizado, Cancelado };
 
-    Impl(std::string f, std::string t) : fila(std::move(f)), titulo(std::move(t)), conexao(PrazoDoTrabalho()) {}
+    Impl(std::string f, std::string t)
+        : fila(std::move(f)), titulo(std::move(t)), identificador(IdentificadorNovo()), conexao(PrazoDoTrabalho()) {}
     ~Impl() {
         if (estado != Estado::Aberto) return;
         try {
@@ -360,7 +417,7 @@ struct RawPrintJob::Impl {
         estado = Estado::Cancelado;
         conexao.Fechar();
         if (jobId > 0) return CancelarTrabalho(fila, jobId);
-        return criacaoSemResposta ? CancelarTrabalhoVazio(fila, titulo, relogio) : "";
+        return criacaoSemResposta ? CancelarTrabalhoVazio(fila, titulo, relogio, identificador) : "";
     }
 
     // The job failed: it is cancelled, and the error says so when the cancel did not get through
@@ -395,11 +452,22 @@ struct RawPrintJob::Impl {
                 throw PrintQueueError(std::string(e.what()) + "; o " + trabalho + " não foi impresso");
             case Destino::Incerto: break;
         }
-        throw PrintQueueError(std::string(e.what()) + "; o " + trabalho + " pode ainda ser impresso: " + d.texto);
+        throw PrintJobUncertain(std::string(e.what()) + "; o " + trabalho + " pode ainda ser impresso: " + d.texto);
+    }
+
+    // The document was accepted whole, but the answer tells that the job will not print: it is over,
+    // with nothing left to cancel.
+    void Conferir(const IppPtr& resposta, const std::string& contexto) {
+        const std::string porque = Interrompido(resposta);
+        if (porque.empty()) return;
+        estado = Estado::Cancelado;
+        conexao.Fechar();
+        throw PrintQueueError(contexto + ": o " + Trabalho(fila, jobId) + " não foi impresso: " + porque);
     }
 
     std::string fila;
     std::string titulo;
+    std::string identificador;  // the job's own, told to the scheduler at its creation
     Conexao conexao;
     int jobId = 0;
     Estado estado = Estado::Aberto;
@@ -416,6 +484,7 @@ RawPrintJob::RawPrintJob(const std::string& fila, const std::string& titulo)
     d_->Passo([&] {
         ipp_t* pedido = PedidoNaFila(IPP_OP_CREATE_JOB, fila);
         ippAddString(pedido, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, titulo.c_str());
+        ippAddString(pedido, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uuid", nullptr, d_->identificador.c_str());
         const std::string contexto = "Não foi possível criar o trabalho de impressão na fila " + fila;
         bool enviado = false;
         IppPtr resposta;
@@ -444,13 +513,16 @@ void RawPrintJob::Escrever(std::string_view bytes) {
 std::string RawPrintJob::Finalizar() {
     if (d_->estado == Impl::Estado::Finalizado) return "";
     if (d_->estado == Impl::Estado::Cancelado) throw PrintQueueError("O trabalho de impressão foi cancelado");
+    const std::string contexto = "Erro ao finalizar o trabalho na fila " + d_->fila;
+    IppPtr resposta;
     try {
-        d_->conexao.TerminarDocumento(d_->fila, "Erro ao finalizar o trabalho na fila " + d_->fila);
+        resposta = d_->conexao.TerminarDocumento(d_->fila, contexto);
     } catch (const SemResposta& e) {
         return d_->Desfecho(e);
     } catch (const PrintQueueError& e) {
         d_->Falhou(e);
     }
+    d_->Conferir(resposta, contexto);
     d_->estado = Impl::Estado::Finalizado;
     return "";
 }

@@ -15,6 +15,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A job whose whole document went, but whose fate the print service did not tell in time: it may
+// still print. Unlike the other errors, the receipt is not known to be lost.
+class PrintJobUncertain : public PrintQueueError {
+public:
+    using PrintQueueError::PrintQueueError;
+};
+
 // Each call below waits espera::kTrabalhoImpressao at most in all, and raises PrintQueueError when
 // the print service cannot be reached, does not answer within it, or refuses.
 
@@ -28,8 +35,10 @@ std::string FilaPadrao();
 // of the whole document. Every step raises PrintQueueError with the scheduler's reason, its silence
 // or the connection it closed without answering, when it fails. A job that fails, or is destroyed
 // before `Finalizar`, is cancelled (within espera::kCancelamentoImpressao), so nothing half-written
-// is printed; so is the empty job that a creation without an answer may have left. The error says
-// when a cancel did not get through.
+// is printed; so is the empty job that a creation without an answer may have left, found by the
+// identifier that each job carries (job-uuid), as another client of the same user may have a job of
+// the same name waiting for its document. A job the scheduler does not tell apart that way is never
+// cancelled: the error names the jobs that may be it. The error says when a cancel did not get through.
 class RawPrintJob {
 public:
     RawPrintJob(const std::string& fila, const std::string& titulo);  // queue must exist
@@ -38,11 +47,13 @@ public:
     RawPrintJob& operator=(const RawPrintJob&) = delete;
 
     void Escrever(std::string_view bytes);
-    // Ends the document; the job is then the scheduler's. When the answer to the whole document is
-    // lost (late, or the connection closed), the scheduler is asked, within the cancel's limit, what
-    // became of the job: one it prints, has printed or keeps in its queue is printed, and the note
-    // returned says so for the log ("" when the answer came); one it holds back is cancelled; any
-    // other, or one whose fate cannot be learnt in time, raises, saying when it may still print.
+    // Ends the document; the job is then the scheduler's, unless its answer says that the job was
+    // cancelled or aborted meanwhile (someone else cancelled it): that raises, the job not printed.
+    // When the answer to the whole document is lost (late, or the connection closed), the scheduler
+    // is asked, within the cancel's limit, what became of the job: one it prints, has printed or keeps
+    // in its queue is printed, and the note returned says so for the log ("" when the answer came);
+    // one it holds back is cancelled; any other raises. One whose fate cannot be learnt in time
+    // raises PrintJobUncertain, saying that it may still print.
     std::string Finalizar();
     int JobId() const;
 

@@ -20,6 +20,8 @@ namespace {
 
 constexpr const char* kDocumento = "TA - NFC-e - Doc.";
 constexpr const char* kNaoEncontrada = "Impressora não encontrada";
+constexpr const char* kPodeAindaSerImpresso =
+    "O comprovante pode ainda ser impresso: confira a impressora antes de pesar novamente";
 
 struct FecharArquivo {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -29,11 +31,11 @@ struct FecharArquivo {
     throw std::system_error(errno, std::generic_category(), arquivo);
 }
 
-// The operator is told that the printer cannot be reached; the log keeps why (a missing queue, a
-// print service that did not answer, ...).
-void NaoImpresso(const perif::PrintQueueError& e) {
+// The operator is told `mensagem` (by default, that the printer cannot be reached); the log keeps
+// why (a missing queue, a print service that did not answer, ...).
+void Avisar(const perif::PrintQueueError& e, const char* mensagem = kNaoEncontrada) {
     qWarning("Impressão: %s", e.what());
-    MostrarMensagem(kNaoEncontrada);
+    MostrarMensagem(mensagem);
 }
 
 }  // namespace
@@ -64,7 +66,7 @@ void ImprimirArquivoRaw(const std::string& arquivo, const std::string& impressor
     try {
         job.emplace(fila, kDocumento);
     } catch (const perif::PrintQueueError& e) {
-        NaoImpresso(e);
+        Avisar(e);
         return;
     }
     // A file that cannot be read leaves through here; the job is then cancelled, so nothing prints.
@@ -76,9 +78,13 @@ void ImprimirArquivoRaw(const std::string& arquivo, const std::string& impressor
         job->Escrever(dados);
         // A receipt that printed although the print service's answer came late, or never.
         if (const std::string nota = job->Finalizar(); !nota.empty()) qWarning("Impressão: %s", nota.c_str());
+    } catch (const perif::PrintJobUncertain& e) {
+        // Sent whole, but whether it prints is not known: the operator looks at the printer before the
+        // goods are weighed again, instead of hearing of a missing printer.
+        Avisar(e, kPodeAindaSerImpresso);
     } catch (const perif::PrintQueueError& e) {
         // The receipt did not reach the printer: the operator hears of it as of a missing printer.
-        NaoImpresso(e);
+        Avisar(e);
     }
 }
 

@@ -12,9 +12,11 @@ namespace station {
 // when `impressora` is empty. A queue that does not exist or refuses the job, a job the spooler loses
 // on the way (writing or finishing it), and a print service that has not accepted the whole job within
 // its limit show "Impressora não encontrada", log why and return; the job is then cancelled, and the
-// call waits perif::espera::kReciboImpressao at most. A receipt sent whole whose answer came late or
-// was lost is printed when the print service prints it or has printed it: no message, a line in the
-// log; when its fate cannot be learnt in time, the message shows and the log says it may still print.
+// call waits perif::espera::kReciboImpressao at most. So does a job cancelled before the print
+// service took its whole document. A receipt sent whole whose answer came late or was lost is printed
+// when the print service prints it or has printed it: no message, a line in the log; when its fate
+// cannot be learnt in time, "O comprovante pode ainda ser impresso: confira a impressora antes de
+// pesar novamente" shows instead, and the log says why.
 // A file that cannot be read raises (std::system_error) and no job is printed; an empty file prints
 // nothing.
 void ImprimirArquivoRaw(const std::string& arquivo, const std::string& impressora);

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -142,6 +144,25 @@ TEST(PrintQueueWithoutAnswer, EachCallGivesUpWithinItsLimits) {
 
 // ---- a scheduler that stops answering, or answers slowly, in the middle of a job ------------------
 
+// The error that `f` raises, and whether it is the one that says that the job may still print.
+struct Erro {
+    std::optional<PrintQueueError> erro;
+    bool incerto = false;
+};
+
+Erro ErroDe(const std::function<void()>& f) {
+    Erro e;
+    e.erro = testsupport::Raised<PrintQueueError>([&] {
+        try {
+            f();
+        } catch (const PrintJobUncertain&) {
+            e.incerto = true;
+            throw;
+        }
+    });
+    return e;
+}
+
 struct Tropeco {
     const char* nome;
     testsupport::PrintServiceProxy::Behaviour servico;
@@ -173,13 +194,15 @@ TEST_P(PrintQueueTropeco, TheJobFailsWithinItsLimitAndTheNextOnePrints) {
     const Tropeco& t = GetParam();
     testsupport::PrintServiceProxy proxy(t.servico);
     const auto inicio = std::chrono::steady_clock::now();
-    std::optional<PrintQueueError> erro;
+    Erro falha;
     {
         const testsupport::PrintServerOverride servico(proxy.Server());
-        erro = testsupport::Raised<PrintQueueError>([&] { ImprimirRaw(fila, "PerifDevice", "perdido\n"); });
+        falha = ErroDe([&] { ImprimirRaw(fila, "PerifDevice", "perdido\n"); });
     }
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, espera::kReciboImpressao + milliseconds(1500));
+    const std::optional<PrintQueueError>& erro = falha.erro;
     ASSERT_TRUE(erro) << "a job the scheduler did not accept passed for printed";
+    EXPECT_EQ(falha.incerto, t.trabalhoFica) << erro->what();
     EXPECT_THAT(erro->what(), HasSubstr("O serviço de impressão não respondeu"));
     EXPECT_THAT(erro->what(), Not(HasSubstr("não encontrada")));
     const std::vector<int> pedidos = proxy.Operations();
@@ -211,6 +234,7 @@ struct Desfecho {
     bool filaRetem;      // the queue holds every job back until someone releases it
     Fim fim;             // how the job is reported
     const char* motivo;  // a piece of the error, or of the note of a job printed without its answer
+    bool outroCancela = false;  // someone else cancels the job between its creation and its document
 };
 
 void PrintTo(const Desfecho& d, std::ostream* os) { *os << d.nome; }
@@ -226,7 +250,7 @@ const Desfecho kDesfechos[] = {
     {"EveryAnswer1600msLate", {.delay = milliseconds(1600)}, false, Fim::Impresso,
      "O serviço de impressão não respondeu"},
     {"TheLookUpsAnswerLost", {.dropAt = 1}, false, Fim::NaoImpresso, kFechada},
-    // The scheduler made an empty job that nothing names: it is found and cancelled.
+    // The scheduler made an empty job that no answer names: it is found by its identifier and cancelled.
     {"TheCreationsAnswerLost", {.dropAt = 2}, false, Fim::NaoImpresso, kFechada},
     {"TheDocumentsAnswerLost", {.dropAt = 3}, false, Fim::Impresso, kFechada},
     // A job held back has not printed: it is cancelled.
@@ -234,6 +258,8 @@ const Desfecho kDesfechos[] = {
     // Nothing is answered after the document: the job prints, but no one can tell in time.
     {"SilentAfterTheDocument", {.freezeAt = 4, .dropAt = 3}, false, Fim::Incerto,
      "pode ainda ser impresso: O serviço de impressão não respondeu"},
+    // The scheduler takes the document of a job cancelled meanwhile, and answers that it is cancelled.
+    {"CancelledBeforeItsDocumentEnds", {}, false, Fim::NaoImpresso, "não foi impresso", true},
 };
 
 class PrintQueueDesfecho : public PrintQueue, public ::testing::WithParamInterface<Desfecho> {};
@@ -246,16 +272,21 @@ TEST_P(PrintQueueDesfecho, TheReceiptIsReportedPrintedExactlyWhenThePrinterGetsI
     testsupport::PrintServiceProxy proxy(d.servico);
     const auto inicio = std::chrono::steady_clock::now();
     std::string nota;
-    std::optional<PrintQueueError> erro;
+    Erro falha;
     {
         const testsupport::PrintServerOverride servico(proxy.Server());
-        erro = testsupport::Raised<PrintQueueError>([&] {
+        falha = ErroDe([&] {
             RawPrintJob job(fila, "PerifDevice");
+            if (d.outroCancela) {
+                EXPECT_EQ(std::system(("cancel " + std::to_string(job.JobId())).c_str()), 0);
+            }
             job.Escrever("recibo\n");
             nota = job.Finalizar();
         });
     }
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, espera::kReciboImpressao + milliseconds(1500));
+    const std::optional<PrintQueueError>& erro = falha.erro;
+    EXPECT_EQ(falha.incerto, d.fim == Fim::Incerto) << (erro ? erro->what() : "");
     if (d.fim == Fim::Impresso) {
         EXPECT_FALSE(erro) << erro->what();
         if (d.motivo) {
@@ -282,6 +313,136 @@ TEST_P(PrintQueueDesfecho, TheReceiptIsReportedPrintedExactlyWhenThePrinterGetsI
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, PrintQueueDesfecho, ::testing::ValuesIn(kDesfechos),
+                         [](const auto& linha) { return std::string(linha.param.nome); });
+
+// ---- the clean-up after a job's creation without an answer ----------------------------------------
+
+using testsupport::JobsWaitingForTheirDocument;
+using testsupport::JobWaitingForItsDocument;
+
+// Polls until `feito` holds, for a few seconds at most.
+bool Ate(const std::function<bool()>& feito) {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!feito()) {
+        if (std::chrono::steady_clock::now() >= limite) return false;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+}
+
+struct CriacaoPerdida {
+    const char* nome;
+    testsupport::PrintServiceProxy::Behaviour servico;  // how the first path's Create-Job (request 2) is lost
+};
+
+void PrintTo(const CriacaoPerdida& c, std::ostream* os) { *os << c.nome; }
+
+const CriacaoPerdida kCriacoesPerdidas[] = {
+    {"TheFirstsCreationLostOnTheWay", {.cutAt = 2}},
+    {"TheFirstsCreationAnswerDropped", {.dropAt = 2}},
+};
+
+class PrintQueueDoisCaminhos : public PrintQueue, public ::testing::WithParamInterface<CriacaoPerdida> {};
+
+// Two print paths of one user on one queue. The second's answers come late from its job's creation on;
+// while its job waits for the document, the first one's creation is lost, and the first cleans up. It
+// cancels no job but its own: the second's receipt is reported printed exactly when the printer gets
+// it, and it does get it.
+TEST_P(PrintQueueDoisCaminhos, TheCleanUpLeavesTheOtherPathsJobAlone) {
+    const std::string planificador = testsupport::Env("CUPS_SERVER");
+    testsupport::PrintServiceProxy tardio({.delay = milliseconds(1000), .delayFrom = 2});
+    std::promise<void> partida;
+    std::optional<PrintQueueError> erroDoSegundo;
+    std::thread segundo([&, vez = partida.get_future()] {
+        if (vez.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return;
+        const testsupport::PrintServerOfThisThread servico(tardio.Server());
+        erroDoSegundo = testsupport::Raised<PrintQueueError>([&] { ImprimirRaw(fila, "PerifDevice", "segundo\n"); });
+    });
+    // The second starts once the first has looked the queue up, and the first's creation goes on once
+    // the second's job waits for its document.
+    std::atomic<bool> esperando = false;
+    testsupport::PrintServiceProxy::Behaviour perda = GetParam().servico;
+    perda.hookAt = 2;
+    perda.hook = [&] {
+        partida.set_value();
+        esperando = Ate([&] { return !JobsWaitingForTheirDocument(planificador, fila).empty(); });
+    };
+    testsupport::PrintServiceProxy perdido(perda);
+    std::optional<PrintQueueError> erroDoPrimeiro;
+    {
+        const testsupport::PrintServerOfThisThread servico(perdido.Server());
+        erroDoPrimeiro = testsupport::Raised<PrintQueueError>([&] { ImprimirRaw(fila, "PerifDevice", "primeiro\n"); });
+    }
+    segundo.join();
+
+    ASSERT_TRUE(esperando) << "the second path's job was never seen waiting for its document";
+    ASSERT_TRUE(erroDoPrimeiro) << "a job whose creation was lost passed for printed";
+    EXPECT_THAT(erroDoPrimeiro->what(), HasSubstr("O serviço de impressão fechou a conexão sem responder"));
+    EXPECT_FALSE(erroDoSegundo) << erroDoSegundo->what();
+    EXPECT_TRUE(impressora.WaitForBytes(8, kEntrega));
+    EXPECT_EQ(impressora.Received(), "segundo\n");
+    EXPECT_EQ(JobsWaitingForTheirDocument(planificador, fila), std::vector<int>{}) << "an empty job was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, PrintQueueDoisCaminhos, ::testing::ValuesIn(kCriacoesPerdidas),
+                         [](const auto& linha) { return std::string(linha.param.nome); });
+
+struct Limpeza {
+    const char* nome;
+    const char* oculto;    // an attribute the scheduler does not report
+    bool cancelaOProprio;  // the station's own empty job is cancelled
+};
+
+void PrintTo(const Limpeza& l, std::ostream* os) { *os << l.nome; }
+
+const Limpeza kLimpezas[] = {
+    {"ItsOwnEmptyJobIsCancelled", "", true},
+    // It cannot tell which job is its own: it names the ones that may be, and cancels none.
+    {"ASchedulerThatDoesNotReportTheJobsIdentifier", "job-uuid", false},
+};
+
+class PrintQueueLimpeza : public PrintQueue, public ::testing::WithParamInterface<Limpeza> {};
+
+// Another client of the same user has two jobs of the same name waiting for their documents on the
+// queue, one made before the station's look-up and one after it, when the station's creation answer
+// is lost. The clean-up never cancels them, and they print when their documents come.
+TEST_P(PrintQueueLimpeza, TheCleanUpCancelsOnlyAJobItCanTellIsItsOwn) {
+    const Limpeza& l = GetParam();
+    const std::string planificador = testsupport::Env("CUPS_SERVER");
+    const int antes = JobWaitingForItsDocument(planificador, fila, "PerifDevice");
+    std::atomic<int> depois = 0;
+    testsupport::PrintServiceProxy proxy({.dropAt = 2,
+                                          .hookAt = 2,
+                                          .hook = [&] { depois = JobWaitingForItsDocument(planificador, fila, "PerifDevice"); },
+                                          .hidden = l.oculto});
+    std::optional<PrintQueueError> erro;
+    {
+        const testsupport::PrintServerOverride servico(proxy.Server());
+        erro = testsupport::Raised<PrintQueueError>([&] { ImprimirRaw(fila, "PerifDevice", "perdido\n"); });
+    }
+    ASSERT_GT(depois, 0);
+    ASSERT_TRUE(erro) << "a job whose creation answer was lost passed for printed";
+    EXPECT_THAT(erro->what(), HasSubstr("O serviço de impressão fechou a conexão sem responder"));
+
+    std::vector<int> esperando = JobsWaitingForTheirDocument(planificador, fila);
+    std::erase_if(esperando, [&](int id) { return id == antes || id == depois; });
+    if (l.cancelaOProprio) {
+        EXPECT_EQ(esperando, std::vector<int>{}) << "the station's own empty job was left";
+        EXPECT_THAT(erro->what(), Not(HasSubstr("vazio")));
+    } else {
+        ASSERT_EQ(esperando.size(), 1u) << "the station's own empty job is gone";
+        EXPECT_THAT(erro->what(), HasSubstr("a fila " + fila + " pode guardar um trabalho vazio"));
+        EXPECT_THAT(erro->what(), HasSubstr(std::to_string(esperando.front())));
+        EXPECT_THAT(erro->what(), HasSubstr(std::to_string(depois)));
+    }
+
+    testsupport::SendDocument(planificador, fila, antes, "antes\n");
+    testsupport::SendDocument(planificador, fila, depois, "depois\n");
+    ASSERT_TRUE(impressora.WaitForBytes(13, kEntrega)) << impressora.Received();
+    EXPECT_EQ(impressora.Received(), "antes\ndepois\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, PrintQueueLimpeza, ::testing::ValuesIn(kLimpezas),
                          [](const auto& linha) { return std::string(linha.param.nome); });
 
 // ---- the queue's look-up refused ------------------------------------------------------------------

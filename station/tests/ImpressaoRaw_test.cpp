@@ -36,6 +36,8 @@ namespace {
 // Jobs go through the scheduler and its backend: allow them time, but not forever.
 constexpr auto kEntrega = 30s;
 const std::string kNaoEncontrada = "Impressora não encontrada";
+const std::string kPodeAindaSerImpresso =
+    "O comprovante pode ainda ser impresso: confira a impressora antes de pesar novamente";
 
 std::string NomeUnico() {
     static std::atomic<int> n{0};
@@ -188,10 +190,11 @@ struct CasoRecibo {
     Obstaculo obstaculo;
     std::optional<std::string> cupom;  // the receipt file; none when it is missing
     bool levanta;                      // the call raises std::system_error
-    const char* registro;              // the log's reason for "Impressora não encontrada"; none: no box
+    const char* registro;              // the log's reason for the message shown; none: no message
     std::string impresso;              // what reaches the printer from this receipt
     testsupport::PrintServiceProxy::Behaviour tropeco{};  // how the print service fails (ServicoTropeca)
     const char* nota = nullptr;  // the log's note on a receipt printed without its answer
+    bool incerto = false;        // whether it prints is not known: the message says it may, not "not found"
 };
 
 void PrintTo(const CasoRecibo& c, std::ostream* os) { *os << c.nome; }
@@ -215,7 +218,7 @@ const CasoRecibo kCasosRecibo[] = {
     {"APrintServiceThatFreezesAtTheJobsCreation", true, false, Obstaculo::ServicoTropeca, "criacao\n", false,
      "O serviço de impressão não respondeu", "", {.freezeAt = 2}},
     {"APrintServiceThatFreezesAtTheDocument", true, false, Obstaculo::ServicoTropeca, "documento\n", false,
-     "O serviço de impressão não respondeu", "", {.freezeAt = 3}},
+     "O serviço de impressão não respondeu", "", {.freezeAt = 3}, nullptr, true},
     {"APrintServiceSlowInEveryAnswer", true, false, Obstaculo::ServicoTropeca, "lento\n", false,
      "O serviço de impressão não respondeu", "", {.delay = 3s}},
     // Answers late, but within what a receipt can wait for: when the receipt's own answer misses its
@@ -231,10 +234,12 @@ const CasoRecibo kCasosRecibo[] = {
      "O serviço de impressão fechou a conexão sem responder", "", {.dropAt = 2}},
     {"TheDocumentsAnswerLost", true, false, Obstaculo::ServicoTropeca, "documento\n", false, nullptr, "documento\n",
      {.dropAt = 3}, "O serviço de impressão fechou a conexão sem responder"},
-    // Nothing answered after the document: the message shows, and the log says the receipt may still
-    // print (as it does).
+    // Nothing answered after the document, or everything from the document on too late: the receipt
+    // may still print (as it does), and the message and the log say so.
     {"APrintServiceSilentAfterTheDocument", true, false, Obstaculo::ServicoTropeca, "incerto\n", false,
-     "pode ainda ser impresso", "incerto\n", {.freezeAt = 4, .dropAt = 3}},
+     "pode ainda ser impresso", "incerto\n", {.freezeAt = 4, .dropAt = 3}, nullptr, true},
+    {"APrintServiceLateFromTheDocumentOn", true, false, Obstaculo::ServicoTropeca, "demorado\n", false,
+     "pode ainda ser impresso", "demorado\n", {.delay = 6s, .delayFrom = 3}, nullptr, true},
     // A refusal of the look-up other than "not found" is no missing queue.
     {"ALookUpThePrintServiceRefuses", true, false, Obstaculo::ServicoTropeca, "recusa\n", false, "Serviço ocupado", "",
      {.answerAt = 1, .answerStatus = testsupport::kIppBusy, .answerMessage = "Serviço ocupado"}},
@@ -271,7 +276,7 @@ TEST_P(ReciboCups, OneReceiptThenTheNext) {
     servico.reset();
     if (c.registro) {
         ASSERT_EQ(vigia.Vistas().size(), 1u);
-        EXPECT_EQ(vigia.Vistas()[0].Texto, kNaoEncontrada);
+        EXPECT_EQ(vigia.Vistas()[0].Texto, c.incerto ? kPodeAindaSerImpresso : kNaoEncontrada);
         EXPECT_NE(registro.Texto().find(c.registro), std::string::npos) << registro.Texto();
         if (std::string_view(c.registro).find("não encontrada") == std::string_view::npos) {
             EXPECT_EQ(registro.Texto().find("não encontrada"), std::string::npos) << registro.Texto();

@@ -33,6 +33,100 @@ PrintServerOverride::~PrintServerOverride() {
     cupsSetServer(nullptr);
 }
 
+PrintServerOfThisThread::PrintServerOfThisThread(const std::string& server) { cupsSetServer(server.c_str()); }
+
+PrintServerOfThisThread::~PrintServerOfThisThread() { cupsSetServer(nullptr); }
+
+namespace {
+
+struct FreeIpp {
+    void operator()(ipp_t* i) const { ippDelete(i); }
+};
+using Ipp = std::unique_ptr<ipp_t, FreeIpp>;
+
+struct CloseHttp {
+    void operator()(http_t* h) const { httpClose(h); }
+};
+using Http = std::unique_ptr<http_t, CloseHttp>;
+
+// A connection of its own to the scheduler at `server`, whose waits end after a few seconds.
+Http ConnectTo(const std::string& server) {
+    Http http(httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000,
+                           nullptr));
+    if (!http) throw std::runtime_error("cannot reach the scheduler at " + server);
+    httpSetTimeout(http.get(), 5.0, nullptr, nullptr);
+    return http;
+}
+
+ipp_t* RequestOn(ipp_op_t operation, const std::string& queue) {
+    char uri[HTTP_MAX_URI] = {};
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     queue.c_str());
+    ipp_t* request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
+}
+
+Ipp Ask(http_t* http, ipp_t* request, const char* resource, const std::string& what) {
+    Ipp answer(cupsDoRequest(http, request, resource));
+    if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+        throw std::runtime_error(what + ": " + cupsLastErrorString());
+    return answer;
+}
+
+}  // namespace
+
+int JobWaitingForItsDocument(const std::string& server, const std::string& queue, const std::string& title) {
+    const Http http = ConnectTo(server);
+    ipp_t* request = RequestOn(IPP_OP_CREATE_JOB, queue);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    const Ipp answer = Ask(http.get(), request, ("/printers/" + queue).c_str(), "Create-Job on " + queue);
+    ipp_attribute_t* id = ippFindAttribute(answer.get(), "job-id", IPP_TAG_INTEGER);
+    if (!id) throw std::runtime_error("Create-Job on " + queue + ": no job-id");
+    return ippGetInteger(id, 0);
+}
+
+void SendDocument(const std::string& server, const std::string& queue, int job, const std::string& bytes) {
+    const Http http = ConnectTo(server);
+    const std::string what = "Send-Document for job " + std::to_string(job);
+    if (cupsStartDocument(http.get(), queue.c_str(), job, "document", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE ||
+        cupsWriteRequestData(http.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE ||
+        cupsFinishDocument(http.get(), queue.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+        throw std::runtime_error(what + ": " + cupsLastErrorString());
+}
+
+std::vector<int> JobsWaitingForTheirDocument(const std::string& server, const std::string& queue) {
+    const Http http = ConnectTo(server);
+    ipp_t* request = RequestOn(IPP_OP_GET_JOBS, queue);
+    static const char* const kAttributes[] = {"job-id", "job-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAttributes);
+    const Ipp answer = Ask(http.get(), request, "/", "Get-Jobs on " + queue);
+    std::vector<int> ids;
+    int id = 0;
+    bool incoming = false;
+    const auto end = [&] {
+        if (id > 0 && incoming) ids.push_back(id);
+        id = 0;
+        incoming = false;
+    };
+    for (ipp_attribute_t* a = ippFirstAttribute(answer.get()); a; a = ippNextAttribute(answer.get())) {
+        const char* name = ippGetName(a);
+        if (!name) {
+            end();
+        } else if (std::string_view(name) == "job-id") {
+            id = ippGetInteger(a, 0);
+        } else if (std::string_view(name) == "job-state-reasons") {
+            for (int i = 0; i < ippGetCount(a); ++i) {
+                const char* reason = ippGetString(a, i, nullptr);
+                incoming = incoming || (reason && std::string_view(reason) == "job-incoming");
+            }
+        }
+    }
+    end();
+    return ids;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -73,6 +167,9 @@ struct PrintServiceProxy::Link {
     bool mute = false;   // the request under way, and all after it, go unanswered
     bool dropping = false;   // the scheduler's answer to the request under way ends the link instead
     bool answering = false;  // the request under way is the proxy's to refuse
+    bool cutting = false;    // the request under way is lost on the way
+    int request = 0;         // the number of the request under way
+    std::string recent;      // the last bytes of its body, to misspell `hidden`
     std::string dropped;     // what the scheduler answered while `dropping`, up to its final answer
     Part part = Part::Headers;
     std::string line;  // the headers, a chunk's size line or a trailer line so far
@@ -88,7 +185,7 @@ struct PrintServiceProxy::Link {
 };
 
 PrintServiceProxy::PrintServiceProxy(Behaviour behaviour)
-    : behaviour_(behaviour), upstream_(Env("CUPS_SERVER")), socket_((dir_ / "cups.sock").string()) {
+    : behaviour_(std::move(behaviour)), upstream_(Env("CUPS_SERVER")), socket_((dir_ / "cups.sock").string()) {
     if (upstream_.empty() || upstream_[0] != '/')
         throw std::invalid_argument("the proxy needs CUPS_SERVER to name the scheduler's local socket");
     listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -159,25 +256,35 @@ void PrintServiceProxy::FromClient(Link& l) {
         return;
     }
     std::string out;
-    auto body = [&](char c) {
+    const std::string& hidden = behaviour_.hidden;
+    auto body = [&](char c, bool passes) {
         if (l.bodyStart.size() < 8 && (l.bodyStart += c).size() == 4) {
             std::lock_guard lock(mutex_);
             operations_.push_back((static_cast<unsigned char>(l.bodyStart[2]) << 8) |
                                   static_cast<unsigned char>(l.bodyStart[3]));
         }
+        if (hidden.empty()) return;
+        l.recent += c;
+        if (passes && l.recent == hidden) out.back() = c == 'x' ? 'y' : 'x';
+        if (l.recent.size() == hidden.size()) l.recent.erase(0, 1);
     };
     for (const char c : std::string_view(buf, static_cast<size_t>(n))) {
         if (l.part == Part::Headers && l.line.empty()) {
             l.bodyStart.clear();
+            l.recent.clear();
             if (frozen_ || ++requests_ == behaviour_.freezeAt) {
                 l.mute = true;
                 if (!behaviour_.onlyThatOne) frozen_ = true;
             } else {
                 l.dropping = requests_ == behaviour_.dropAt;
                 l.answering = requests_ == behaviour_.answerAt;
+                l.cutting = requests_ == behaviour_.cutAt;
+                if (requests_ == behaviour_.hookAt && behaviour_.hook) behaviour_.hook();
             }
+            l.request = requests_;
         }
-        if (!l.mute && !l.answering) out += c;
+        const bool passes = !l.mute && !l.answering && !l.cutting;
+        if (passes) out += c;
         switch (l.part) {
             case Part::Headers:
                 l.line += c;
@@ -185,7 +292,7 @@ void PrintServiceProxy::FromClient(Link& l) {
                     std::string h = l.line;
                     std::ranges::transform(h, h.begin(), [](unsigned char x) { return std::tolower(x); });
                     l.line.clear();
-                    if (l.answering && h.find("expect: 100-continue") != std::string::npos)
+                    if ((l.answering || l.cutting) && h.find("expect: 100-continue") != std::string::npos)
                         WriteAll(l.client, "HTTP/1.1 100 Continue\r\n\r\n");
                     if (h.find("transfer-encoding: chunked") != std::string::npos) {
                         l.part = Part::ChunkSize;
@@ -197,7 +304,7 @@ void PrintServiceProxy::FromClient(Link& l) {
                 }
                 break;
             case Part::Body:
-                body(c);
+                body(c, passes);
                 if (--l.left == 0) {
                     l.part = Part::Headers;
                     RequestEnded(l);
@@ -212,7 +319,7 @@ void PrintServiceProxy::FromClient(Link& l) {
                 }
                 break;
             case Part::ChunkData:
-                body(c);
+                body(c, passes);
                 if (--l.left == 0) {
                     l.left = 2;
                     l.part = Part::ChunkEnd;
@@ -232,6 +339,7 @@ void PrintServiceProxy::FromClient(Link& l) {
                 }
                 break;
         }
+        if (l.client < 0) break;  // the request was cut
     }
     if (l.scheduler >= 0) WriteAll(l.scheduler, out);
 }
@@ -245,8 +353,9 @@ void PrintServiceProxy::FromScheduler(Link& l) {
         return;
     }
     if (l.mute || frozen_) return;
+    const auto due = Clock::now() + (l.request >= behaviour_.delayFrom ? behaviour_.delay : Clock::duration::zero());
     if (!l.dropping) {
-        l.answers.emplace_back(Clock::now() + behaviour_.delay, std::string(buf, static_cast<size_t>(n)));
+        l.answers.emplace_back(due, std::string(buf, static_cast<size_t>(n)));
         return;
     }
     // The go-ahead for the body passes; the final answer is lost with the connection.
@@ -255,7 +364,7 @@ void PrintServiceProxy::FromScheduler(Link& l) {
         const auto fim = l.dropped.find("\r\n\r\n");
         if (fim == std::string::npos) return;
         if (l.dropped.size() < 13 || l.dropped.compare(8, 5, " 100 ") != 0) break;
-        l.answers.emplace_back(Clock::now() + behaviour_.delay, l.dropped.substr(0, fim + 4));
+        l.answers.emplace_back(due, l.dropped.substr(0, fim + 4));
         l.dropped.erase(0, fim + 4);
     }
     Close(l.client);
@@ -279,8 +388,14 @@ void AppendAttribute(std::string& s, char tag, std::string_view name, std::strin
 
 }  // namespace
 
-// The proxy's own refusal of the request that has just ended, under the request's id.
+// The proxy's own refusal of the request that has just ended, under the request's id; or the end of
+// the connection that carried a request lost on the way.
 void PrintServiceProxy::RequestEnded(Link& l) {
+    if (l.cutting) {
+        l.cutting = false;
+        Close(l.client);
+        return;
+    }
     if (!l.answering) return;
     l.answering = false;
     if (behaviour_.answerHttp != 200) {

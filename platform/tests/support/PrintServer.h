@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +28,25 @@ private:
     std::string before_;
 };
 
+// Points the print-service client of the calling thread alone at another scheduler for as long as
+// the object lives (the client keeps its server per thread): two print paths of one process, each
+// through a scheduler of its own, without touching the environment they share.
+class PrintServerOfThisThread {
+public:
+    explicit PrintServerOfThisThread(const std::string& server);
+    ~PrintServerOfThisThread();
+    PrintServerOfThisThread(const PrintServerOfThisThread&) = delete;
+    PrintServerOfThisThread& operator=(const PrintServerOfThisThread&) = delete;
+};
+
+// Another client's job on `queue` of the scheduler at `server` (a CUPS_SERVER value), of the user of
+// this process, named `title`: created, and waiting for its document until SendDocument. Returns its
+// id; raises std::runtime_error when the scheduler refuses.
+int JobWaitingForItsDocument(const std::string& server, const std::string& queue, const std::string& title);
+void SendDocument(const std::string& server, const std::string& queue, int job, const std::string& bytes);
+// The jobs on `queue` that still wait for their document, by id.
+std::vector<int> JobsWaitingForTheirDocument(const std::string& server, const std::string& queue);
+
 // IPP operations as the proxy below records them.
 inline constexpr int kIppCreateJob = 0x05;
 inline constexpr int kIppSendDocument = 0x06;
@@ -48,7 +68,12 @@ inline constexpr int kIppBusy = 0x0507;
 // whole, but the proxy closes the client's connection when the scheduler answers it: the answer is
 // lost, what the request did is done. Request `answerAt` never reaches the scheduler: the proxy
 // refuses it itself with the IPP status `answerStatus` and the reason `answerMessage`, or with the
-// HTTP status `answerHttp` when that is not 200.
+// HTTP status `answerHttp` when that is not 200. Request `cutAt` is lost on the way: it never reaches
+// the scheduler, and the proxy closes the client's connection once it has come whole. With
+// `delayFrom`, only the answers to that request and the later ones are late. Before request `hookAt`
+// passes on, the proxy runs `hook` on its own thread (which must not use the proxy). The attribute
+// named `hidden` is misspelt in every request that passes (its last letter changed), so the scheduler
+// neither keeps it nor reports it, as one that does not know it.
 class PrintServiceProxy {
 public:
     struct Behaviour {
@@ -60,6 +85,11 @@ public:
         int answerStatus = 0;
         std::string answerMessage{};
         int answerHttp = 200;
+        int cutAt = 0;      // 0: never
+        int delayFrom = 0;  // 0: every answer is late
+        int hookAt = 0;     // 0: never
+        std::function<void()> hook{};
+        std::string hidden{};
     };
 
     explicit PrintServiceProxy(Behaviour behaviour);
