@@ -226,6 +226,11 @@ private:
     void ExigirAberta() const;
     // Runs a query for one row; when it finds one, that row becomes current.
     bool Ler(const QString& sql, const QVariant& parametro);
+    // What the queries select: the stored columns of the declared data fields.
+    QString Selecao() const;
+    // The stored columns changed since the table was opened: the engine forgets them, so that the next
+    // opening checks them again, and they are checked now, so that the failure names the field.
+    void ConferirDeNovo();
 
     std::string nome_;
     TBanco* banco_;

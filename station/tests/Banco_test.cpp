@@ -219,6 +219,29 @@ TEST_F(BancoLocal, LocateMovesToTheMatchOrKeepsTheRow) {
     EXPECT_EQ(tabela.Campo("nome").Texto(), "");
 }
 
+// A column renamed in the file while the table is open: the next read fails naming the field instead
+// of reading it empty, and so does the next opening.
+TEST_F(BancoLocal, AColumnRenamedWhileOpenFailsTheNextRead) {
+    CriarArquivo(pasta.Path(), kColunasCertas, {"INSERT INTO teste (codigo, nome) VALUES (1, 'um')"});
+    tabela.Open();
+    {
+        TConexaoSql c(QStringLiteral("QSQLITE"));
+        QSqlDatabase db = c.Banco();
+        db.setDatabaseName(QString::fromStdString((pasta / "teste.db").string()));
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("ALTER TABLE teste RENAME COLUMN nome TO apelido")));
+    }
+    std::string erro = "found";
+    try {
+        tabela.Locate("codigo", "1");
+    } catch (const EDatabaseError& e) {
+        erro = e.what();
+    }
+    EXPECT_EQ(erro, "Field 'nome' not found") << "nome reads '" << tabela.Campo("nome").Texto() << "'";
+    tabela.Close();
+    EXPECT_EQ(ErroAoAbrir(), "Field 'nome' not found");
+}
+
 TEST_F(BancoLocal, EmptyTableReadsEmpty) {
     CriarArquivo(pasta.Path(), kColunasCertas);
     tabela.Open();

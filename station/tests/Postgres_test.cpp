@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -303,6 +304,84 @@ TEST_F(Remoto, EveryTypeReadsLikeTheLocalFiles) {
     EXPECT_EQ(tabela.Campo("codigo").Texto(), "3");
 }
 
+// The database's own settings change how the server writes numbers, dates and times, never the values
+// the station reads: every declared field of the same rows reads as from the local files, a price of
+// 1234.56 is 1234.56, and the values that the local files cannot hold (infinities, fractions of a
+// second, times with a zone) read as they do without the settings.
+TEST_F(Remoto, TheDatabasesSettingsDoNotChangeTheValuesRead) {
+    std::vector<TLinha> sistema = LinhasSistemaDemo({});
+    sistema[0].emplace_back("ibpt_vigencia", QStringLiteral("2024-03-07"));
+    std::vector<TLinha> produtos = LinhasProdutosDemo();
+    produtos[0].emplace_back("data_hora_ultima_alteracao", QStringLiteral("2024-03-07 14:05:09"));
+    produtos[1].emplace_back("data_hora_ultima_alteracao", QStringLiteral("1969-07-20 20:17:40"));
+    produtos.push_back({{"descricao", QStringLiteral("AÇAÍ NA TIGELA")}, {"venda", 1234.56}, {"custo", 0.1},
+                        {"qtde", -2.5e-7}, {"valor_minimo_de_venda", 1e20}, {"balanca", false}, {"ativo", true},
+                        {"validade", -7}});
+    ComoDono([&](const QSqlDatabase& db) {
+        QSqlQuery q(db);
+        Exec(q, "DROP TABLE sistema, produtos");
+        CriarTabela(db, "sistema", CamposSistema, dsPostgres, sistema);
+        CriarTabela(db, "produtos", CamposProdutos, dsPostgres, produtos);
+        // A time with its zone, stored as the same instant as the local file's.
+        Exec(q, "SET TimeZone = 'UTC'");
+        Exec(q, "ALTER TABLE produtos ALTER COLUMN data_hora_ultima_alteracao TYPE timestamptz");
+        Exec(q, "CREATE TABLE teste (codigo serial, dia date, quando timestamp, marca timestamptz, taxa real)");
+        Exec(q, "INSERT INTO teste VALUES (1, 'infinity', '-infinity', 'infinity', 29.9), "
+                "(2, '1969-07-20', '1999-12-31 23:59:59.75', '2024-03-07 14:05:09.5-03', -0.1)");
+    });
+    Super([&](QSqlQuery& q) {
+        for (const char* ajuste : {"extra_float_digits = -10", "DateStyle = 'SQL, DMY'", "TimeZone = 'Asia/Kathmandu'",
+                                   "IntervalStyle = 'sql_standard'"})
+            Exec(q, "ALTER DATABASE " + nome + " SET " + ajuste);
+    });
+
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    Tdm remoto;
+    remoto.DataModuleCreate();
+    ASSERT_TRUE(remoto.dbdados.Connected());
+    stationtest::DiretorioTrabalho outro;
+    CriarDiretorioTrabalho(outro.Path(), {});
+    CriarArquivoTabela(outro / "dados", "sistema", CamposSistema, sistema);
+    CriarArquivoTabela(outro / "dados", "produtos", CamposProdutos, produtos);
+    Tdm local;
+    local.DataModuleCreate();
+    ASSERT_TRUE(local.dbdados.Connected());
+    for (auto tabela : {&Tdm::tblsistema, &Tdm::tblprod}) {
+        TTabela& r = remoto.*tabela;
+        TTabela& l = local.*tabela;
+        r.Open();
+        l.Open();
+        for (const char* codigo : {"1", "2", "3"}) {
+            if (&r == &remoto.tblprod) {
+                ASSERT_TRUE(r.Locate("codigo", codigo));
+                ASSERT_TRUE(l.Locate("codigo", codigo));
+            }
+            for (const TDefCampo& c : r.Campos())
+                EXPECT_EQ(r.Campo(c.Nome).Texto(), l.Campo(c.Nome).Texto()) << r.TableName() << "." << c.Nome << " " << codigo;
+        }
+    }
+    EXPECT_EQ(remoto.tblprod.Campo("venda").Real(), 1234.56);
+
+    const TDefCampo campos[] = {{"codigo", tcAutoInc}, {"dia", tcDate}, {"quando", tcDateTime}, {"marca", tcDateTime},
+                                {"taxa", tcFloat}};
+    TTabela teste{"teste", remoto.dbdados, campos};
+    teste.Open();
+    const struct {
+        const char* codigo;
+        const char* campo;
+        const char* texto;
+    } textos[] = {
+        {"1", "dia", "infinity"},      {"1", "quando", "-infinity"},           {"1", "marca", "infinity"},
+        {"1", "taxa", "29,9"},         {"2", "dia", "20/07/1969"},             {"2", "quando", "31/12/1999 23:59:59"},
+        {"2", "marca", "07/03/2024 17:05:09"},  // in UTC
+        {"2", "taxa", "-0,1"},
+    };
+    for (const auto& t : textos) {
+        ASSERT_TRUE(teste.Locate("codigo", t.codigo));
+        EXPECT_EQ(teste.Campo(t.campo).Texto(), t.texto) << t.campo << " " << t.codigo;
+    }
+}
+
 TEST_F(Remoto, ServerTablesAreCheckedLikeLocalOnes) {
     struct Caso {
         const char* sql;
@@ -408,6 +487,56 @@ TEST_F(Remoto, ATableMendedMeanwhileOpensOnTheSameConnection) {
     });
     d.tblsistema.Open();
     EXPECT_TRUE(d.tblsistema.Active());
+}
+
+// A column of `produtos` renamed or dropped while the station stays connected (its fields checked on
+// this connection already): the next sale fails naming the field and prints nothing, instead of
+// selling at no price. Once the column is back, the next sale sells at the right price.
+TEST_F(Remoto, AColumnGoneMeanwhileFailsTheSaleNamingTheField) {
+    struct Caso {
+        const char* nome;
+        const char* tirar;
+        const char* repor;
+    } casos[] = {
+        {"renamed", "ALTER TABLE produtos RENAME COLUMN venda TO venda_antiga",
+         "ALTER TABLE produtos RENAME COLUMN venda_antiga TO venda"},
+        {"dropped", "ALTER TABLE produtos DROP COLUMN venda",
+         "ALTER TABLE produtos ADD COLUMN venda double precision; UPDATE produtos SET venda = 29.90 WHERE codigo = 1"},
+    };
+    stationtest::BalancaSimulada balanca;
+    CriarDiretorioTrabalho(trabalho.Path(), OpcoesEstacao(balanca));
+    stationtest::EstacaoNaTela estacao(balanca);
+    ASSERT_TRUE(estacao.Vigia().Vistas().empty());
+    ASSERT_TRUE(estacao.Mostrar());
+    const auto executar = [&](const char* sql) {
+        ComoDono([&](const QSqlDatabase& db) {
+            QSqlQuery q(db);
+            Exec(q, sql);
+        });
+    };
+    const std::filesystem::path cupom = trabalho / "cupom.txt";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_EQ(estacao.Pesar(0.535), kNaoEncontrada) << "sold";
+        ASSERT_TRUE(estacao.Levantar());
+        executar(c.tirar);
+        std::filesystem::remove(cupom);
+        {
+            const stationtest::RegistroAvisos log;
+            const std::string caixa = estacao.Pesar(0.7);
+            EXPECT_EQ(caixa, "Field 'venda' not found");
+            stationtest::EsperarNoLog(log, caixa);
+            EXPECT_FALSE(std::filesystem::exists(cupom)) << "a receipt was printed";
+        }
+        ASSERT_TRUE(estacao.Levantar());
+        executar(c.repor);
+        std::filesystem::remove(cupom);
+        EXPECT_EQ(estacao.Pesar(0.535), kNaoEncontrada) << "sold";
+        ASSERT_TRUE(estacao.Levantar());
+        const std::string recibo = testsupport::ReadFile(cupom);
+        EXPECT_NE(recibo.find("Valor KG: R$29,9 "), std::string::npos) << recibo;
+        EXPECT_NE(recibo.find("Valor Total: R$16 "), std::string::npos) << recibo;
+    }
 }
 
 // A statement that the server cannot run (a table locked by another session, as a long backup does)
