@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QSqlRecord>
 #include <QVariant>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <iterator>
@@ -199,7 +200,13 @@ TPrazoBanco::TPrazoBanco() : restante_(perif::espera::kTrabalhoBanco), externa_(
 }
 
 TPrazoBanco::~TPrazoBanco() {
-    if (externa_) unidadeAtual = nullptr;
+    if (!externa_) return;
+    unidadeAtual = nullptr;
+    if (avisos_ > kAvisosPorUnidade) qWarning("Banco de dados: avisos do servidor omitidos: %lld", avisos_ - kAvisosPorUnidade);
+}
+
+bool AvisoRegistravel() {
+    return !unidadeAtual || ++unidadeAtual->avisos_ <= kAvisosPorUnidade;
 }
 
 TEsperaServidor::TEsperaServidor() {

@@ -89,6 +89,9 @@ private:
 // "timeout expired" and the connection is given up. Only the outermost unit counts, so a routine can
 // open one whoever calls it. A table's opening is a unit, and a statement outside any is one too.
 // Only the waits count: time spent elsewhere inside the unit (the suite's server, the printer) does not.
+//
+// The server's notices of one unit are logged kAvisosPorUnidade at most: the rest are counted, and
+// told in one line when the unit ends.
 class TPrazoBanco {
 public:
     TPrazoBanco();
@@ -98,9 +101,15 @@ public:
 
 private:
     friend class TEsperaServidor;  // the engines' side (BancoMotor.h)
+    friend bool AvisoRegistravel();
     std::chrono::steady_clock::duration restante_;
     bool externa_;  // the outermost unit of this thread
+    long long avisos_ = 0;  // the server's notices during the unit
 };
+
+// The most notices of the database server that the log gets in one unit of work: a server that sends
+// them without end would fill it.
+inline constexpr int kAvisosPorUnidade = 20;
 
 enum TSessionType { stLocal, stRemote };
 

@@ -43,6 +43,10 @@ public:
     using EDatabaseError::EDatabaseError;
 };
 
+// Whether a notice that the server sends now may be logged: the first kAvisosPorUnidade of the unit of
+// work under way are (every one outside a unit); the others are only counted.
+bool AvisoRegistravel();
+
 struct TColunaArmazenada {
     std::string Nome;
     std::string Tipo;  // the engine's type text, e.g. "VARCHAR(30)" or "character varying"

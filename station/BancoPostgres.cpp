@@ -460,6 +460,7 @@ private:
     }
 
     static void Aviso(void* conexao, const char* mensagem) {
+        if (!AvisoRegistravel()) return;
         const std::string texto = TextoDoServidor(mensagem, static_cast<const TConexaoPg*>(conexao)->segredos_);
         qWarning("Banco de dados: %s", texto.c_str());
     }

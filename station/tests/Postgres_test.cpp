@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -536,6 +537,69 @@ TEST_F(Remoto, AColumnGoneMeanwhileFailsTheSaleNamingTheField) {
         const std::string recibo = testsupport::ReadFile(cupom);
         EXPECT_NE(recibo.find("Valor KG: R$29,9 "), std::string::npos) << recibo;
         EXPECT_NE(recibo.find("Valor Total: R$16 "), std::string::npos) << recibo;
+    }
+}
+
+// A server that sends many notices with each statement (a function that the table's read calls): the
+// log gets kAvisosPorUnidade of them in each unit of work, and one line at the unit's end telling how
+// many it left out.
+TEST_F(Remoto, NoticesWithoutEndAreLoggedBoundedPerUnitOfWork) {
+    ComoDono([](const QSqlDatabase& db) {
+        QSqlQuery q(db);
+        Exec(q, "ALTER TABLE produtos RENAME TO produtos_guardados");
+        Exec(q, "CREATE SEQUENCE avisos_enviados");
+        Exec(q, "CREATE FUNCTION produtos_com_avisos() RETURNS SETOF produtos_guardados LANGUAGE plpgsql AS $$ BEGIN "
+                "FOR i IN 1..200 LOOP RAISE NOTICE 'aviso %', nextval('avisos_enviados'); END LOOP; "
+                "RETURN QUERY SELECT * FROM produtos_guardados; END $$");
+        Exec(q, "CREATE VIEW produtos AS SELECT * FROM produtos_com_avisos()");
+    });
+    const auto enviados = [&] {
+        long long n = 0;
+        ComoDono([&](const QSqlDatabase& db) {
+            QSqlQuery q(db);
+            Exec(q, "SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM avisos_enviados");
+            if (q.next()) n = q.value(0).toLongLong();
+        });
+        return n;
+    };
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    Tdm d;
+    d.DataModuleCreate();
+    ASSERT_TRUE(d.dbdados.Connected());
+    struct Caso {
+        const char* nome;
+        std::function<void()> trabalho;
+    } casos[] = {
+        {"a table's opening", [&] { d.tblprod.Open(); }},
+        {"a search outside any unit", [&] { EXPECT_TRUE(d.tblprod.Locate("codigo", "2")); }},
+        {"a unit of several statements, as a sale",
+         [&] {
+             const TPrazoBanco venda;
+             d.tblprod.Close();
+             d.tblprod.Open();
+             EXPECT_TRUE(d.tblprod.Locate("codigo", "2"));
+             EXPECT_TRUE(d.tblprod.Locate("codigo", "1"));
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const long long antes = enviados();
+        std::vector<std::string> avisos;
+        std::vector<std::string> resumos;
+        {
+            const stationtest::RegistroAvisos log;
+            c.trabalho();
+            std::istringstream linhas(log.Texto());
+            for (std::string linha; std::getline(linhas, linha);) {
+                if (linha.starts_with("Banco de dados: NOTICE: aviso ")) avisos.push_back(linha);
+                if (linha.starts_with("Banco de dados: avisos do servidor omitidos")) resumos.push_back(linha);
+            }
+        }
+        const long long n = enviados() - antes;
+        ASSERT_GT(n, kAvisosPorUnidade);
+        EXPECT_EQ(avisos.size(), static_cast<size_t>(kAvisosPorUnidade));
+        EXPECT_EQ(resumos, std::vector<std::string>{"Banco de dados: avisos do servidor omitidos: " +
+                                                    std::to_string(n - kAvisosPorUnidade)});
     }
 }
 
