@@ -113,6 +113,10 @@ constexpr int kJanelaRecepcao = 64 * 1024;
 // The most that the station moves between libpq and the server at one time, in bytes.
 constexpr size_t kLance = 64 * 1024;
 
+// How the station sends on either socket: never waiting, whatever mode the socket is in (libpq sets
+// its own, and a send to a peer that is gone fails instead of raising SIGPIPE).
+constexpr int kSemEsperar = MSG_NOSIGNAL | MSG_DONTWAIT;
+
 std::string MotivoExcesso() {
     return "the server's answer is larger than " + std::to_string(kMaximoRespostaBanco / (1024 * 1024)) + " MiB";
 }
@@ -341,6 +345,9 @@ public:
         // one row of small columns, and a server that sends more would fill the memory.
         const uint64_t antes = recebidos_;
         const auto receber = [&] {
+            // Mover returns as soon as it has moved anything, and once the server has closed: the
+            // deadline ends the statement however the answer comes (a byte at a time, say).
+            if (Relogio::now() >= fim) Desistir(contexto);
             if (PQflush(c) < 0) Falhar(contexto);
             if (!Mover(fim)) Desistir(contexto);
             if (recebidos_ - antes > kMaximoRespostaBanco) Exceder(contexto);
@@ -393,17 +400,18 @@ private:
 
     // Moves what waits between libpq and the server, at most kLance bytes of the server's at a time
     // and only once libpq has taken the last: waits until something has moved, or until `fim` (false
-    // then). A server that closed or failed is passed on as an end of the data.
+    // then). A server that closed or failed is passed on as an end of the data. No call on either
+    // socket waits by itself: only the poll below does, up to `fim`.
     bool Mover(Relogio::time_point fim) {
         for (;;) {
             bool moveu = false;
             char lance[kLance];
             if (paraServidor_.size() < kLance) {
-                const ssize_t n = ::recv(ponte_.Fd(), lance, sizeof lance, 0);
+                const ssize_t n = ::recv(ponte_.Fd(), lance, sizeof lance, MSG_DONTWAIT);
                 if (n > 0) paraServidor_.append(lance, static_cast<size_t>(n));
             }
             if (!paraServidor_.empty()) {
-                const ssize_t n = ::send(servidor_.Fd(), paraServidor_.data(), paraServidor_.size(), MSG_NOSIGNAL);
+                const ssize_t n = ::send(servidor_.Fd(), paraServidor_.data(), paraServidor_.size(), kSemEsperar);
                 if (n > 0) {
                     paraServidor_.erase(0, static_cast<size_t>(n));
                     moveu = true;
@@ -412,7 +420,7 @@ private:
                 }
             }
             if (paraLibpq_.empty() && !fimDoServidor_) {
-                const ssize_t n = ::recv(servidor_.Fd(), lance, sizeof lance, 0);
+                const ssize_t n = ::recv(servidor_.Fd(), lance, sizeof lance, MSG_DONTWAIT);
                 if (n > 0) {
                     paraLibpq_.assign(lance, static_cast<size_t>(n));
                     recebidos_ += static_cast<uint64_t>(n);
@@ -421,7 +429,7 @@ private:
                 }
             }
             if (!paraLibpq_.empty()) {
-                const ssize_t n = ::send(ponte_.Fd(), paraLibpq_.data(), paraLibpq_.size(), MSG_NOSIGNAL);
+                const ssize_t n = ::send(ponte_.Fd(), paraLibpq_.data(), paraLibpq_.size(), kSemEsperar);
                 if (n > 0) {
                     paraLibpq_.erase(0, static_cast<size_t>(n));
                     moveu = true;
@@ -452,8 +460,8 @@ private:
         conn_.reset();
         if (ponte_.Fd() >= 0 && !fimDoServidor_) {
             char despedida[256];
-            const ssize_t n = ::recv(ponte_.Fd(), despedida, sizeof despedida, 0);
-            if (n > 0 && paraServidor_.empty()) ::send(servidor_.Fd(), despedida, static_cast<size_t>(n), MSG_NOSIGNAL);
+            const ssize_t n = ::recv(ponte_.Fd(), despedida, sizeof despedida, MSG_DONTWAIT);
+            if (n > 0 && paraServidor_.empty()) ::send(servidor_.Fd(), despedida, static_cast<size_t>(n), kSemEsperar);
         }
         ponte_.Fechar();
         servidor_.Fechar();

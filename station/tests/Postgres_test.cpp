@@ -18,9 +18,11 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -850,6 +852,67 @@ TEST_F(PorProxy, ATablesOpeningWaitsOneLimitForBothItsStatements) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, perif::espera::kTrabalhoBanco + 2s);
     proxy->Atrasar(0ms);
+    d.tblsistema.Open();
+    EXPECT_EQ(d.tblsistema.Campo("fantasia").Texto(), "MERCADO MODELO");
+}
+
+// This process's socket whose peer is on loopback at `porta`, or -1.
+int SocketAte(int porta) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const int fd = std::atoi(e.path().filename().c_str());
+        sockaddr_in a{};
+        socklen_t n = sizeof a;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0 && a.sin_family == AF_INET &&
+            ntohs(a.sin_port) == porta)
+            return fd;
+    }
+    return -1;
+}
+
+// A server that trickles its answer, a few bytes every 100 ms, so that some byte comes within any
+// wait's limit: the statement fails within the unit's limit all the same, also when the station's
+// socket to the server is left blocking (as libpq might leave it). Past the test's bound the proxy
+// sends whole again, so that a station which goes on waiting opens the table instead of holding the
+// test.
+TEST_F(PorProxy, AnAnswerTrickledFailsWithinTheLimit) {
+    using perif::espera::kTrabalhoBanco;
+    const auto folga = 2s;
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    Tdm d;
+    d.DataModuleCreate();
+    for (const bool bloqueante : {false, true}) {
+        SCOPED_TRACE(bloqueante ? "a blocking socket" : "the socket as libpq leaves it");
+        d.tblsistema.Close();
+        d.dbdados.Open();  // on a new connection after the last case
+        ASSERT_TRUE(d.dbdados.Connected());
+        const int socket = SocketAte(proxy->Porta());
+        ASSERT_GE(socket, 0);
+        proxy->Gotejar(4, 100ms);
+        const auto inicio = std::chrono::steady_clock::now();
+        std::atomic<bool> acabou{false};
+        std::thread guarda([&] {
+            // Once the statement waits for its answer.
+            std::this_thread::sleep_for(1s);
+            if (bloqueante && !acabou) ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) & ~O_NONBLOCK);
+            while (!acabou && std::chrono::steady_clock::now() < inicio + kTrabalhoBanco + folga + 1s)
+                std::this_thread::sleep_for(10ms);
+            proxy->Gotejar(0);
+        });
+        try {
+            d.tblsistema.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("timeout expired"), std::string::npos) << e.what();
+        }
+        const auto tempo = std::chrono::steady_clock::now() - inicio;
+        acabou = true;
+        guarda.join();
+        EXPECT_LT(tempo, kTrabalhoBanco + folga) << std::chrono::duration<double>(tempo).count() << " s";
+        // A connection that is still there must not hold the next check of it.
+        if (SocketAte(proxy->Porta()) == socket) ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
+    }
+    d.tblsistema.Close();
     d.tblsistema.Open();
     EXPECT_EQ(d.tblsistema.Campo("fantasia").Texto(), "MERCADO MODELO");
 }
