@@ -425,7 +425,7 @@ bool TTabela::Ler(const QString& sql, const QVariant& parametro) {
         registro = armazem_->PrimeiraLinha(sql, parametro);
     } catch (const EColunaAusente&) {
         ConferirDeNovo();
-        throw;  // the columns are all there again
+        throw;  // every column is there again (put back meanwhile): the server's reason stands
     }
     if (!registro) return false;
     std::vector<TValor> linha;

@@ -205,7 +205,8 @@ private:
 
 // A table of a database with its declared fields. Opening checks every declared data field against
 // the stored columns (names without regard to case, string lengths ignored) and makes the first row
-// current.
+// current. A read that finds a field's column gone since (renamed or dropped) fails with "Field
+// '<name>' not found", and the next opening checks the columns again.
 class TTabela {
 public:
     TTabela(std::string tableName, TBanco& banco, std::span<const TDefCampo> campos);

@@ -310,7 +310,8 @@ TEST_F(Remoto, EveryTypeReadsLikeTheLocalFiles) {
 // The database's own settings change how the server writes numbers, dates and times, never the values
 // the station reads: every declared field of the same rows reads as from the local files, a price of
 // 1234.56 is 1234.56, and the values that the local files cannot hold (infinities, fractions of a
-// second, times with a zone) read as they do without the settings.
+// second, times with a zone) read as they do without the settings. A column that no field declares
+// may be of any type.
 TEST_F(Remoto, TheDatabasesSettingsDoNotChangeTheValuesRead) {
     std::vector<TLinha> sistema = LinhasSistemaDemo({});
     sistema[0].emplace_back("ibpt_vigencia", QStringLiteral("2024-03-07"));
@@ -328,6 +329,8 @@ TEST_F(Remoto, TheDatabasesSettingsDoNotChangeTheValuesRead) {
         // A time with its zone, stored as the same instant as the local file's.
         Exec(q, "SET TimeZone = 'UTC'");
         Exec(q, "ALTER TABLE produtos ALTER COLUMN data_hora_ultima_alteracao TYPE timestamptz");
+        // A column that no field declares, of a type that the server cannot send in binary form.
+        Exec(q, "ALTER TABLE produtos ADD COLUMN direitos aclitem");
         Exec(q, "CREATE TABLE teste (codigo serial, dia date, quando timestamp, marca timestamptz, taxa real)");
         Exec(q, "INSERT INTO teste VALUES (1, 'infinity', '-infinity', 'infinity', 29.9), "
                 "(2, '1969-07-20', '1999-12-31 23:59:59.75', '2024-03-07 14:05:09.5-03', -0.1)");
