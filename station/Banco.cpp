@@ -4,8 +4,10 @@
 #include <QDateTime>
 #include <QSqlRecord>
 #include <QVariant>
+#include <QtGlobal>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "platform/Bytes.h"
@@ -198,7 +200,13 @@ TPrazoBanco::TPrazoBanco() : restante_(perif::espera::kTrabalhoBanco), externa_(
 }
 
 TPrazoBanco::~TPrazoBanco() {
-    if (externa_) unidadeAtual = nullptr;
+    if (!externa_) return;
+    unidadeAtual = nullptr;
+    if (avisos_ > kAvisosPorUnidade) qWarning("Banco de dados: avisos do servidor omitidos: %lld", avisos_ - kAvisosPorUnidade);
+}
+
+bool AvisoRegistravel() {
+    return !unidadeAtual || ++unidadeAtual->avisos_ <= kAvisosPorUnidade;
 }
 
 TEsperaServidor::TEsperaServidor() {
@@ -328,6 +336,10 @@ TTabela::~TTabela() = default;
 
 namespace {
 
+EDatabaseError CampoNaoEncontrado(std::string_view nome) {
+    return EDatabaseError("Field '" + std::string(nome) + "' not found");
+}
+
 // The stored column of each declared field (empty for calculated fields), checking names and types.
 std::vector<std::string> LigarCampos(std::span<const TDefCampo> campos, const std::vector<TColunaArmazenada>& colunas) {
     std::vector<std::string> ligacao;
@@ -338,7 +350,7 @@ std::vector<std::string> LigarCampos(std::span<const TDefCampo> campos, const st
         }
         const auto col = std::find_if(colunas.begin(), colunas.end(),
                                       [&](const TColunaArmazenada& a) { return MesmoNome(a.Nome, c.Nome); });
-        if (col == colunas.end()) throw EDatabaseError(std::string("Field '") + c.Nome + "' not found");
+        if (col == colunas.end()) throw CampoNaoEncontrado(c.Nome);
         if (!TipoAceito(c.Tipo, col->Tipo))
             throw EDatabaseError(std::string("Type mismatch for field '") + c.Nome + "', expecting: " +
                                  NomeTipoCampo(c.Tipo) + " actual: " + NomeTipoArmazenado(col->Tipo));
@@ -356,6 +368,10 @@ QString Ordem(std::span<const TDefCampo> campos, const std::vector<std::string>&
 
 }  // namespace
 
+QString TArmazemTabela::Selecao(const std::vector<std::string>&) const {
+    return QStringLiteral("*");
+}
+
 void TTabela::Open() {
     if (Active()) return;
     const TPrazoBanco unidade;  // the check of the fields and the first row
@@ -364,8 +380,8 @@ void TTabela::Open() {
     try {
         ligacao_ = LigarCampos(campos_, armazem->Colunas());
         armazem_ = std::move(armazem);
-        Ler(QStringLiteral("SELECT * FROM %1%2 LIMIT 1")
-                .arg(IdentificadorSql(armazem_->NomeArmazenado()), Ordem(campos_, ligacao_)),
+        Ler(QStringLiteral("SELECT %1 FROM %2%3 LIMIT 1")
+                .arg(Selecao(), IdentificadorSql(armazem_->NomeArmazenado()), Ordem(campos_, ligacao_)),
             {});
     } catch (...) {
         // A table mended meanwhile is looked at anew at its next opening.
@@ -388,16 +404,44 @@ void TTabela::ExigirAberta() const {
 const TDefCampo& TTabela::Definicao(std::string_view nome) const {
     for (const TDefCampo& c : campos_)
         if (MesmoNome(c.Nome, nome)) return c;
-    throw EDatabaseError("Field '" + std::string(nome) + "' not found");
+    throw CampoNaoEncontrado(nome);
+}
+
+QString TTabela::Selecao() const {
+    std::vector<std::string> colunas;
+    std::copy_if(ligacao_.begin(), ligacao_.end(), std::back_inserter(colunas), [](const auto& c) { return !c.empty(); });
+    return armazem_->Selecao(colunas);
+}
+
+void TTabela::ConferirDeNovo() {
+    TMotorBanco& motor = banco_->Motor();
+    motor.EsquecerTabela(nome_);
+    LigarCampos(campos_, motor.AbrirTabela(nome_)->Colunas());
 }
 
 bool TTabela::Ler(const QString& sql, const QVariant& parametro) {
-    const std::optional<QSqlRecord> registro = armazem_->PrimeiraLinha(sql, parametro);
+    std::optional<QSqlRecord> registro;
+    try {
+        registro = armazem_->PrimeiraLinha(sql, parametro);
+    } catch (const EColunaAusente&) {
+        ConferirDeNovo();
+        throw;  // every column is there again (put back meanwhile): the server's reason stands
+    }
     if (!registro) return false;
-    const QSqlRecord& r = *registro;
     std::vector<TValor> linha;
-    for (size_t i = 0; i < campos_.size(); ++i)
-        linha.push_back(campos_[i].Calculado ? TValor{} : ValorDe(r.value(QString::fromStdString(ligacao_[i])), campos_[i].Tipo));
+    for (size_t i = 0; i < campos_.size(); ++i) {
+        if (campos_[i].Calculado) {
+            linha.emplace_back();
+            continue;
+        }
+        // A column that the row lacks is no null value: the table changed since its opening.
+        const int coluna = registro->indexOf(QString::fromStdString(ligacao_[i]));
+        if (coluna < 0) {
+            banco_->Motor().EsquecerTabela(nome_);
+            throw CampoNaoEncontrado(campos_[i].Nome);
+        }
+        linha.push_back(ValorDe(registro->value(coluna), campos_[i].Tipo));
+    }
     linha_ = std::move(linha);
     return true;
 }
@@ -419,8 +463,8 @@ bool TTabela::Locate(std::string_view campo, std::string_view valor) {
         parametro = QString::fromUtf8(valor.data(), static_cast<qsizetype>(valor.size()));
     }
     const size_t indice = static_cast<size_t>(&def - campos_.data());
-    return Ler(QStringLiteral("SELECT * FROM %1 WHERE %2 = %3%4 LIMIT 1")
-                   .arg(IdentificadorSql(armazem_->NomeArmazenado()), IdentificadorSql(ligacao_[indice]),
+    return Ler(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4%5 LIMIT 1")
+                   .arg(Selecao(), IdentificadorSql(armazem_->NomeArmazenado()), IdentificadorSql(ligacao_[indice]),
                         armazem_->Parametro(), Ordem(campos_, ligacao_)),
                parametro);
 }

@@ -89,6 +89,9 @@ private:
 // "timeout expired" and the connection is given up. Only the outermost unit counts, so a routine can
 // open one whoever calls it. A table's opening is a unit, and a statement outside any is one too.
 // Only the waits count: time spent elsewhere inside the unit (the suite's server, the printer) does not.
+//
+// The server's notices of one unit are logged kAvisosPorUnidade at most: the rest are counted, and
+// told in one line when the unit ends.
 class TPrazoBanco {
 public:
     TPrazoBanco();
@@ -98,9 +101,15 @@ public:
 
 private:
     friend class TEsperaServidor;  // the engines' side (BancoMotor.h)
+    friend bool AvisoRegistravel();
     std::chrono::steady_clock::duration restante_;
     bool externa_;  // the outermost unit of this thread
+    long long avisos_ = 0;  // the server's notices during the unit
 };
+
+// The most notices of the database server that the log gets in one unit of work: a server that sends
+// them without end would fill it.
+inline constexpr int kAvisosPorUnidade = 20;
 
 enum TSessionType { stLocal, stRemote };
 
@@ -196,7 +205,8 @@ private:
 
 // A table of a database with its declared fields. Opening checks every declared data field against
 // the stored columns (names without regard to case, string lengths ignored) and makes the first row
-// current.
+// current. A read that finds a field's column gone since (renamed or dropped) fails with "Field
+// '<name>' not found", and the next opening checks the columns again.
 class TTabela {
 public:
     TTabela(std::string tableName, TBanco& banco, std::span<const TDefCampo> campos);
@@ -227,6 +237,11 @@ private:
     void ExigirAberta() const;
     // Runs a query for one row; when it finds one, that row becomes current.
     bool Ler(const QString& sql, const QVariant& parametro);
+    // What the queries select: the stored columns of the declared data fields.
+    QString Selecao() const;
+    // The stored columns changed since the table was opened: the engine forgets them, so that the next
+    // opening checks them again, and they are checked now, so that the failure names the field.
+    void ConferirDeNovo();
 
     std::string nome_;
     TBanco* banco_;

@@ -36,6 +36,17 @@ private:
     std::chrono::steady_clock::time_point fim_;
 };
 
+// A statement named a stored column that the table no longer has: its columns changed since they were
+// listed (renamed or dropped while the database stays open).
+class EColunaAusente : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
+// Whether a notice that the server sends now may be logged: the first kAvisosPorUnidade of the unit of
+// work under way are (every one outside a unit); the others are only counted.
+bool AvisoRegistravel();
+
 struct TColunaArmazenada {
     std::string Nome;
     std::string Tipo;  // the engine's type text, e.g. "VARCHAR(30)" or "character varying"
@@ -50,8 +61,12 @@ public:
     virtual const std::vector<TColunaArmazenada>& Colunas() const = 0;
     // How a statement writes its one parameter.
     virtual QString Parametro() const = 0;
+    // What a statement selects to read the given stored columns: every column of the table unless the
+    // engine names them (it may not read every type a table can hold).
+    virtual QString Selecao(const std::vector<std::string>& colunas) const;
     // The first row that `sql` selects, nothing when it selects none; a valid `parametro` is bound to
-    // the statement's parameter. Fails with EDatabaseError naming the table and the reason.
+    // the statement's parameter. Fails with EDatabaseError naming the table and the reason, and with
+    // EColunaAusente when the statement names a column the table no longer has.
     virtual std::optional<QSqlRecord> PrimeiraLinha(const QString& sql, const QVariant& parametro) = 0;
 };
 

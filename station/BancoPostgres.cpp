@@ -25,18 +25,25 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlField>
+#include <QStringList>
 #include <QVariant>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
+#include <optional>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "platform/Descritor.h"
@@ -52,6 +59,12 @@ namespace {
 
 using Relogio = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+
+// Results come in binary form (libpq's format code 1).
+constexpr int kBinario = 1;
+
+// The server's code for a column that does not exist (undefined_column).
+constexpr std::string_view kColunaInexistente = "42703";
 
 // The server ends a statement itself this much before a whole unit of work's limit, so that a
 // statement which only waits (on a lock held elsewhere) fails with the server's reason and the
@@ -99,6 +112,10 @@ constexpr int kJanelaRecepcao = 64 * 1024;
 
 // The most that the station moves between libpq and the server at one time, in bytes.
 constexpr size_t kLance = 64 * 1024;
+
+// How the station sends on either socket: never waiting, whatever mode the socket is in (libpq sets
+// its own, and a send to a peer that is gone fails instead of raising SIGPIPE).
+constexpr int kSemEsperar = MSG_NOSIGNAL | MSG_DONTWAIT;
 
 std::string MotivoExcesso() {
     return "the server's answer is larger than " + std::to_string(kMaximoRespostaBanco / (1024 * 1024)) + " MiB";
@@ -153,54 +170,92 @@ enum : Oid {
     kOidTimestampTz = 1184,
 };
 
-// The whole text as a number (the server writes "Infinity" and "NaN" for those doubles).
+// The server's dates count days, and its timestamps microseconds, from 2000-01-01 (UTC).
+constexpr qint64 kDiaJulianoDe2000 = 2451545;
+constexpr qint64 kMilissegundosAte2000 = 946684800000;
+
+// The number of type T that the bytes write, in network order; nothing when they are not as many as
+// T takes.
 template <typename T>
-std::optional<T> Numero(std::string_view texto) {
-    T v{};
-    const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), v);
-    if (erro != std::errc() || fim != texto.data() + texto.size()) return std::nullopt;
-    return v;
+std::optional<T> Binario(std::string_view bytes) {
+    if (bytes.size() != sizeof(T)) return std::nullopt;
+    uint64_t v = 0;
+    for (const char c : bytes) v = v << 8 | static_cast<unsigned char>(c);
+    if constexpr (std::is_floating_point_v<T>)
+        return std::bit_cast<T>(static_cast<std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>(v));
+    else
+        return static_cast<T>(static_cast<std::make_unsigned_t<T>>(v));
 }
 
-// A value of the server's text form as the Qt type that the layer reads; the text itself when the
-// type is another or the text does not convert. Dates come in ISO style and times in UTC, as the
-// connection asks.
-QVariant ValorPg(Oid tipo, std::string_view texto) {
-    const QString s = QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
+// A real of the server's four bytes as the double of its shortest decimal text, as the server writes
+// it: 29.9, not 29.899999618530273.
+double RealCurto(float f) {
+    if (!std::isfinite(f)) return f;
+    char texto[32];
+    const auto fim = std::to_chars(texto, texto + sizeof texto, f).ptr;
+    double d = f;
+    std::from_chars(texto, fim, d);
+    return d;
+}
+
+// A value of the server's binary form as the Qt type that the layer reads. Its binary form is the
+// one that no setting of the server's (extra_float_digits, DateStyle, TimeZone...) changes. Infinite
+// dates and timestamps read as the server's text for them; fractions of a second are left out, as
+// the layer shows none, and times with a zone are in UTC. Texts are their bytes; anything else, or a
+// value that is not as long as its type, is kept as its bytes too.
+QVariant ValorPg(Oid tipo, std::string_view bytes) {
     switch (tipo) {
         case kOidBool:
-            return texto == "t";
+            if (bytes.size() == 1) return bytes[0] != 0;
+            break;
         case kOidInt2:
+            if (const auto i = Binario<int16_t>(bytes)) return static_cast<qlonglong>(*i);
+            break;
         case kOidInt4:
+            if (const auto i = Binario<int32_t>(bytes)) return static_cast<qlonglong>(*i);
+            break;
         case kOidInt8:
-            if (const auto i = Numero<qlonglong>(texto)) return *i;
+            if (const auto i = Binario<int64_t>(bytes)) return static_cast<qlonglong>(*i);
             break;
         case kOidFloat4:
+            if (const auto f = Binario<float>(bytes)) return RealCurto(*f);
+            break;
         case kOidFloat8:
-            if (const auto d = Numero<double>(texto)) return *d;
+            if (const auto d = Binario<double>(bytes)) return *d;
             break;
         case kOidDate:
-            if (const QDate d = QDate::fromString(s, Qt::ISODate); d.isValid()) return d;
+            if (const auto dias = Binario<int32_t>(bytes)) {
+                if (*dias == std::numeric_limits<int32_t>::max()) return QStringLiteral("infinity");
+                if (*dias == std::numeric_limits<int32_t>::min()) return QStringLiteral("-infinity");
+                return QDate::fromJulianDay(kDiaJulianoDe2000 + *dias);
+            }
             break;
         case kOidTimestamp:
         case kOidTimestampTz:
-            // Fractions of a second and the zone (always UTC here) are left out, as the layer shows neither.
-            if (const QDateTime t = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss")); t.isValid())
-                return t;
+            if (const auto micro = Binario<int64_t>(bytes)) {
+                if (*micro == std::numeric_limits<int64_t>::max()) return QStringLiteral("infinity");
+                if (*micro == std::numeric_limits<int64_t>::min()) return QStringLiteral("-infinity");
+                // Whole milliseconds towards the past, so that a time before 2000 keeps its second.
+                const qint64 ms = *micro / 1000 - (*micro % 1000 < 0 ? 1 : 0);
+                return QDateTime::fromMSecsSinceEpoch(kMilissegundosAte2000 + ms, Qt::UTC);
+            }
             break;
         default:
             break;
     }
-    return s;
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The value at (linha, coluna) of a result, as its bytes.
+std::string_view BytesPg(const PGresult* r, int linha, int coluna) {
+    return {PQgetvalue(r, linha, coluna), static_cast<size_t>(PQgetlength(r, linha, coluna))};
 }
 
 QSqlRecord Registro(const PGresult* r, int linha) {
     QSqlRecord registro;
     for (int c = 0; c < PQnfields(r); ++c) {
         QSqlField campo(QString::fromUtf8(PQfname(r, c)));
-        if (!PQgetisnull(r, linha, c))
-            campo.setValue(ValorPg(PQftype(r, c), std::string_view(PQgetvalue(r, linha, c),
-                                                                    static_cast<size_t>(PQgetlength(r, linha, c)))));
+        if (!PQgetisnull(r, linha, c)) campo.setValue(ValorPg(PQftype(r, c), BytesPg(r, linha, c)));
         registro.append(campo);
     }
     return registro;
@@ -232,8 +287,7 @@ public:
         const std::string porta = std::to_string(d.Porta);
         const std::string enlace = std::to_string(kEnlaceBanco.count());
         const std::string sondas = std::to_string(std::max<long long>(1, Segundos(kEnlaceBanco) - 1));
-        const std::string opcoes = "-c statement_timeout=" + std::to_string((kTrabalhoBanco - kAntecedenciaServidor).count()) +
-                                   " -c DateStyle=ISO -c TimeZone=UTC";
+        const std::string opcoes = "-c statement_timeout=" + std::to_string((kTrabalhoBanco - kAntecedenciaServidor).count());
         // A dead link is noticed by the system: data left unacknowledged, or silence once the connection
         // is idle (a probe every second after one idle second).
         const char* const chaves[] = {"host",    "hostaddr", "port",     "user",           "password",
@@ -276,8 +330,9 @@ public:
     TConexaoPg(const TConexaoPg&) = delete;
     TConexaoPg& operator=(const TConexaoPg&) = delete;
 
-    // The rows of `sql`, with `parametro` (when valid) as its parameter $1. Failures raise
-    // EDatabaseError with `contexto` followed by the reason.
+    // The rows of `sql`, with `parametro` (when valid) as its parameter $1, in binary form. Failures
+    // raise EDatabaseError with `contexto` followed by the reason (EColunaAusente for a column that
+    // does not exist).
     TResultado Executar(const QString& sql, const QVariant& parametro, const std::string& contexto) {
         if (!conn_) throw EDatabaseError(Limpar(contexto + "the connection to the server was given up"));
         PGconn* c = conn_.get();
@@ -290,12 +345,15 @@ public:
         // one row of small columns, and a server that sends more would fill the memory.
         const uint64_t antes = recebidos_;
         const auto receber = [&] {
+            // Mover returns as soon as it has moved anything, and once the server has closed: the
+            // deadline ends the statement however the answer comes (a byte at a time, say).
+            if (Relogio::now() >= fim) Desistir(contexto);
             if (PQflush(c) < 0) Falhar(contexto);
             if (!Mover(fim)) Desistir(contexto);
             if (recebidos_ - antes > kMaximoRespostaBanco) Exceder(contexto);
             if (!PQconsumeInput(c)) Falhar(contexto);
         };
-        if (!PQsendQueryParams(c, texto.constData(), parametro.isValid() ? 1 : 0, nullptr, valores, nullptr, nullptr, 0))
+        if (!PQsendQueryParams(c, texto.constData(), parametro.isValid() ? 1 : 0, nullptr, valores, nullptr, nullptr, kBinario))
             Falhar(contexto);
         // The server may be sending while it reads: what comes in is taken, so that neither side stalls.
         while (PQflush(c) != 0) receber();
@@ -308,7 +366,7 @@ public:
             if (!resultado || PQresultStatus(resultado.get()) == PGRES_TUPLES_OK) resultado = std::move(r);
         }
         if (resultado && PQresultStatus(resultado.get()) == PGRES_TUPLES_OK) return resultado;
-        Falhar(contexto, resultado ? PQresultErrorMessage(resultado.get()) : PQerrorMessage(c));
+        Falhar(contexto, resultado.get());
     }
 
     // False once the connection was given up or is found broken: the server closed it (a restart) or
@@ -342,17 +400,18 @@ private:
 
     // Moves what waits between libpq and the server, at most kLance bytes of the server's at a time
     // and only once libpq has taken the last: waits until something has moved, or until `fim` (false
-    // then). A server that closed or failed is passed on as an end of the data.
+    // then). A server that closed or failed is passed on as an end of the data. No call on either
+    // socket waits by itself: only the poll below does, up to `fim`.
     bool Mover(Relogio::time_point fim) {
         for (;;) {
             bool moveu = false;
             char lance[kLance];
             if (paraServidor_.size() < kLance) {
-                const ssize_t n = ::recv(ponte_.Fd(), lance, sizeof lance, 0);
+                const ssize_t n = ::recv(ponte_.Fd(), lance, sizeof lance, MSG_DONTWAIT);
                 if (n > 0) paraServidor_.append(lance, static_cast<size_t>(n));
             }
             if (!paraServidor_.empty()) {
-                const ssize_t n = ::send(servidor_.Fd(), paraServidor_.data(), paraServidor_.size(), MSG_NOSIGNAL);
+                const ssize_t n = ::send(servidor_.Fd(), paraServidor_.data(), paraServidor_.size(), kSemEsperar);
                 if (n > 0) {
                     paraServidor_.erase(0, static_cast<size_t>(n));
                     moveu = true;
@@ -361,7 +420,7 @@ private:
                 }
             }
             if (paraLibpq_.empty() && !fimDoServidor_) {
-                const ssize_t n = ::recv(servidor_.Fd(), lance, sizeof lance, 0);
+                const ssize_t n = ::recv(servidor_.Fd(), lance, sizeof lance, MSG_DONTWAIT);
                 if (n > 0) {
                     paraLibpq_.assign(lance, static_cast<size_t>(n));
                     recebidos_ += static_cast<uint64_t>(n);
@@ -370,7 +429,7 @@ private:
                 }
             }
             if (!paraLibpq_.empty()) {
-                const ssize_t n = ::send(ponte_.Fd(), paraLibpq_.data(), paraLibpq_.size(), MSG_NOSIGNAL);
+                const ssize_t n = ::send(ponte_.Fd(), paraLibpq_.data(), paraLibpq_.size(), kSemEsperar);
                 if (n > 0) {
                     paraLibpq_.erase(0, static_cast<size_t>(n));
                     moveu = true;
@@ -401,23 +460,27 @@ private:
         conn_.reset();
         if (ponte_.Fd() >= 0 && !fimDoServidor_) {
             char despedida[256];
-            const ssize_t n = ::recv(ponte_.Fd(), despedida, sizeof despedida, 0);
-            if (n > 0 && paraServidor_.empty()) ::send(servidor_.Fd(), despedida, static_cast<size_t>(n), MSG_NOSIGNAL);
+            const ssize_t n = ::recv(ponte_.Fd(), despedida, sizeof despedida, MSG_DONTWAIT);
+            if (n > 0 && paraServidor_.empty()) ::send(servidor_.Fd(), despedida, static_cast<size_t>(n), kSemEsperar);
         }
         ponte_.Fechar();
         servidor_.Fechar();
     }
 
     static void Aviso(void* conexao, const char* mensagem) {
+        if (!AvisoRegistravel()) return;
         const std::string texto = TextoDoServidor(mensagem, static_cast<const TConexaoPg*>(conexao)->segredos_);
         qWarning("Banco de dados: %s", texto.c_str());
     }
 
-    // A failure with libpq's reason (the connection's last one unless given); a connection that it
-    // broke is finished.
-    [[noreturn]] void Falhar(const std::string& contexto, const char* mensagem = nullptr) {
-        const std::string motivo = MotivoPg(mensagem ? mensagem : PQerrorMessage(conn_.get()), segredos_);
+    // A failure with the reason of the statement's `resultado`, or else the connection's last one; a
+    // connection that it broke is finished.
+    [[noreturn]] void Falhar(const std::string& contexto, const PGresult* resultado = nullptr) {
+        const std::string motivo =
+            MotivoPg(resultado ? PQresultErrorMessage(resultado) : PQerrorMessage(conn_.get()), segredos_);
+        const char* estado = resultado ? PQresultErrorField(resultado, PG_DIAG_SQLSTATE) : nullptr;
         if (PQstatus(conn_.get()) == CONNECTION_BAD) Encerrar();
+        if (estado && std::string_view(estado) == kColunaInexistente) throw EColunaAusente(Limpar(contexto + motivo));
         throw EDatabaseError(Limpar(contexto + motivo));
     }
 
@@ -454,6 +517,12 @@ public:
     const std::string& NomeArmazenado() const override { return armazenado_; }
     const std::vector<TColunaArmazenada>& Colunas() const override { return colunas_; }
     QString Parametro() const override { return QStringLiteral("$1"); }
+    // The columns named: a column of a type without a binary form would fail every read of the table.
+    QString Selecao(const std::vector<std::string>& colunas) const override {
+        QStringList nomes;
+        for (const std::string& c : colunas) nomes << IdentificadorSql(c);
+        return nomes.join(QStringLiteral(", "));
+    }
 
     std::optional<QSqlRecord> PrimeiraLinha(const QString& sql, const QVariant& parametro) override {
         const TResultado r = conexao_->Executar(sql, parametro, "Table '" + nome_ + "': ");
@@ -514,10 +583,10 @@ private:
         std::string armazenado;
         std::vector<TColunaArmazenada> colunas;
         for (int i = 0; i < PQntuples(r.get()); ++i) {
-            const std::string tabela = PQgetvalue(r.get(), i, 0);
+            const std::string tabela(BytesPg(r.get(), i, 0));
             if (armazenado.empty()) armazenado = tabela;
             if (tabela != armazenado) continue;  // two tables differing only in case: the first one
-            colunas.push_back({PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2)});
+            colunas.push_back({std::string(BytesPg(r.get(), i, 1)), std::string(BytesPg(r.get(), i, 2))});
         }
         if (colunas.empty()) throw EDatabaseError("Table '" + nome + "' does not exist");
         return {armazenado, std::move(colunas)};

@@ -73,6 +73,17 @@ std::string OcultarValor(const std::string& texto, const std::string& segredo) {
     return r;
 }
 
+// `s` cut to at most `n` bytes at a character's end (UTF-8): a character that the cut would split goes
+// whole. Only a character's continuation bytes are stepped back over, three at most, so a text that
+// is no UTF-8 is cut at `n` itself.
+void CortarEmCaractere(std::string& s, size_t n) {
+    if (s.size() <= n) return;
+    size_t fim = n;
+    const auto continua = [&](size_t i) { return (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; };
+    while (fim > 0 && n - fim < 3 && continua(fim)) --fim;
+    s.resize(continua(fim) ? n : fim);
+}
+
 }  // namespace
 
 TConexaoSql::TConexaoSql(const QString& driver) : nome_(NovoNome()) {
@@ -118,7 +129,7 @@ std::string TextoDoServidor(const char* texto, const std::vector<std::string>& s
     for (; *p && lido.size() < kMaximoTextoServidor + 2 * margem; ++p) lido += *p;
     while (std::isspace(static_cast<unsigned char>(*p))) ++p;
     bool cortado = *p != '\0';
-    if (cortado) lido.resize(lido.size() - margem);
+    if (cortado) CortarEmCaractere(lido, lido.size() - margem);
     lido = OcultarSegredos(std::move(lido), segredos);
 
     std::string r;
@@ -133,9 +144,7 @@ std::string TextoDoServidor(const char* texto, const std::vector<std::string>& s
         r += c;
     }
     if (r.size() > kMaximoTextoServidor) {
-        size_t fim = kMaximoTextoServidor;
-        while (fim > 0 && (static_cast<unsigned char>(r[fim]) & 0xC0) == 0x80) --fim;  // inside a character
-        r.resize(fim);
+        CortarEmCaractere(r, kMaximoTextoServidor);
         cortado = true;
     }
     if (cortado) r += kCortado;

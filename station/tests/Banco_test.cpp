@@ -227,6 +227,29 @@ TEST_F(BancoLocal, LocateMovesToTheMatchOrKeepsTheRow) {
     EXPECT_EQ(tabela.Campo("nome").Texto(), "");
 }
 
+// A column renamed in the file while the table is open: the next read fails naming the field instead
+// of reading it empty, and so does the next opening.
+TEST_F(BancoLocal, AColumnRenamedWhileOpenFailsTheNextRead) {
+    CriarArquivo(pasta.Path(), kColunasCertas, {"INSERT INTO teste (codigo, nome) VALUES (1, 'um')"});
+    tabela.Open();
+    {
+        TConexaoSql c(QStringLiteral("QSQLITE"));
+        QSqlDatabase db = c.Banco();
+        db.setDatabaseName(QString::fromStdString((pasta / "teste.db").string()));
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("ALTER TABLE teste RENAME COLUMN nome TO apelido")));
+    }
+    std::string erro = "found";
+    try {
+        tabela.Locate("codigo", "1");
+    } catch (const EDatabaseError& e) {
+        erro = e.what();
+    }
+    EXPECT_EQ(erro, "Field 'nome' not found") << "nome reads '" << tabela.Campo("nome").Texto() << "'";
+    tabela.Close();
+    EXPECT_EQ(ErroAoAbrir(), "Field 'nome' not found");
+}
+
 TEST_F(BancoLocal, EmptyTableReadsEmpty) {
     CriarArquivo(pasta.Path(), kColunasCertas);
     tabela.Open();
@@ -378,6 +401,8 @@ TEST(OcultarSegredos, HidesASecretOnlyWhereItStandsAsAValue) {
 TEST(TextoDoServidor, OneShortLineWithTheSecretsHidden) {
     const std::string marca = "\u2026 (cut)";
     const std::string longo(kMaximoTextoServidor - 1, 'x');
+    const std::string blancos(10, ' ');
+    const std::string cauda(40, 'z');
     struct Caso {
         const char* nome;
         std::string texto;
@@ -392,6 +417,12 @@ TEST(TextoDoServidor, OneShortLineWithTheSecretsHidden) {
         {"blanks after the end", longo + "y" + std::string(10000, ' ') + "\n", {}, longo + "y"},
         // The character across the end goes whole.
         {"a letter of two bytes across the end", longo + "\u00e7\u00e3o", {}, longo + marca},
+        // Blanks folded make the text kept shorter than what was read: the read's own end is cut at a
+        // character's end too.
+        {"a letter of two bytes across the read's end", "b" + blancos + std::string(496, 'x') + "\u00e7" + cauda, {},
+         "b " + std::string(496, 'x') + marca},
+        {"a sign of three bytes across the read's end", "b" + blancos + std::string(495, 'x') + "\u20ac" + cauda, {},
+         "b " + std::string(495, 'x') + marca},
         // A secret across the end leaves none of itself behind.
         {"a secret across the end", longo.substr(1) + " s3cr3t and more", {"s3cr3t"}, longo.substr(1) + " *" + marca},
         {"a secret before the end", std::string(400, 'x') + " s3cr3t " + std::string(400, 'y'), {"s3cr3t"},

@@ -204,7 +204,8 @@ private:
 // messages can be told apart). The login's answers reach the client AtrasarLogin's time after they
 // came (none by default). Once a connection has logged in (its client sent anything but a password),
 // every chunk of the server's answers reaches the client only Atrasar's time after it came; or, as
-// Responder says, the proxy answers each statement itself and the server sees none.
+// Responder says, the proxy answers each statement itself and the server sees none. While Gotejar says
+// so, what goes to the client once it has logged in goes a few bytes at a time.
 class ProxyPostgres {
 public:
     explicit ProxyPostgres(int portaServidor)
@@ -213,6 +214,11 @@ public:
     int Porta() const { return escuta_.Porta(); }
     void Atrasar(std::chrono::milliseconds atraso) { atraso_ = atraso.count(); }
     void AtrasarLogin(std::chrono::milliseconds atraso) { atrasoLogin_ = atraso.count(); }
+    // `bytes` at a time, one piece every `intervalo` (at once when 0); 0 bytes: as it comes again.
+    void Gotejar(size_t bytes, std::chrono::milliseconds intervalo = {}) {
+        intervaloGota_ = intervalo.count();
+        gota_ = bytes;
+    }
     // `tamanho` is the error text's, for RespostaProxy::ErroLongo.
     void Responder(RespostaProxy resposta, size_t tamanho = 0) {
         tamanho_ = tamanho;
@@ -233,6 +239,18 @@ private:
         return -1;
     }
 
+    // Sends `dados` to a client that has logged in, as Gotejar says; false once it fails.
+    bool EnviarAoCliente(int cliente, std::string_view dados) const {
+        while (!dados.empty()) {
+            const size_t gota = gota_;
+            const size_t n = gota > 0 ? std::min(gota, dados.size()) : dados.size();
+            if (!escuta_.Enviar(cliente, dados.substr(0, n))) return false;
+            dados.remove_prefix(n);
+            if (gota > 0) std::this_thread::sleep_for(std::chrono::milliseconds(intervaloGota_.load()));
+        }
+        return true;
+    }
+
     void Atender(int cliente) {
         const int servidor = Conectar();
         if (servidor < 0) return;
@@ -249,7 +267,8 @@ private:
         char buffer[65536];
         while (!escuta_.Parando() && (servidorAberto || !retidas.empty())) {
             while (!retidas.empty() && retidas.front().first <= Relogio::now()) {
-                if (!escuta_.Enviar(cliente, retidas.front().second)) return;
+                if (!(logado ? EnviarAoCliente(cliente, retidas.front().second) : escuta_.Enviar(cliente, retidas.front().second)))
+                    return;
                 retidas.pop_front();
             }
             pollfd p[2] = {{cliente, POLLIN, 0}, {servidorAberto ? servidor : -1, POLLIN, 0}};
@@ -266,7 +285,7 @@ private:
                         logado = true;
                     }
                     const RespostaProxy resposta = logado ? resposta_.load() : RespostaProxy::DoServidor;
-                    const auto enviar = [&](std::string_view d) { return escuta_.Enviar(cliente, d); };
+                    const auto enviar = [&](std::string_view d) { return EnviarAoCliente(cliente, d); };
                     // A statement begins with Parse and ends with Sync.
                     if (resposta == RespostaProxy::AvisoLongo && doCliente[0] == 'P' && !pg::Relato('N', tamanho_, enviar))
                         return;
@@ -292,6 +311,8 @@ private:
     int portaServidor_;
     std::atomic<long long> atraso_{0};
     std::atomic<long long> atrasoLogin_{0};
+    std::atomic<size_t> gota_{0};
+    std::atomic<long long> intervaloGota_{0};
     std::atomic<RespostaProxy> resposta_{RespostaProxy::DoServidor};
     std::atomic<size_t> tamanho_{0};
     EscutaLoopback escuta_;  // last: its threads use the members above

@@ -12,15 +12,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -305,6 +308,87 @@ TEST_F(Remoto, EveryTypeReadsLikeTheLocalFiles) {
     EXPECT_EQ(tabela.Campo("codigo").Texto(), "3");
 }
 
+// The database's own settings change how the server writes numbers, dates and times, never the values
+// the station reads: every declared field of the same rows reads as from the local files, a price of
+// 1234.56 is 1234.56, and the values that the local files cannot hold (infinities, fractions of a
+// second, times with a zone) read as they do without the settings. A column that no field declares
+// may be of any type.
+TEST_F(Remoto, TheDatabasesSettingsDoNotChangeTheValuesRead) {
+    std::vector<TLinha> sistema = LinhasSistemaDemo({});
+    sistema[0].emplace_back("ibpt_vigencia", QStringLiteral("2024-03-07"));
+    std::vector<TLinha> produtos = LinhasProdutosDemo();
+    produtos[0].emplace_back("data_hora_ultima_alteracao", QStringLiteral("2024-03-07 14:05:09"));
+    produtos[1].emplace_back("data_hora_ultima_alteracao", QStringLiteral("1969-07-20 20:17:40"));
+    produtos.push_back({{"descricao", QStringLiteral("AÇAÍ NA TIGELA")}, {"venda", 1234.56}, {"custo", 0.1},
+                        {"qtde", -2.5e-7}, {"valor_minimo_de_venda", 1e20}, {"balanca", false}, {"ativo", true},
+                        {"validade", -7}});
+    ComoDono([&](const QSqlDatabase& db) {
+        QSqlQuery q(db);
+        Exec(q, "DROP TABLE sistema, produtos");
+        CriarTabela(db, "sistema", CamposSistema, dsPostgres, sistema);
+        CriarTabela(db, "produtos", CamposProdutos, dsPostgres, produtos);
+        // A time with its zone, stored as the same instant as the local file's.
+        Exec(q, "SET TimeZone = 'UTC'");
+        Exec(q, "ALTER TABLE produtos ALTER COLUMN data_hora_ultima_alteracao TYPE timestamptz");
+        // A column that no field declares, of a type that the server cannot send in binary form.
+        Exec(q, "ALTER TABLE produtos ADD COLUMN direitos aclitem");
+        Exec(q, "CREATE TABLE teste (codigo serial, dia date, quando timestamp, marca timestamptz, taxa real)");
+        Exec(q, "INSERT INTO teste VALUES (1, 'infinity', '-infinity', 'infinity', 29.9), "
+                "(2, '1969-07-20', '1999-12-31 23:59:59.75', '2024-03-07 14:05:09.5-03', -0.1)");
+    });
+    Super([&](QSqlQuery& q) {
+        for (const char* ajuste : {"extra_float_digits = -10", "DateStyle = 'SQL, DMY'", "TimeZone = 'Asia/Kathmandu'",
+                                   "IntervalStyle = 'sql_standard'"})
+            Exec(q, "ALTER DATABASE " + nome + " SET " + ajuste);
+    });
+
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    Tdm remoto;
+    remoto.DataModuleCreate();
+    ASSERT_TRUE(remoto.dbdados.Connected());
+    stationtest::DiretorioTrabalho outro;
+    CriarDiretorioTrabalho(outro.Path(), {});
+    CriarArquivoTabela(outro / "dados", "sistema", CamposSistema, sistema);
+    CriarArquivoTabela(outro / "dados", "produtos", CamposProdutos, produtos);
+    Tdm local;
+    local.DataModuleCreate();
+    ASSERT_TRUE(local.dbdados.Connected());
+    for (auto tabela : {&Tdm::tblsistema, &Tdm::tblprod}) {
+        TTabela& r = remoto.*tabela;
+        TTabela& l = local.*tabela;
+        r.Open();
+        l.Open();
+        for (const char* codigo : {"1", "2", "3"}) {
+            if (&r == &remoto.tblprod) {
+                ASSERT_TRUE(r.Locate("codigo", codigo));
+                ASSERT_TRUE(l.Locate("codigo", codigo));
+            }
+            for (const TDefCampo& c : r.Campos())
+                EXPECT_EQ(r.Campo(c.Nome).Texto(), l.Campo(c.Nome).Texto()) << r.TableName() << "." << c.Nome << " " << codigo;
+        }
+    }
+    EXPECT_EQ(remoto.tblprod.Campo("venda").Real(), 1234.56);
+
+    const TDefCampo campos[] = {{"codigo", tcAutoInc}, {"dia", tcDate}, {"quando", tcDateTime}, {"marca", tcDateTime},
+                                {"taxa", tcFloat}};
+    TTabela teste{"teste", remoto.dbdados, campos};
+    teste.Open();
+    const struct {
+        const char* codigo;
+        const char* campo;
+        const char* texto;
+    } textos[] = {
+        {"1", "dia", "infinity"},      {"1", "quando", "-infinity"},           {"1", "marca", "infinity"},
+        {"1", "taxa", "29,9"},         {"2", "dia", "20/07/1969"},             {"2", "quando", "31/12/1999 23:59:59"},
+        {"2", "marca", "07/03/2024 17:05:09"},  // in UTC
+        {"2", "taxa", "-0,1"},
+    };
+    for (const auto& t : textos) {
+        ASSERT_TRUE(teste.Locate("codigo", t.codigo));
+        EXPECT_EQ(teste.Campo(t.campo).Texto(), t.texto) << t.campo << " " << t.codigo;
+    }
+}
+
 TEST_F(Remoto, ServerTablesAreCheckedLikeLocalOnes) {
     struct Caso {
         const char* sql;
@@ -410,6 +494,119 @@ TEST_F(Remoto, ATableMendedMeanwhileOpensOnTheSameConnection) {
     });
     d.tblsistema.Open();
     EXPECT_TRUE(d.tblsistema.Active());
+}
+
+// A column of `produtos` renamed or dropped while the station stays connected (its fields checked on
+// this connection already): the next sale fails naming the field and prints nothing, instead of
+// selling at no price. Once the column is back, the next sale sells at the right price.
+TEST_F(Remoto, AColumnGoneMeanwhileFailsTheSaleNamingTheField) {
+    struct Caso {
+        const char* nome;
+        const char* tirar;
+        const char* repor;
+    } casos[] = {
+        {"renamed", "ALTER TABLE produtos RENAME COLUMN venda TO venda_antiga",
+         "ALTER TABLE produtos RENAME COLUMN venda_antiga TO venda"},
+        {"dropped", "ALTER TABLE produtos DROP COLUMN venda",
+         "ALTER TABLE produtos ADD COLUMN venda double precision; UPDATE produtos SET venda = 29.90 WHERE codigo = 1"},
+    };
+    stationtest::BalancaSimulada balanca;
+    CriarDiretorioTrabalho(trabalho.Path(), OpcoesEstacao(balanca));
+    stationtest::EstacaoNaTela estacao(balanca);
+    ASSERT_TRUE(estacao.Vigia().Vistas().empty());
+    ASSERT_TRUE(estacao.Mostrar());
+    const auto executar = [&](const char* sql) {
+        ComoDono([&](const QSqlDatabase& db) {
+            QSqlQuery q(db);
+            Exec(q, sql);
+        });
+    };
+    const std::filesystem::path cupom = trabalho / "cupom.txt";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_EQ(estacao.Pesar(0.535), kNaoEncontrada) << "sold";
+        ASSERT_TRUE(estacao.Levantar());
+        executar(c.tirar);
+        std::filesystem::remove(cupom);
+        {
+            const stationtest::RegistroAvisos log;
+            const std::string caixa = estacao.Pesar(0.7);
+            EXPECT_EQ(caixa, "Field 'venda' not found");
+            stationtest::EsperarNoLog(log, caixa);
+            EXPECT_FALSE(std::filesystem::exists(cupom)) << "a receipt was printed";
+        }
+        ASSERT_TRUE(estacao.Levantar());
+        executar(c.repor);
+        std::filesystem::remove(cupom);
+        EXPECT_EQ(estacao.Pesar(0.535), kNaoEncontrada) << "sold";
+        ASSERT_TRUE(estacao.Levantar());
+        const std::string recibo = testsupport::ReadFile(cupom);
+        EXPECT_NE(recibo.find("Valor KG: R$29,9 "), std::string::npos) << recibo;
+        EXPECT_NE(recibo.find("Valor Total: R$16 "), std::string::npos) << recibo;
+    }
+}
+
+// A server that sends many notices with each statement (a function that the table's read calls): the
+// log gets kAvisosPorUnidade of them in each unit of work, and one line at the unit's end telling how
+// many it left out.
+TEST_F(Remoto, NoticesWithoutEndAreLoggedBoundedPerUnitOfWork) {
+    ComoDono([](const QSqlDatabase& db) {
+        QSqlQuery q(db);
+        Exec(q, "ALTER TABLE produtos RENAME TO produtos_guardados");
+        Exec(q, "CREATE SEQUENCE avisos_enviados");
+        Exec(q, "CREATE FUNCTION produtos_com_avisos() RETURNS SETOF produtos_guardados LANGUAGE plpgsql AS $$ BEGIN "
+                "FOR i IN 1..200 LOOP RAISE NOTICE 'aviso %', nextval('avisos_enviados'); END LOOP; "
+                "RETURN QUERY SELECT * FROM produtos_guardados; END $$");
+        Exec(q, "CREATE VIEW produtos AS SELECT * FROM produtos_com_avisos()");
+    });
+    const auto enviados = [&] {
+        long long n = 0;
+        ComoDono([&](const QSqlDatabase& db) {
+            QSqlQuery q(db);
+            Exec(q, "SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM avisos_enviados");
+            if (q.next()) n = q.value(0).toLongLong();
+        });
+        return n;
+    };
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    Tdm d;
+    d.DataModuleCreate();
+    ASSERT_TRUE(d.dbdados.Connected());
+    struct Caso {
+        const char* nome;
+        std::function<void()> trabalho;
+    } casos[] = {
+        {"a table's opening", [&] { d.tblprod.Open(); }},
+        {"a search outside any unit", [&] { EXPECT_TRUE(d.tblprod.Locate("codigo", "2")); }},
+        {"a unit of several statements, as a sale",
+         [&] {
+             const TPrazoBanco venda;
+             d.tblprod.Close();
+             d.tblprod.Open();
+             EXPECT_TRUE(d.tblprod.Locate("codigo", "2"));
+             EXPECT_TRUE(d.tblprod.Locate("codigo", "1"));
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const long long antes = enviados();
+        std::vector<std::string> avisos;
+        std::vector<std::string> resumos;
+        {
+            const stationtest::RegistroAvisos log;
+            c.trabalho();
+            std::istringstream linhas(log.Texto());
+            for (std::string linha; std::getline(linhas, linha);) {
+                if (linha.starts_with("Banco de dados: NOTICE: aviso ")) avisos.push_back(linha);
+                if (linha.starts_with("Banco de dados: avisos do servidor omitidos")) resumos.push_back(linha);
+            }
+        }
+        const long long n = enviados() - antes;
+        ASSERT_GT(n, kAvisosPorUnidade);
+        EXPECT_EQ(avisos.size(), static_cast<size_t>(kAvisosPorUnidade));
+        EXPECT_EQ(resumos, std::vector<std::string>{"Banco de dados: avisos do servidor omitidos: " +
+                                                    std::to_string(n - kAvisosPorUnidade)});
+    }
 }
 
 // A statement that the server cannot run (a table locked by another session, as a long backup does)
@@ -662,6 +859,67 @@ TEST_F(PorProxy, ATablesOpeningWaitsOneLimitForBothItsStatements) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, perif::espera::kTrabalhoBanco + 2s);
     proxy->Atrasar(0ms);
+    d.tblsistema.Open();
+    EXPECT_EQ(d.tblsistema.Campo("fantasia").Texto(), "MERCADO MODELO");
+}
+
+// This process's socket whose peer is on loopback at `porta`, or -1.
+int SocketAte(int porta) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const int fd = std::atoi(e.path().filename().c_str());
+        sockaddr_in a{};
+        socklen_t n = sizeof a;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0 && a.sin_family == AF_INET &&
+            ntohs(a.sin_port) == porta)
+            return fd;
+    }
+    return -1;
+}
+
+// A server that trickles its answer, a few bytes every 100 ms, so that some byte comes within any
+// wait's limit: the statement fails within the unit's limit all the same, also when the station's
+// socket to the server is left blocking (as libpq might leave it). Past the test's bound the proxy
+// sends whole again, so that a station which goes on waiting opens the table instead of holding the
+// test.
+TEST_F(PorProxy, AnAnswerTrickledFailsWithinTheLimit) {
+    using perif::espera::kTrabalhoBanco;
+    const auto folga = 2s;
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    Tdm d;
+    d.DataModuleCreate();
+    for (const bool bloqueante : {false, true}) {
+        SCOPED_TRACE(bloqueante ? "a blocking socket" : "the socket as libpq leaves it");
+        d.tblsistema.Close();
+        d.dbdados.Open();  // on a new connection after the last case
+        ASSERT_TRUE(d.dbdados.Connected());
+        const int socket = SocketAte(proxy->Porta());
+        ASSERT_GE(socket, 0);
+        proxy->Gotejar(4, 100ms);
+        const auto inicio = std::chrono::steady_clock::now();
+        std::atomic<bool> acabou{false};
+        std::thread guarda([&] {
+            // Once the statement waits for its answer.
+            std::this_thread::sleep_for(1s);
+            if (bloqueante && !acabou) ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) & ~O_NONBLOCK);
+            while (!acabou && std::chrono::steady_clock::now() < inicio + kTrabalhoBanco + folga + 1s)
+                std::this_thread::sleep_for(10ms);
+            proxy->Gotejar(0);
+        });
+        try {
+            d.tblsistema.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("timeout expired"), std::string::npos) << e.what();
+        }
+        const auto tempo = std::chrono::steady_clock::now() - inicio;
+        acabou = true;
+        guarda.join();
+        EXPECT_LT(tempo, kTrabalhoBanco + folga) << std::chrono::duration<double>(tempo).count() << " s";
+        // A connection that is still there must not hold the next check of it.
+        if (SocketAte(proxy->Porta()) == socket) ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
+    }
+    d.tblsistema.Close();
     d.tblsistema.Open();
     EXPECT_EQ(d.tblsistema.Campo("fantasia").Texto(), "MERCADO MODELO");
 }
