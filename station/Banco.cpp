@@ -416,7 +416,13 @@ QString TTabela::Selecao() const {
 void TTabela::ConferirDeNovo() {
     TMotorBanco& motor = banco_->Motor();
     motor.EsquecerTabela(nome_);
-    LigarCampos(campos_, motor.AbrirTabela(nome_)->Colunas());
+    try {
+        LigarCampos(campos_, motor.AbrirTabela(nome_)->Colunas());
+    } catch (...) {
+        // What was found now lacks a field: the next opening looks again, the column may be back.
+        motor.EsquecerTabela(nome_);
+        throw;
+    }
 }
 
 bool TTabela::Ler(const QString& sql, const QVariant& parametro) {

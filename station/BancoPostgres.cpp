@@ -374,6 +374,7 @@ public:
     bool Viva() {
         if (!conn_) return false;
         PGconn* c = conn_.get();
+        const TPrazoBanco unidade;  // the notices it takes are bounded as a statement's
         // A server that goes sends its farewell and then closes: two reads at most tell it. The bound
         // keeps a server that keeps sending from holding the check.
         for (int i = 0; i < 4 && PQstatus(c) == CONNECTION_OK; ++i)

@@ -546,6 +546,31 @@ TEST_F(Remoto, AColumnGoneMeanwhileFailsTheSaleNamingTheField) {
     }
 }
 
+// A search that meets a column gone since the table's opening fails naming the field; once the column
+// is back, the table opens again at once, its columns looked at anew rather than as the search found
+// them.
+TEST_F(Remoto, AfterASearchMetAColumnGoneTheTableOpensOnceItIsBack) {
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    Tdm d;
+    d.DataModuleCreate();
+    d.tblprod.Open();
+    const auto executar = [&](const char* sql) {
+        ComoDono([&](const QSqlDatabase& db) {
+            QSqlQuery q(db);
+            Exec(q, sql);
+        });
+    };
+    executar("ALTER TABLE produtos RENAME COLUMN venda TO venda_antiga");
+    const auto erro = testsupport::Raised<EDatabaseError>([&] { d.tblprod.Locate("codigo", "1"); });
+    ASSERT_TRUE(erro);
+    EXPECT_STREQ(erro->what(), "Field 'venda' not found");
+    executar("ALTER TABLE produtos RENAME COLUMN venda_antiga TO venda");
+    d.tblprod.Close();
+    ASSERT_NO_THROW(d.tblprod.Open());
+    ASSERT_TRUE(d.tblprod.Locate("codigo", "1"));
+    EXPECT_DOUBLE_EQ(d.tblprod.Campo("venda").Real(), 29.90);
+}
+
 // A server that sends many notices with each statement (a function that the table's read calls): the
 // log gets kAvisosPorUnidade of them in each unit of work, and one line at the unit's end telling how
 // many it left out.
