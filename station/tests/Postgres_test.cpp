@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <span>
@@ -155,6 +156,25 @@ protected:
     bool criado = false;
 };
 
+// Every declared field of `sistema`, and of each product of `codigos`, reads the same from the
+// server as from the local files; the last product stays current.
+void LeComoOsArquivos(Tdm& remoto, Tdm& local, std::initializer_list<const char*> codigos) {
+    for (auto tabela : {&Tdm::tblsistema, &Tdm::tblprod}) {
+        TTabela& r = remoto.*tabela;
+        TTabela& l = local.*tabela;
+        r.Open();
+        l.Open();
+        for (const char* codigo : codigos) {
+            if (&r == &remoto.tblprod) {
+                ASSERT_TRUE(r.Locate("codigo", codigo));
+                ASSERT_TRUE(l.Locate("codigo", codigo));
+            }
+            for (const TDefCampo& c : r.Campos())
+                EXPECT_EQ(r.Campo(c.Nome).Texto(), l.Campo(c.Nome).Texto()) << r.TableName() << "." << c.Nome << " " << codigo;
+        }
+    }
+}
+
 // Every declared field of every row reads the same from the server as from the SQLite files made
 // from the same rows.
 TEST_F(Remoto, GoodLoginReadsTablesLikeTheLocalFiles) {
@@ -174,20 +194,7 @@ TEST_F(Remoto, GoodLoginReadsTablesLikeTheLocalFiles) {
         local.DataModuleCreate();
         ASSERT_TRUE(local.dbdados.Connected());
 
-        for (auto tabela : {&Tdm::tblsistema, &Tdm::tblprod}) {
-            TTabela& r = remoto.*tabela;
-            TTabela& l = local.*tabela;
-            r.Open();
-            l.Open();
-            for (const char* codigo : {"1", "2"}) {
-                if (&r == &remoto.tblprod) {
-                    ASSERT_TRUE(r.Locate("codigo", codigo));
-                    ASSERT_TRUE(l.Locate("codigo", codigo));
-                }
-                for (const TDefCampo& c : r.Campos())
-                    EXPECT_EQ(r.Campo(c.Nome).Texto(), l.Campo(c.Nome).Texto()) << r.TableName() << "." << c.Nome;
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(LeComoOsArquivos(remoto, local, {"1", "2"}));
         EXPECT_EQ(remoto.tblsistema.Campo("fantasia").Texto(), "MERCADO MODELO");
         EXPECT_DOUBLE_EQ(remoto.tblprod.Campo("venda").Real(), 39.90);
         EXPECT_FALSE(remoto.tblprod.Locate("codigo", "9"));
@@ -353,20 +360,7 @@ TEST_F(Remoto, TheDatabasesSettingsDoNotChangeTheValuesRead) {
     Tdm local;
     local.DataModuleCreate();
     ASSERT_TRUE(local.dbdados.Connected());
-    for (auto tabela : {&Tdm::tblsistema, &Tdm::tblprod}) {
-        TTabela& r = remoto.*tabela;
-        TTabela& l = local.*tabela;
-        r.Open();
-        l.Open();
-        for (const char* codigo : {"1", "2", "3"}) {
-            if (&r == &remoto.tblprod) {
-                ASSERT_TRUE(r.Locate("codigo", codigo));
-                ASSERT_TRUE(l.Locate("codigo", codigo));
-            }
-            for (const TDefCampo& c : r.Campos())
-                EXPECT_EQ(r.Campo(c.Nome).Texto(), l.Campo(c.Nome).Texto()) << r.TableName() << "." << c.Nome << " " << codigo;
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(LeComoOsArquivos(remoto, local, {"1", "2", "3"}));
     EXPECT_EQ(remoto.tblprod.Campo("venda").Real(), 1234.56);
 
     const TDefCampo campos[] = {{"codigo", tcAutoInc}, {"dia", tcDate}, {"quando", tcDateTime}, {"marca", tcDateTime},
