@@ -208,3 +208,24 @@ services_stop() {
   _services_kill cups
   stop_postgres
 }
+
+# Removes what the services and their users keep in $SERVICES_DIR (the scheduler, the cluster of about
+# 55 MB, the runtime folder of the programs run with them), then the folder itself unless something
+# else was put there. Call it once the services are stopped.
+services_remove() {
+  [ -d "$SERVICES_DIR" ] || return 0
+  rm -rf -- "$SERVICES_DIR/cups" "$SERVICES_DIR/postgres" "$SERVICES_DIR/runtime" "$SERVICES_DIR/pgpass.txt"
+  rm -f -- "$SERVICES_DIR"/*.pid
+  rmdir -- "$SERVICES_DIR" 2>/dev/null || true
+}
+
+# Ends a run whose exit status is `status`: the services are stopped, and their folder removed after a
+# run that passed; a run that failed keeps it, with the services' logs, and says where.
+services_end() {  # status
+  services_stop
+  if [ "$1" = 0 ]; then
+    services_remove
+  elif [ -d "$SERVICES_DIR" ]; then
+    echo "The services' folder is kept, with their logs: $SERVICES_DIR" >&2
+  fi
+}

@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/tests/support/TestSupport.h"
 #include "scale/tests/Processo.h"
@@ -39,6 +42,58 @@ TEST(Services, PostgresTakesItsPasswordAndNoOtherUserCanReadIt) {
     const std::string saida = p.Tudo(90s);
     EXPECT_EQ(p.Fim(30s), 0) << saida;
     EXPECT_NE(saida.find("logged in"), std::string::npos) << saida;
+}
+
+// A run's end stops the services and removes their folder (a PostgreSQL cluster of some 55 MB) when
+// the run passed; a run that failed keeps it with the logs and says where. A file that is not the
+// services' own is never removed.
+TEST(Services, TheirFolderIsRemovedAfterARunThatPassedAndKeptAfterOneThatFailed) {
+    REQUIRE_SERVICE("STATION_TEST_PGHOST");
+    REQUIRE_SERVICE("STATION_TEST_CUPS");
+    struct Caso {
+        const char* nome;
+        int status;
+        const char* alheio;  // a file put into the folder by something else, or ""
+        std::vector<std::string> resta;  // what is left in the folder afterwards (none: no folder)
+        bool dizOnde;
+    };
+    const Caso casos[] = {
+        {"the run passed", 0, "", {}, false},
+        {"the run failed", 1, "", {"cups", "postgres", "runtime"}, true},
+        {"the run passed, a file of another's in the folder", 0, "notas.txt", {"notas.txt"}, false},
+    };
+    const char* const roteiro = R"(
+        . "$1/tools/services.sh"
+        services_start || exit 1
+        mkdir -p "$SERVICES_DIR/runtime"
+        [ -z "$3" ] || echo kept >"$SERVICES_DIR/$3"
+        services_end "$2"
+        ! grep -qsF "$SERVICES_DIR/" /proc/[0-9]*/cmdline || { echo "a service still runs"; exit 1; }
+    )";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        testsupport::TempDir raiz;
+        const auto servicos = raiz / "servicos";
+        // The cluster's user makes its way to the folder, as to the system's temporary folder.
+        std::filesystem::permissions(raiz.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                                      std::filesystem::perms::others_exec);
+        scaletest::Processo p("/usr/bin/env",
+                              {"SERVICES_DIR=" + servicos.string(), "/bin/bash", "-c", roteiro, "bash", SOURCE_DIR,
+                               std::to_string(c.status), c.alheio},
+                              scaletest::Processo::Erro::NaSaida);
+        p.FecharEntrada();
+        const std::string saida = p.Tudo(90s);
+        ASSERT_EQ(p.Fim(30s), 0) << saida;
+        std::vector<std::string> resta;
+        if (std::filesystem::exists(servicos))
+            for (const auto& e : std::filesystem::directory_iterator(servicos)) resta.push_back(e.path().filename());
+        std::sort(resta.begin(), resta.end());
+        EXPECT_EQ(resta, c.resta) << saida;
+        EXPECT_EQ(saida.find("The services' folder is kept, with their logs: " + servicos.string()) != std::string::npos,
+                  c.dizOnde)
+            << saida;
+    }
 }
 
 }  // namespace
