@@ -114,4 +114,27 @@ TEST_F(StartUp, WithoutTheShopTableTheScreenWeighsAndSellsOnceItIsBack) {
     tela.close();
 }
 
+// A path.db that the station's user may not read (written by another user): the first box names the
+// file, the second says that the shop table is not there, since without the settings the data are
+// looked for in the working directory; the station never weighs until it starts on a readable file.
+TEST_F(StartUp, APathDbItMayNotReadLeavesTwoBoxesAndNoSale) {
+    const auto path = trabalho / "path.db";
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    const testsupport::FilePermissionsApply comoUsuario;
+    stationtest::VigiaModais vigia;
+    objetos.Criar();
+    ASSERT_NE(frmpesagem, nullptr);
+    Tfrmpesagem& tela = *frmpesagem;
+    tela.showMaximized();
+    balanca.Peso(0.535);
+    // Many of the weighing timer's intervals: long enough to weigh twice over, were it weighing.
+    stationtest::EsperarAte([] { return false; }, 3s);
+    ASSERT_EQ(vigia.Vistas().size(), 2u);
+    EXPECT_EQ(vigia.Vistas()[0].Texto, "Table 'path' cannot be read from " + path.string() + ": Permission denied");
+    EXPECT_EQ(vigia.Vistas()[1].Texto, "Table 'sistema' does not exist");
+    EXPECT_EQ(balanca.Pedidos(), 0) << "the scale is never asked";
+    EXPECT_FALSE(std::filesystem::exists(trabalho / "cupom.txt"));
+    tela.close();
+}
+
 }  // namespace

@@ -604,6 +604,29 @@ TEST(Tools, TheDemoBuildsEveryProgramTheTechniciansSectionRuns) {
     EXPECT_GT(vistos, 0) << "the section runs no program of build/";
 }
 
+// Every variable that the scripts' headers offer a developer (STATION_BUILD_JOBS, ...) is told of in
+// the README.
+TEST(Tools, ReadmeTellsEveryVariableTheScriptsTake) {
+    const std::filesystem::path fonte(SOURCE_DIR);
+    const std::string readme = testsupport::ReadFile(fonte / "README.md");
+    const std::regex variavel(R"(\b[A-Z][A-Z0-9]*_[A-Z0-9_]+\b)");
+    for (const char* script : {"tools/test", "tools/build.sh", "tools/demo"}) {
+        SCOPED_TRACE(script);
+        // The header: the comment lines after the first, up to the first line of code.
+        std::istringstream linhas(testsupport::ReadFile(fonte / script));
+        std::string cabecalho;
+        std::string linha;
+        std::getline(linhas, linha);
+        while (std::getline(linhas, linha) && linha.starts_with("#")) cabecalho += linha + "\n";
+        int vistas = 0;
+        for (auto m = std::sregex_iterator(cabecalho.begin(), cabecalho.end(), variavel); m != std::sregex_iterator(); ++m) {
+            EXPECT_NE(readme.find("`" + m->str()), std::string::npos) << m->str() << " is not in the README";
+            ++vistas;
+        }
+        EXPECT_GT(vistas, 0) << "the header names no variable";
+    }
+}
+
 // What the README and docs/tags.md tell the technician comes from the tools' own tables.
 TEST(Tools, ReadmeModelTablesAndTagReferenceMatchTheTools) {
     testsupport::TempDir dir;
