@@ -40,6 +40,7 @@
 #include "station/tests/Avisos.h"
 #include "station/tests/EstacaoNaTela.h"
 #include "station/tests/EstacaoTeste.h"
+#include "station/tests/FusoHorario.h"
 #include "station/tests/PostgresFalso.h"
 #include "station/tests/PostgresPrivado.h"
 
