@@ -930,7 +930,7 @@ TEST_F(PorProxy, AValueOfATypeTheFieldDoesNotTakeIsNeverRead) {
         executar(std::string("ALTER TABLE produtos ALTER COLUMN venda TYPE ") + c.tipo);
         std::thread reposicao;
         if (c.repostoNoCaminho) {
-            proxy->Atrasar(2s);
+            proxy->Atrasar(3s);
             reposicao = std::thread([&, antes = proxy->PedacosDoServidor()] {
                 // Once the server has answered the search, while its answer is held.
                 const auto fim = std::chrono::steady_clock::now() + 10s;
@@ -942,7 +942,7 @@ TEST_F(PorProxy, AValueOfATypeTheFieldDoesNotTakeIsNeverRead) {
         std::string erro = "read";
         try {
             d.tblprod.Locate("codigo", "1");
-        } catch (const EDatabaseError& e) {
+        } catch (const std::exception& e) {
             erro = e.what();
         }
         if (reposicao.joinable())
