@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlRecord>
 #include <QVariant>
 #include <QtGlobal>
 
@@ -425,8 +424,14 @@ void TTabela::ConferirDeNovo() {
     }
 }
 
+void TTabela::TipoMudou(const TDefCampo& campo) {
+    ConferirDeNovo();
+    // The column is of the field's type again (changed back meanwhile), but the value read is not.
+    throw EDatabaseError(std::string("Field '") + campo.Nome + "' cannot be read: its type changed while it was read");
+}
+
 bool TTabela::Ler(const QString& sql, const QVariant& parametro) {
-    std::optional<QSqlRecord> registro;
+    std::optional<TLinhaLida> registro;
     try {
         registro = armazem_->PrimeiraLinha(sql, parametro);
     } catch (const EColunaAusente&) {
@@ -436,17 +441,25 @@ bool TTabela::Ler(const QString& sql, const QVariant& parametro) {
     if (!registro) return false;
     std::vector<TValor> linha;
     for (size_t i = 0; i < campos_.size(); ++i) {
-        if (campos_[i].Calculado) {
+        const TDefCampo& campo = campos_[i];
+        if (campo.Calculado) {
             linha.emplace_back();
             continue;
         }
         // A column that the row lacks is no null value: the table changed since its opening.
-        const int coluna = registro->indexOf(QString::fromStdString(ligacao_[i]));
-        if (coluna < 0) {
+        const auto lido = std::find_if(registro->begin(), registro->end(),
+                                       [&](const TValorLido& v) { return MesmoNome(v.Coluna, ligacao_[i]); });
+        if (lido == registro->end()) {
             banco_->Motor().EsquecerTabela(nome_);
-            throw CampoNaoEncontrado(campos_[i].Nome);
+            throw CampoNaoEncontrado(campo.Nome);
         }
-        linha.push_back(ValorDe(registro->value(coluna), campos_[i].Tipo));
+        // Nor is a value of a type that the field does not take (a boolean read as a price): the
+        // column's type changed since the check.
+        if (lido->Tipo && !TipoAceito(campo.Tipo, *lido->Tipo)) TipoMudou(campo);
+        if (!lido->Valor)
+            throw EDatabaseError(std::string("Field '") + campo.Nome + "' cannot be read: its value is not a valid " +
+                                 lido->Tipo.value_or("value"));
+        linha.push_back(ValorDe(*lido->Valor, campo.Tipo));
     }
     linha_ = std::move(linha);
     return true;

@@ -206,7 +206,9 @@ private:
 // A table of a database with its declared fields. Opening checks every declared data field against
 // the stored columns (names without regard to case, string lengths ignored) and makes the first row
 // current. A read that finds a field's column gone since (renamed or dropped) fails with "Field
-// '<name>' not found", and the next opening checks the columns again.
+// '<name>' not found", and one that finds a value of a type the field does not take (the column
+// retyped since) with the opening check's "Type mismatch ..."; the next opening checks the columns
+// again.
 class TTabela {
 public:
     TTabela(std::string tableName, TBanco& banco, std::span<const TDefCampo> campos);
@@ -242,6 +244,9 @@ private:
     // The stored columns changed since the table was opened: the engine forgets them, so that the next
     // opening checks them again, and they are checked now, so that the failure names the field.
     void ConferirDeNovo();
+    // A value read is of a type that `campo` does not take: as ConferirDeNovo, and a failure all the same
+    // when the column is of the field's type again.
+    [[noreturn]] void TipoMudou(const TDefCampo& campo);
 
     std::string nome_;
     TBanco* banco_;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
@@ -52,6 +51,19 @@ struct TColunaArmazenada {
     std::string Tipo;  // the engine's type text, e.g. "VARCHAR(30)" or "character varying"
 };
 
+// One value of a row as an engine read it.
+struct TValorLido {
+    std::string Coluna;
+    // The type of the value, in the words of the stored columns' types ("double precision"); empty for
+    // a type that the engine does not read, and nothing for an engine whose values carry no type of
+    // their own (SQLite's: any column may hold any of them).
+    std::optional<std::string> Tipo;
+    // The value, a null QVariant for a null one; nothing when the engine cannot read it (its type has no
+    // decoder, or its bytes are no value of their type).
+    std::optional<QVariant> Valor;
+};
+using TLinhaLida = std::vector<TValorLido>;
+
 // One open table's storage.
 class TArmazemTabela {
 public:
@@ -67,7 +79,7 @@ public:
     // The first row that `sql` selects, nothing when it selects none; a valid `parametro` is bound to
     // the statement's parameter. Fails with EDatabaseError naming the table and the reason, and with
     // EColunaAusente when the statement names a column the table no longer has.
-    virtual std::optional<QSqlRecord> PrimeiraLinha(const QString& sql, const QVariant& parametro) = 0;
+    virtual std::optional<TLinhaLida> PrimeiraLinha(const QString& sql, const QVariant& parametro) = 0;
 };
 
 // One open database.

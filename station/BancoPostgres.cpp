@@ -21,29 +21,22 @@
 
 #include <libpq-fe.h>
 
-#include <QDate>
-#include <QDateTime>
+#include <QLocale>
 #include <QRegularExpression>
-#include <QSqlField>
 #include <QStringList>
 #include <QVariant>
 #include <QtGlobal>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <climits>
-#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <optional>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 #include "platform/Descritor.h"
@@ -52,6 +45,7 @@
 #include "station/BancoMotor.h"
 #include "station/ConexaoSql.h"
 #include "station/Uteis.h"
+#include "station/ValoresPg.h"
 
 namespace station {
 
@@ -157,108 +151,21 @@ bool EsperarSocket(int socket, short eventos, Relogio::time_point fim) {
     }
 }
 
-// Type numbers of the server's built-in types, as its catalogue fixes them.
-enum : Oid {
-    kOidBool = 16,
-    kOidInt8 = 20,
-    kOidInt2 = 21,
-    kOidInt4 = 23,
-    kOidFloat4 = 700,
-    kOidFloat8 = 701,
-    kOidDate = 1082,
-    kOidTimestamp = 1114,
-    kOidTimestampTz = 1184,
-};
-
-// The server's dates count days, and its timestamps microseconds, from 2000-01-01 (UTC).
-constexpr qint64 kDiaJulianoDe2000 = 2451545;
-constexpr qint64 kMilissegundosAte2000 = 946684800000;
-
-// The number of type T that the bytes write, in network order; nothing when they are not as many as
-// T takes.
-template <typename T>
-std::optional<T> Binario(std::string_view bytes) {
-    if (bytes.size() != sizeof(T)) return std::nullopt;
-    uint64_t v = 0;
-    for (const char c : bytes) v = v << 8 | static_cast<unsigned char>(c);
-    if constexpr (std::is_floating_point_v<T>)
-        return std::bit_cast<T>(static_cast<std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>(v));
-    else
-        return static_cast<T>(static_cast<std::make_unsigned_t<T>>(v));
-}
-
-// A real of the server's four bytes as the double of its shortest decimal text, as the server writes
-// it: 29.9, not 29.899999618530273.
-double RealCurto(float f) {
-    if (!std::isfinite(f)) return f;
-    char texto[32];
-    const auto fim = std::to_chars(texto, texto + sizeof texto, f).ptr;
-    double d = f;
-    std::from_chars(texto, fim, d);
-    return d;
-}
-
-// A value of the server's binary form as the Qt type that the layer reads. Its binary form is the
-// one that no setting of the server's (extra_float_digits, DateStyle, TimeZone...) changes. Infinite
-// dates and timestamps read as the server's text for them; fractions of a second are left out, as
-// the layer shows none, and times with a zone are in UTC. Texts are their bytes; anything else, or a
-// value that is not as long as its type, is kept as its bytes too.
-QVariant ValorPg(Oid tipo, std::string_view bytes) {
-    switch (tipo) {
-        case kOidBool:
-            if (bytes.size() == 1) return bytes[0] != 0;
-            break;
-        case kOidInt2:
-            if (const auto i = Binario<int16_t>(bytes)) return static_cast<qlonglong>(*i);
-            break;
-        case kOidInt4:
-            if (const auto i = Binario<int32_t>(bytes)) return static_cast<qlonglong>(*i);
-            break;
-        case kOidInt8:
-            if (const auto i = Binario<int64_t>(bytes)) return static_cast<qlonglong>(*i);
-            break;
-        case kOidFloat4:
-            if (const auto f = Binario<float>(bytes)) return RealCurto(*f);
-            break;
-        case kOidFloat8:
-            if (const auto d = Binario<double>(bytes)) return *d;
-            break;
-        case kOidDate:
-            if (const auto dias = Binario<int32_t>(bytes)) {
-                if (*dias == std::numeric_limits<int32_t>::max()) return QStringLiteral("infinity");
-                if (*dias == std::numeric_limits<int32_t>::min()) return QStringLiteral("-infinity");
-                return QDate::fromJulianDay(kDiaJulianoDe2000 + *dias);
-            }
-            break;
-        case kOidTimestamp:
-        case kOidTimestampTz:
-            if (const auto micro = Binario<int64_t>(bytes)) {
-                if (*micro == std::numeric_limits<int64_t>::max()) return QStringLiteral("infinity");
-                if (*micro == std::numeric_limits<int64_t>::min()) return QStringLiteral("-infinity");
-                // Whole milliseconds towards the past, so that a time before 2000 keeps its second.
-                const qint64 ms = *micro / 1000 - (*micro % 1000 < 0 ? 1 : 0);
-                return QDateTime::fromMSecsSinceEpoch(kMilissegundosAte2000 + ms, Qt::UTC);
-            }
-            break;
-        default:
-            break;
-    }
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 // The value at (linha, coluna) of a result, as its bytes.
 std::string_view BytesPg(const PGresult* r, int linha, int coluna) {
     return {PQgetvalue(r, linha, coluna), static_cast<size_t>(PQgetlength(r, linha, coluna))};
 }
 
-QSqlRecord Registro(const PGresult* r, int linha) {
-    QSqlRecord registro;
+// A row of a result. A value is read only as its type, the one the server gives it; the check of the
+// fields decides whether the field takes that type.
+TLinhaLida Linha(const PGresult* r, int linha) {
+    TLinhaLida valores;
     for (int c = 0; c < PQnfields(r); ++c) {
-        QSqlField campo(QString::fromUtf8(PQfname(r, c)));
-        if (!PQgetisnull(r, linha, c)) campo.setValue(ValorPg(PQftype(r, c), BytesPg(r, linha, c)));
-        registro.append(campo);
+        TValorLido v{PQfname(r, c), std::string(NomeTipoPg(PQftype(r, c))), QVariant()};
+        if (!PQgetisnull(r, linha, c)) v.Valor = ValorPg(PQftype(r, c), BytesPg(r, linha, c));
+        valores.push_back(std::move(v));
     }
-    return registro;
+    return valores;
 }
 
 QByteArray TextoDoParametro(const QVariant& v) {
@@ -525,10 +432,10 @@ public:
         return nomes.join(QStringLiteral(", "));
     }
 
-    std::optional<QSqlRecord> PrimeiraLinha(const QString& sql, const QVariant& parametro) override {
+    std::optional<TLinhaLida> PrimeiraLinha(const QString& sql, const QVariant& parametro) override {
         const TResultado r = conexao_->Executar(sql, parametro, "Table '" + nome_ + "': ");
         if (PQntuples(r.get()) == 0) return std::nullopt;
-        return Registro(r.get(), 0);
+        return Linha(r.get(), 0);
     }
 
 private:
@@ -576,18 +483,28 @@ private:
     using TEstrutura = std::pair<std::string, std::vector<TColunaArmazenada>>;
 
     TEstrutura Estrutura(const std::string& nome) {
+        const std::string contexto = "Table '" + nome + "' cannot be opened: ";
         const TResultado r = conexao_->Executar(
             QStringLiteral("SELECT table_name, column_name, data_type FROM information_schema.columns "
                            "WHERE table_schema = current_schema() AND lower(table_name) = lower($1) "
                            "ORDER BY table_name, ordinal_position"),
-            QString::fromStdString(nome), "Table '" + nome + "' cannot be opened: ");
+            QString::fromStdString(nome), contexto);
+        // Names and type names, all texts: a value of another type is no answer to this statement.
+        const auto texto = [&](int linha, int coluna) {
+            const auto v = PQgetisnull(r.get(), linha, coluna)
+                               ? std::nullopt
+                               : ValorPg(PQftype(r.get(), coluna), BytesPg(r.get(), linha, coluna));
+            if (!v || v->typeId() != QMetaType::QString)
+                throw EDatabaseError(contexto + "the server described its columns in values that are not texts");
+            return v->toString().toStdString();
+        };
         std::string armazenado;
         std::vector<TColunaArmazenada> colunas;
         for (int i = 0; i < PQntuples(r.get()); ++i) {
-            const std::string tabela(BytesPg(r.get(), i, 0));
+            const std::string tabela = texto(i, 0);
             if (armazenado.empty()) armazenado = tabela;
             if (tabela != armazenado) continue;  // two tables differing only in case: the first one
-            colunas.push_back({std::string(BytesPg(r.get(), i, 1)), std::string(BytesPg(r.get(), i, 2))});
+            colunas.push_back({texto(i, 1), texto(i, 2)});
         }
         if (colunas.empty()) throw EDatabaseError("Table '" + nome + "' does not exist");
         return {armazenado, std::move(colunas)};

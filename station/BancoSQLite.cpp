@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 #include <cerrno>
@@ -78,7 +79,7 @@ public:
     const std::vector<TColunaArmazenada>& Colunas() const override { return colunas_; }
     QString Parametro() const override { return QStringLiteral("?"); }
 
-    std::optional<QSqlRecord> PrimeiraLinha(const QString& sql, const QVariant& parametro) override {
+    std::optional<TLinhaLida> PrimeiraLinha(const QString& sql, const QVariant& parametro) override {
         QSqlQuery q(conexao_.Banco());
         const bool preparada = q.prepare(sql);
         if (preparada && parametro.isValid()) q.addBindValue(parametro);
@@ -88,7 +89,11 @@ public:
             if (q.lastError().isValid()) throw Falha({}, q.lastError());
             return std::nullopt;
         }
-        return q.record();
+        const QSqlRecord registro = q.record();
+        TLinhaLida linha;
+        for (int i = 0; i < registro.count(); ++i)
+            linha.push_back({registro.fieldName(i).toStdString(), std::nullopt, registro.value(i)});
+        return linha;
     }
 
 private:

@@ -15,6 +15,7 @@
 #include "station/ConexaoSql.h"
 #include "station/CriarTabelas.h"
 #include "station/tests/Apoio.h"
+#include "station/tests/FusoHorario.h"
 
 using namespace station;
 

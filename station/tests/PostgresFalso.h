@@ -224,6 +224,9 @@ public:
         tamanho_ = tamanho;
         resposta_ = resposta;
     }
+    // How many pieces of the server's answers have come to the proxy since the logins, held back or
+    // not: a test sees that the server has answered a statement whose answer the client still awaits.
+    long long PedacosDoServidor() const { return pedacos_; }
 
 private:
     using Relogio = std::chrono::steady_clock;
@@ -304,6 +307,7 @@ private:
                 }
                 const std::chrono::milliseconds atraso(logado ? atraso_.load() : atrasoLogin_.load());
                 retidas.emplace_back(Relogio::now() + atraso, std::string(buffer, static_cast<size_t>(n)));
+                if (logado) ++pedacos_;
             }
         }
     }
@@ -315,6 +319,7 @@ private:
     std::atomic<long long> intervaloGota_{0};
     std::atomic<RespostaProxy> resposta_{RespostaProxy::DoServidor};
     std::atomic<size_t> tamanho_{0};
+    std::atomic<long long> pedacos_{0};
     EscutaLoopback escuta_;  // last: its threads use the members above
 };
 

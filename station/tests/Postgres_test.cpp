@@ -40,6 +40,7 @@
 #include "station/tests/Avisos.h"
 #include "station/tests/EstacaoNaTela.h"
 #include "station/tests/EstacaoTeste.h"
+#include "station/tests/FusoHorario.h"
 #include "station/tests/PostgresFalso.h"
 #include "station/tests/PostgresPrivado.h"
 
@@ -490,19 +491,31 @@ TEST_F(Remoto, ATableMendedMeanwhileOpensOnTheSameConnection) {
     EXPECT_TRUE(d.tblsistema.Active());
 }
 
-// A column of `produtos` renamed or dropped while the station stays connected (its fields checked on
-// this connection already): the next sale fails naming the field and prints nothing, instead of
-// selling at no price. Once the column is back, the next sale sells at the right price.
-TEST_F(Remoto, AColumnGoneMeanwhileFailsTheSaleNamingTheField) {
+// A column of `produtos` renamed, dropped or retyped while the station stays connected (its fields
+// checked on this connection already): the next sale fails with the opening check's message and
+// prints nothing, instead of selling at no price, or at the price that a value of another type makes.
+// Once the column is back, the next sale sells at the right price.
+TEST_F(Remoto, AColumnGoneOrRetypedMeanwhileFailsTheSaleNamingTheField) {
     struct Caso {
         const char* nome;
         const char* tirar;
         const char* repor;
+        const char* caixa;
     } casos[] = {
         {"renamed", "ALTER TABLE produtos RENAME COLUMN venda TO venda_antiga",
-         "ALTER TABLE produtos RENAME COLUMN venda_antiga TO venda"},
+         "ALTER TABLE produtos RENAME COLUMN venda_antiga TO venda", "Field 'venda' not found"},
         {"dropped", "ALTER TABLE produtos DROP COLUMN venda",
-         "ALTER TABLE produtos ADD COLUMN venda double precision; UPDATE produtos SET venda = 29.90 WHERE codigo = 1"},
+         "ALTER TABLE produtos ADD COLUMN venda double precision; UPDATE produtos SET venda = 29.90 WHERE codigo = 1",
+         "Field 'venda' not found"},
+        // A type whose values the station has no reader for.
+        {"retyped to numeric", "ALTER TABLE produtos ALTER COLUMN venda TYPE numeric(12,2)",
+         "ALTER TABLE produtos ALTER COLUMN venda TYPE double precision",
+         "Type mismatch for field 'venda', expecting: Float actual: numeric"},
+        // One it reads, but not for a price.
+        {"retyped to boolean", "ALTER TABLE produtos ALTER COLUMN venda TYPE boolean USING venda <> 0",
+         "ALTER TABLE produtos ALTER COLUMN venda TYPE double precision USING NULL; "
+         "UPDATE produtos SET venda = 29.90 WHERE codigo = 1",
+         "Type mismatch for field 'venda', expecting: Float actual: Boolean"},
     };
     stationtest::BalancaSimulada balanca;
     CriarDiretorioTrabalho(trabalho.Path(), OpcoesEstacao(balanca));
@@ -525,7 +538,7 @@ TEST_F(Remoto, AColumnGoneMeanwhileFailsTheSaleNamingTheField) {
         {
             const stationtest::RegistroAvisos log;
             const std::string caixa = estacao.Pesar(0.7);
-            EXPECT_EQ(caixa, "Field 'venda' not found");
+            EXPECT_EQ(caixa, c.caixa);
             stationtest::EsperarNoLog(log, caixa);
             EXPECT_FALSE(std::filesystem::exists(cupom)) << "a receipt was printed";
         }
@@ -880,6 +893,67 @@ TEST_F(PorProxy, ATablesOpeningWaitsOneLimitForBothItsStatements) {
     proxy->Atrasar(0ms);
     d.tblsistema.Open();
     EXPECT_EQ(d.tblsistema.Campo("fantasia").Texto(), "MERCADO MODELO");
+}
+
+// A search on a table whose fields this connection has checked, after `venda` was retyped: a value of
+// a type that the field does not take is never read as a price. The search fails with the opening
+// check's message; and when the column is of its type again by the time the answer is in (put back
+// while the proxy held the answer), it fails all the same. With the type back, the price reads.
+TEST_F(PorProxy, AValueOfATypeTheFieldDoesNotTakeIsNeverRead) {
+    const std::string repor = "ALTER TABLE produtos ALTER COLUMN venda TYPE double precision USING 29.90";
+    const char* const mudouNoCaminho = "Field 'venda' cannot be read: its type changed while it was read";
+    struct Caso {
+        const char* nome;
+        const char* tipo;
+        bool repostoNoCaminho;
+        const char* erro;
+    } casos[] = {
+        {"numeric", "numeric(12,2)", false, "Type mismatch for field 'venda', expecting: Float actual: numeric"},
+        {"boolean", "boolean USING venda <> 0", false,
+         "Type mismatch for field 'venda', expecting: Float actual: Boolean"},
+        {"numeric, put back on the way", "numeric(12,2)", true, mudouNoCaminho},
+        {"boolean, put back on the way", "boolean USING venda <> 0", true, mudouNoCaminho},
+    };
+    const auto executar = [&](const std::string& sql) {
+        ComoDono([&](const QSqlDatabase& db) {
+            QSqlQuery q(db);
+            Exec(q, sql);
+        });
+    };
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    Tdm d;
+    d.DataModuleCreate();
+    d.tblprod.Open();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(d.tblprod.Locate("codigo", "1"));
+        executar(std::string("ALTER TABLE produtos ALTER COLUMN venda TYPE ") + c.tipo);
+        std::thread reposicao;
+        if (c.repostoNoCaminho) {
+            proxy->Atrasar(3s);
+            reposicao = std::thread([&, antes = proxy->PedacosDoServidor()] {
+                // Once the server has answered the search, while its answer is held.
+                const auto fim = std::chrono::steady_clock::now() + 10s;
+                while (proxy->PedacosDoServidor() == antes && std::chrono::steady_clock::now() < fim)
+                    std::this_thread::sleep_for(10ms);
+                executar(repor);
+            });
+        }
+        std::string erro = "read";
+        try {
+            d.tblprod.Locate("codigo", "1");
+        } catch (const std::exception& e) {
+            erro = e.what();
+        }
+        if (reposicao.joinable())
+            reposicao.join();
+        else
+            executar(repor);
+        proxy->Atrasar(0ms);
+        EXPECT_EQ(erro, c.erro) << "venda read as " << testing::PrintToString(d.tblprod.Campo("venda").Texto());
+        ASSERT_TRUE(d.tblprod.Locate("codigo", "1"));
+        EXPECT_EQ(d.tblprod.Campo("venda").Real(), 29.9);
+    }
 }
 
 // This process's socket whose peer is on loopback at `porta`, or -1.
