@@ -6,6 +6,7 @@
 #include "platform/PrintQueue.h"
 
 #include <cups/cups.h>
+#include <sys/random.h>
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string_view>
 #include <vector>
 
@@ -215,13 +215,17 @@ std::string Juntar(const std::string& a, const std::string& b) {
 
 // A job's own identifier (job-uuid), which the scheduler keeps with the job and reports back: the
 // only mark that tells a job from another client's of the same user and name. A version 4 UUID of
-// random bytes, so that no two receipts share one.
+// the kernel's random bytes, so that no two receipts share one. The kernel's source is asked
+// directly, never waited for: a receipt is not held up by it, and its failure is the job's.
 std::string IdentificadorNovo() {
-    std::random_device fonte;
     std::array<unsigned char, 16> b{};
-    for (size_t i = 0; i < b.size(); i += 4) {
-        const unsigned int v = fonte();
-        for (size_t k = 0; k < 4; ++k) b[i + k] = static_cast<unsigned char>(v >> (8 * k));
+    for (size_t lidos = 0; lidos < b.size();) {
+        const ssize_t n = ::getrandom(b.data() + lidos, b.size() - lidos, GRND_NONBLOCK);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            throw PrintQueueError(std::string("Não foi possível gerar o identificador do trabalho de impressão: ") +
+                                  std::strerror(errno));
+        lidos += static_cast<size_t>(n);
     }
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);

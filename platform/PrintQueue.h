@@ -39,7 +39,8 @@ std::string FilaPadrao();
 // identifier that each job carries (job-uuid) whatever its state, as another client of the same user
 // may have a job of the same name waiting for its document. A job the scheduler does not tell apart
 // that way is never cancelled: the error names the empty jobs of that name that may be it. The error
-// says when a cancel did not get through.
+// says when a cancel did not get through. The identifier's random bytes come from the kernel; when it
+// cannot give them the job fails at once, with PrintQueueError.
 //
 // A job that the scheduler holds back (the queue's default hold, a hold put on the job, any other it
 // applies) is not printed, whichever way the station learns of it: from the document's answer, from

@@ -323,6 +323,35 @@ TEST_P(ReciboCups, OneReceiptThenTheNext) {
 INSTANTIATE_TEST_SUITE_P(Casos, ReciboCups, ::testing::ValuesIn(kCasosRecibo),
                          [](const auto& linha) { return std::string(linha.param.nome); });
 
+// The random source behind each job's identifier fails (a sandbox without getrandom, made here with a
+// seccomp filter in a child process, as it lasts for good): the receipt is not printed, and the
+// operator hears of it as of any print failure.
+TEST_F(ImprimirArquivoRawCups, ARandomSourceThatFailsIsAPrintError) {
+    Estacao estacao(fila);
+    testsupport::InChild(
+        [&] {
+            const std::string cupom = estacao.Cupom("sem acaso\n");
+            stationtest::VigiaModais vigia;
+            const stationtest::RegistroAvisos registro;
+            if (!testsupport::FailRandomSourceOfThisThread()) return 77;
+            try {
+                station::ImprimirArquivoRaw(cupom, "");
+            } catch (...) {
+                return 1;
+            }
+            if (vigia.Vistas().size() != 1 || vigia.Vistas()[0].Texto != kNaoEncontrada) return 2;
+            const std::string log = registro.Texto();
+            const bool dito = log.find("Não foi possível gerar o identificador do trabalho de impressão: ") !=
+                              std::string::npos;
+            return dito ? 0 : 3;
+        },
+        "the kernel refuses a seccomp filter here",
+        "1: the failure left the receipt's handler, 2: no \"Impressora não encontrada\", 3: the log does not say why");
+    station::ImprimirArquivoRaw(estacao.Cupom("seguinte\n"), "");
+    ASSERT_TRUE(impressora.WaitForBytes(9, kEntrega));
+    EXPECT_EQ(impressora.Received(), "seguinte\n");
+}
+
 // The spooler loses the job after the printer was opened: the queue goes away while the receipt file
 // is still being read (a pipe that the test fills only then). The lost receipt must not pass for
 // printed.
