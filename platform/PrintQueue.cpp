@@ -216,12 +216,19 @@ std::string Juntar(const std::string& a, const std::string& b) {
 // A job's own identifier (job-uuid), which the scheduler keeps with the job and reports back: the
 // only mark that tells a job from another client's of the same user and name. A version 4 UUID of
 // the kernel's random bytes, so that no two receipts share one. The kernel's source is asked
-// directly, never waited for: a receipt is not held up by it, and its failure is the job's.
+// directly, never waited for: a receipt is not held up by it, and its failure is the job's. The
+// identifier must be unique, not secret, so the source that is ready from boot on serves (kernels
+// before 5.6 lack it and wait for nothing either, but fail until their pool is ready).
 std::string IdentificadorNovo() {
     std::array<unsigned char, 16> b{};
+    unsigned int fonte = GRND_INSECURE;
     for (size_t lidos = 0; lidos < b.size();) {
-        const ssize_t n = ::getrandom(b.data() + lidos, b.size() - lidos, GRND_NONBLOCK);
+        const ssize_t n = ::getrandom(b.data() + lidos, b.size() - lidos, fonte);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINVAL && fonte == GRND_INSECURE) {
+            fonte = GRND_NONBLOCK;
+            continue;
+        }
         if (n < 0)
             throw PrintQueueError(std::string("Não foi possível gerar o identificador do trabalho de impressão: ") +
                                   std::strerror(errno));
