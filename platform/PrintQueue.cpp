@@ -6,6 +6,7 @@
 #include "platform/PrintQueue.h"
 
 #include <cups/cups.h>
+#include <sys/random.h>
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string_view>
 #include <vector>
 
@@ -175,35 +175,64 @@ ipp_t* PedidoNaFila(ipp_op_t operacao, const std::string& fila) {
     return pedido;
 }
 
+// What the queue's look-up tells the job made on it.
+struct Consulta {
+    int relogio = 0;     // the scheduler's clock (seconds since 1970, as it dates its jobs); 0: not told
+    bool retem = false;  // the queue holds every job back (job-hold-until-default)
+};
+
 // Whether the scheduler knows `fila` (a printer or a class). Only its "not found" is a missing queue;
-// any other refusal raises with its reason. `relogio` takes the scheduler's clock (seconds since
-// 1970, as it dates its jobs), 0 when it does not tell.
-bool Existe(Conexao& c, const std::string& fila, int* relogio = nullptr) {
+// any other refusal raises with its reason.
+bool Existe(Conexao& c, const std::string& fila, Consulta* consulta = nullptr) {
     ipp_t* pedido = PedidoNaFila(IPP_OP_GET_PRINTER_ATTRIBUTES, fila);
-    static const char* const kAtributos[] = {"printer-name", "printer-up-time"};
-    ippAddStrings(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAtributos);
+    static const char* const kAtributos[] = {"printer-name", "printer-up-time", "job-hold-until-default"};
+    ippAddStrings(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, kAtributos);
     const std::string contexto = "Erro ao consultar a fila " + fila;
     const IppPtr resposta = c.Pedir(pedido, "/", contexto);
     if (ippGetStatusCode(resposta.get()) == IPP_STATUS_ERROR_NOT_FOUND) return false;
     if (!Aceito(resposta)) throw PrintQueueError(contexto + ": " + Razao(resposta));
-    if (relogio) {
+    if (consulta) {
         ipp_attribute_t* a = ippFindAttribute(resposta.get(), "printer-up-time", IPP_TAG_INTEGER);
-        *relogio = a ? ippGetInteger(a, 0) : 0;
+        consulta->relogio = a ? ippGetInteger(a, 0) : 0;
+        ipp_attribute_t* h = ippFindAttribute(resposta.get(), "job-hold-until-default", IPP_TAG_ZERO);
+        const char* retencao = h ? ippGetString(h, 0, nullptr) : nullptr;
+        consulta->retem = retencao && std::string_view(retencao) != "no-hold";
     }
     return true;
 }
 
 std::string Trabalho(const std::string& fila, int id) { return "trabalho " + std::to_string(id) + " da fila " + fila; }
 
+std::string NaoFoiImpresso(const std::string& fila, int id, const std::string& porque) {
+    return "o " + Trabalho(fila, id) + " não foi impresso" + (porque.empty() ? "" : ": " + porque);
+}
+
+// Two notes of the log as one.
+std::string Juntar(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return a + b;
+    return a + "; " + b;
+}
+
 // A job's own identifier (job-uuid), which the scheduler keeps with the job and reports back: the
 // only mark that tells a job from another client's of the same user and name. A version 4 UUID of
-// random bytes, so that no two receipts share one.
+// the kernel's random bytes, so that no two receipts share one. The kernel's source is asked
+// directly, never waited for: a receipt is not held up by it, and its failure is the job's. The
+// identifier must be unique, not secret, so the source that is ready from boot on serves (kernels
+// before 5.6 lack it and wait for nothing either, but fail until their pool is ready).
 std::string IdentificadorNovo() {
-    std::random_device fonte;
     std::array<unsigned char, 16> b{};
-    for (size_t i = 0; i < b.size(); i += 4) {
-        const unsigned int v = fonte();
-        for (size_t k = 0; k < 4; ++k) b[i + k] = static_cast<unsigned char>(v >> (8 * k));
+    unsigned int fonte = GRND_INSECURE;
+    for (size_t lidos = 0; lidos < b.size();) {
+        const ssize_t n = ::getrandom(b.data() + lidos, b.size() - lidos, fonte);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINVAL && fonte == GRND_INSECURE) {
+            fonte = GRND_NONBLOCK;
+            continue;
+        }
+        if (n < 0)
+            throw PrintQueueError(std::string("Não foi possível gerar o identificador do trabalho de impressão: ") +
+                                  std::strerror(errno));
+        lidos += static_cast<size_t>(n);
     }
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
@@ -214,16 +243,42 @@ std::string IdentificadorNovo() {
     return texto;
 }
 
-// Why the job's state in the scheduler's answer says that it will not print (cancelled or aborted);
-// "" when it says no such thing. Its reasons tell nothing more: the scheduler leaves
-// "processing-to-stop-point" on jobs that printed.
-std::string Interrompido(const IppPtr& resposta) {
-    ipp_attribute_t* estado = ippFindAttribute(resposta.get(), "job-state", IPP_TAG_ENUM);
-    switch (estado ? ippGetInteger(estado, 0) : 0) {
-        case IPP_JSTATE_CANCELED: return "foi cancelado";
-        case IPP_JSTATE_ABORTED: return "foi abortado";
-        default: return "";
+// A job's state as the scheduler tells it, in its answer about the job or in a list of jobs.
+struct EstadoDoTrabalho {
+    int estado = 0;         // job-state; 0 when not told
+    bool chegando = false;  // "job-incoming": held only until its document comes
+
+    // Takes in one of the job's attributes (a named one); the others are ignored.
+    void Ler(ipp_attribute_t* a) {
+        const std::string_view nome = ippGetName(a);
+        if (nome == "job-state") estado = ippGetInteger(a, 0);
+        if (nome == "job-state-reasons")
+            for (int i = 0; i < ippGetCount(a); ++i) {
+                const char* razao = ippGetString(a, i, nullptr);
+                chegando = chegando || (razao && std::string_view(razao) == "job-incoming");
+            }
     }
+
+    // Held back: it prints only when someone releases it, whoever holds it (the queue's default, a
+    // hold put on the job, one the scheduler applies). A stopped queue's jobs are pending, not held.
+    bool Retido() const { return estado == IPP_JSTATE_HELD && !chegando; }
+
+    // Why it will never print (cancelled or aborted); "" when it may. Its reasons tell nothing more:
+    // the scheduler leaves "processing-to-stop-point" on jobs that printed.
+    std::string Interrompido() const {
+        switch (estado) {
+            case IPP_JSTATE_CANCELED: return "foi cancelado";
+            case IPP_JSTATE_ABORTED: return "foi abortado";
+            default: return "";
+        }
+    }
+};
+
+EstadoDoTrabalho EstadoNaResposta(const IppPtr& resposta) {
+    EstadoDoTrabalho e;
+    for (ipp_attribute_t* a = ippFirstAttribute(resposta.get()); a; a = ippNextAttribute(resposta.get()))
+        if (ippGetName(a)) e.Ler(a);
+    return e;
 }
 
 // Cancels job `id` over `c`. Returns why the scheduler may still hold the job; "" when it holds it no
@@ -240,47 +295,64 @@ std::string Cancelar(Conexao& c, const std::string& fila, int id) {
     }
 }
 
+// Cancel, on a connection of its own within the cancel's limit.
+std::string CancelarAParte(const std::string& fila, int id) {
+    try {
+        Conexao c(Relogio::now() + espera::kCancelamentoImpressao);
+        return Cancelar(c, fila, id);
+    } catch (const PrintQueueError& e) {
+        return e.what();
+    }
+}
+
 // Cancels job `id` within the cancel's limit. Returns what the log must say of a job the scheduler may
 // still hold; "" when it holds it no more.
 std::string CancelarTrabalho(const std::string& fila, int id) {
-    std::string restou;
-    try {
-        Conexao c(Relogio::now() + espera::kCancelamentoImpressao);
-        restou = Cancelar(c, fila, id);
-    } catch (const PrintQueueError& e) {
-        restou = e.what();
-    }
+    const std::string restou = CancelarAParte(fila, id);
     return restou.empty() ? "" : "o " + Trabalho(fila, id) + " não foi cancelado: " + restou;
+}
+
+// A job held back is a receipt not printed, however the station learnt of the hold: it is cancelled
+// (over `c`, else on a connection of its own), so that no one releases later a receipt the customer
+// was told is lost. Returns what the log says of it, naming the job when it may be left held.
+std::string CancelarRetido(const std::string& fila, int id, Conexao* c = nullptr) {
+    const std::string restou = c ? Cancelar(*c, fila, id) : CancelarAParte(fila, id);
+    const std::string texto = NaoFoiImpresso(fila, id, "foi retido");
+    return restou.empty() ? texto : texto + " e pode ter ficado na fila: " + restou;
 }
 
 // What became of a job whose document went whole and whose answer was lost.
 struct Destino {
     enum { Impresso, NaoImpresso, Incerto } fim;
-    std::string texto;  // printed: how the scheduler has it; uncertain: why it could not be learnt
+    std::string texto;  // printed: how the scheduler has it; not printed: why; uncertain: why it could not be learnt
 };
 
-// Asks the scheduler, within the cancel's limit, what became of job `id`. A job it prints, has printed
-// or will print in its turn (a stopped queue keeps it) is a printed receipt; a job it holds back is
-// cancelled, as one it did not accept whole.
-Destino DestinoDoTrabalho(const std::string& fila, int id) {
+// What became of job `id`, learnt within the cancel's limit. A job the scheduler prints, has printed
+// or will print in its turn (a stopped queue keeps it) is a printed receipt; one still waiting for its
+// document is cancelled, as one it did not accept whole. `sabido` is what the station knew of the job
+// before: one known to be held is cancelled without asking, the whole limit left for the cancel.
+Destino DestinoDoTrabalho(const std::string& fila, int id, const EstadoDoTrabalho& sabido) {
+    if (sabido.Retido()) return {Destino::NaoImpresso, CancelarRetido(fila, id)};
     try {
         Conexao c(Relogio::now() + espera::kCancelamentoImpressao);
         ipp_t* pedido = PedidoNaFila(IPP_OP_GET_JOB_ATTRIBUTES, fila);
         ippAddInteger(pedido, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
-        ippAddString(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+        static const char* const kAtributos[] = {"job-state", "job-state-reasons"};
+        ippAddStrings(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAtributos);
         const IppPtr resposta = c.Pedir(pedido, "/jobs/", "");
         if (!Aceito(resposta)) return {Destino::Incerto, Razao(resposta)};
-        ipp_attribute_t* estado = ippFindAttribute(resposta.get(), "job-state", IPP_TAG_ENUM);
-        switch (estado ? ippGetInteger(estado, 0) : 0) {
+        const EstadoDoTrabalho visto = EstadoNaResposta(resposta);
+        if (visto.Retido()) return {Destino::NaoImpresso, CancelarRetido(fila, id, &c)};
+        switch (visto.estado) {
             case IPP_JSTATE_PENDING: return {Destino::Impresso, "está na fila para impressão"};
             case IPP_JSTATE_PROCESSING:
             case IPP_JSTATE_STOPPED: return {Destino::Impresso, "está sendo impresso"};
             case IPP_JSTATE_COMPLETED: return {Destino::Impresso, "foi impresso"};
             case IPP_JSTATE_CANCELED:
-            case IPP_JSTATE_ABORTED: return {Destino::NaoImpresso, ""};
-            case IPP_JSTATE_HELD: {
+            case IPP_JSTATE_ABORTED: return {Destino::NaoImpresso, NaoFoiImpresso(fila, id, visto.Interrompido())};
+            case IPP_JSTATE_HELD: {  // its document did not come whole
                 std::string restou = Cancelar(c, fila, id);
-                if (restou.empty()) return {Destino::NaoImpresso, ""};
+                if (restou.empty()) return {Destino::NaoImpresso, NaoFoiImpresso(fila, id, "")};
                 return {Destino::Incerto, std::move(restou)};
             }
             default: return {Destino::Incerto, "o serviço de impressão não informou o estado do trabalho"};
@@ -290,29 +362,23 @@ Destino DestinoDoTrabalho(const std::string& fila, int id) {
     }
 }
 
-// A job still waiting for its document, and the identifier the scheduler reports for it ("" when it
-// reports none).
-struct TrabalhoVazio {
-    int id;
-    std::string identificador;
+// A job of this user's on a queue, as a list of jobs tells it.
+struct TrabalhoListado {
+    int id = 0;
+    std::string nome;
+    std::string identificador;  // "" when the scheduler reports none
+    int criado = 0;             // by the scheduler's clock
+    int documentos = -1;        // -1 when not told
+    EstadoDoTrabalho estado;
 };
 
-// The jobs of this user named `titulo` on `fila`, still waiting for their document, that the
-// scheduler created since `desde` by its own clock.
-std::vector<TrabalhoVazio> TrabalhosVazios(const IppPtr& lista, const std::string& titulo, int desde) {
-    std::vector<TrabalhoVazio> vazios;
-    int id = 0;
-    int estado = 0;
-    int criado = 0;
-    bool nome = false;
-    bool chegando = false;
-    std::string identificador;
+// The jobs in the scheduler's answer to Get-Jobs, in its order.
+std::vector<TrabalhoListado> Listados(const IppPtr& lista) {
+    std::vector<TrabalhoListado> trabalhos;
+    TrabalhoListado t;
     const auto fim = [&] {
-        if (id > 0 && nome && estado == IPP_JSTATE_HELD && chegando && criado >= desde)
-            vazios.push_back({id, std::move(identificador)});
-        id = estado = criado = 0;
-        nome = chegando = false;
-        identificador.clear();
+        if (t.id > 0) trabalhos.push_back(std::move(t));
+        t = {};
     };
     for (ipp_attribute_t* a = ippFirstAttribute(lista.get()); a; a = ippNextAttribute(lista.get())) {
         const char* n = ippGetName(a);
@@ -321,59 +387,59 @@ std::vector<TrabalhoVazio> TrabalhosVazios(const IppPtr& lista, const std::strin
             continue;
         }
         const std::string_view atributo = n;
-        const auto texto = [a](int i) {
-            const char* t = ippGetString(a, i, nullptr);
-            return std::string_view(t ? t : "");
-        };
-        if (atributo == "job-id") id = ippGetInteger(a, 0);
-        if (atributo == "job-state") estado = ippGetInteger(a, 0);
-        if (atributo == "time-at-creation") criado = ippGetInteger(a, 0);
-        if (atributo == "job-name") nome = texto(0) == titulo;
-        if (atributo == "job-uuid") identificador = texto(0);
-        if (atributo == "job-state-reasons")
-            for (int i = 0; i < ippGetCount(a); ++i) chegando = chegando || texto(i) == "job-incoming";
+        const char* texto = ippGetString(a, 0, nullptr);  // none for a number
+        if (atributo == "job-id") t.id = ippGetInteger(a, 0);
+        if (atributo == "time-at-creation") t.criado = ippGetInteger(a, 0);
+        if (atributo == "number-of-documents") t.documentos = ippGetInteger(a, 0);
+        if (atributo == "job-name") t.nome = texto ? texto : "";
+        if (atributo == "job-uuid") t.identificador = texto ? texto : "";
+        t.estado.Ler(a);
     }
     fim();
-    return vazios;
+    return trabalhos;
 }
 
 // The job that a creation without an answer may have left on `fila`, empty, is found by its
-// identifier and cancelled within the cancel's limit. Another client of the same user may be between
-// its own job's creation and its document: a job not known to be this one is never cancelled.
+// identifier, whatever its state, and cancelled within the cancel's limit. Another client of the same
+// user may be between its own job's creation and its document: a job not known to be this one is
+// never cancelled, but when none carries this one's identifier, the empty jobs of its name made since
+// the queue's look-up (`desde`) are named. `sabido` is what the look-up told of the queue's hold.
 // Returns what the log must say of a job left; "" when there is none.
 std::string CancelarTrabalhoVazio(const std::string& fila, const std::string& titulo, int desde,
-                                  const std::string& identificador) {
+                                  const std::string& identificador, const EstadoDoTrabalho& sabido) {
     const std::string talvez = "a fila " + fila + " pode guardar um trabalho vazio, criado sem resposta: ";
+    // Unless the job is seen, the look-up's word on the queue's hold is all the log can tell of it.
+    const std::string retem = sabido.Retido() ? "a fila " + fila + " retém os trabalhos" : "";
     try {
         Conexao c(Relogio::now() + espera::kCancelamentoImpressao);
         ipp_t* pedido = PedidoNaFila(IPP_OP_GET_JOBS, fila);
         ippAddBoolean(pedido, IPP_TAG_OPERATION, "my-jobs", 1);
-        static const char* const kAtributos[] = {"job-id", "job-name", "job-state", "job-state-reasons",
-                                                 "time-at-creation", "job-uuid"};
-        ippAddStrings(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 6, nullptr, kAtributos);
+        static const char* const kAtributos[] = {"job-id",   "job-name",         "job-state", "job-state-reasons",
+                                                 "job-uuid", "time-at-creation", "number-of-documents"};
+        ippAddStrings(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 7, nullptr, kAtributos);
         const IppPtr lista = c.Pedir(pedido, "/", "");
-        if (!Aceito(lista)) return talvez + Razao(lista);
-        std::string restou;
-        bool achado = false;
-        std::vector<int> semIdentificador;
-        for (const TrabalhoVazio& t : TrabalhosVazios(lista, titulo, desde)) {
+        if (!Aceito(lista)) return Juntar(talvez + Razao(lista), retem);
+        std::string ids;
+        int vazios = 0;
+        for (const TrabalhoListado& t : Listados(lista)) {
             if (t.identificador == identificador) {
-                achado = true;
-                if (const std::string r = Cancelar(c, fila, t.id); !r.empty())
-                    restou += (restou.empty() ? "o " : "; o ") + Trabalho(fila, t.id) +
-                              ", criado sem resposta, não foi cancelado: " + r;
-            } else if (t.identificador.empty()) {
-                semIdentificador.push_back(t.id);
+                if (t.estado.Retido()) return CancelarRetido(fila, t.id, &c);
+                const std::string r = Cancelar(c, fila, t.id);
+                return r.empty() ? "" : "o " + Trabalho(fila, t.id) + ", criado sem resposta, não foi cancelado: " + r;
+            }
+            if (t.nome == titulo && t.criado >= desde && t.estado.estado == IPP_JSTATE_HELD && t.documentos <= 0) {
+                ids += (ids.empty() ? "" : ", ") + std::to_string(t.id);
+                ++vazios;
             }
         }
-        if (achado || semIdentificador.empty()) return restou;
-        // Any of them may be this one: none is cancelled by guess.
-        std::string ids;
-        for (const int id : semIdentificador) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
-        return talvez + "o serviço de impressão não informa o identificador " +
-               (semIdentificador.size() == 1 ? "do trabalho " : "dos trabalhos ") + ids;
+        if (vazios == 0) return retem;
+        // Any of them may be this one, made by a scheduler that did not keep its identifier: none is
+        // cancelled by guess.
+        return Juntar(talvez + "nenhum trabalho tem o seu identificador, e pode ser " +
+                          (vazios == 1 ? "o trabalho " : "um dos trabalhos ") + ids,
+                      retem);
     } catch (const PrintQueueError& e) {
-        return talvez + e.what();
+        return Juntar(talvez + e.what(), retem);
     }
 }
 
@@ -417,7 +483,7 @@ struct RawPrintJob::Impl {
         estado = Estado::Cancelado;
         conexao.Fechar();
         if (jobId > 0) return CancelarTrabalho(fila, jobId);
-        return criacaoSemResposta ? CancelarTrabalhoVazio(fila, titulo, relogio, identificador) : "";
+        return criacaoSemResposta ? CancelarTrabalhoVazio(fila, titulo, consulta.relogio, identificador, sabido) : "";
     }
 
     // The job failed: it is cancelled, and the error says so when the cancel did not get through
@@ -437,32 +503,34 @@ struct RawPrintJob::Impl {
         }
     }
 
-    // The document went whole and its answer was lost: the scheduler tells whether it prints. Returns
-    // the log's note on a job that prints; raises for one that does not, or may.
+    // The document went whole and its answer was lost: the scheduler tells whether it prints, unless
+    // the station knows already that it holds the job back. Returns the log's note on a job that
+    // prints; raises for one that does not, or may.
     std::string Desfecho(const SemResposta& e) {
         estado = Estado::Cancelado;
         conexao.Fechar();
-        const Destino d = DestinoDoTrabalho(fila, jobId);
+        const Destino d = DestinoDoTrabalho(fila, jobId, sabido);
         const std::string trabalho = Trabalho(fila, jobId);
         switch (d.fim) {
             case Destino::Impresso:
                 estado = Estado::Finalizado;
                 return "O " + trabalho + " " + d.texto + "; a resposta ao seu envio se perdeu (" + e.what() + ")";
-            case Destino::NaoImpresso:
-                throw PrintQueueError(std::string(e.what()) + "; o " + trabalho + " não foi impresso");
+            case Destino::NaoImpresso: throw PrintQueueError(std::string(e.what()) + "; " + d.texto);
             case Destino::Incerto: break;
         }
         throw PrintJobUncertain(std::string(e.what()) + "; o " + trabalho + " pode ainda ser impresso: " + d.texto);
     }
 
-    // The document was accepted whole, but the answer tells that the job will not print: it is over,
-    // with nothing left to cancel.
+    // The document was accepted whole, but the answer tells that the job will not print: cancelled or
+    // aborted meanwhile, it is over; held back, it is cancelled.
     void Conferir(const IppPtr& resposta, const std::string& contexto) {
-        const std::string porque = Interrompido(resposta);
-        if (porque.empty()) return;
+        const EstadoDoTrabalho visto = EstadoNaResposta(resposta);
+        const std::string porque = visto.Interrompido();
+        if (porque.empty() && !visto.Retido()) return;
         estado = Estado::Cancelado;
         conexao.Fechar();
-        throw PrintQueueError(contexto + ": o " + Trabalho(fila, jobId) + " não foi impresso: " + porque);
+        throw PrintQueueError(contexto + ": " +
+                              (visto.Retido() ? CancelarRetido(fila, jobId) : NaoFoiImpresso(fila, jobId, porque)));
     }
 
     std::string fila;
@@ -471,15 +539,19 @@ struct RawPrintJob::Impl {
     Conexao conexao;
     int jobId = 0;
     Estado estado = Estado::Aberto;
-    int relogio = 0;                  // the scheduler's clock at the queue's look-up
+    Consulta consulta;
+    // What the station last learnt of the job's state: from the queue's look-up (held, when the queue
+    // holds every job), then from the answer to its creation.
+    EstadoDoTrabalho sabido;
     bool criacaoSemResposta = false;  // the job's creation was asked and got no answer
 };
 
 RawPrintJob::RawPrintJob(const std::string& fila, const std::string& titulo)
     : d_(std::make_unique<Impl>(fila, titulo)) {
     Conexao& c = d_->conexao;
-    if (fila.empty() || !Existe(c, fila, &d_->relogio))
+    if (fila.empty() || !Existe(c, fila, &d_->consulta))
         throw PrintQueueError("Fila de impressão não encontrada: " + fila);
+    if (d_->consulta.retem) d_->sabido.estado = IPP_JSTATE_HELD;
 
     d_->Passo([&] {
         ipp_t* pedido = PedidoNaFila(IPP_OP_CREATE_JOB, fila);
@@ -497,6 +569,7 @@ RawPrintJob::RawPrintJob(const std::string& fila, const std::string& titulo)
         ipp_attribute_t* id = ippFindAttribute(resposta.get(), "job-id", IPP_TAG_INTEGER);
         d_->jobId = id ? ippGetInteger(id, 0) : 0;
         if (d_->jobId <= 0) throw PrintQueueError(contexto + ": o serviço de impressão não informou o trabalho");
+        if (const EstadoDoTrabalho criado = EstadoNaResposta(resposta); criado.estado != 0) d_->sabido = criado;
         c.IniciarDocumento(fila, d_->jobId, titulo, "Não foi possível iniciar o documento na fila " + fila);
     });
 }

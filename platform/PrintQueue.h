@@ -36,9 +36,17 @@ std::string FilaPadrao();
 // or the connection it closed without answering, when it fails. A job that fails, or is destroyed
 // before `Finalizar`, is cancelled (within espera::kCancelamentoImpressao), so nothing half-written
 // is printed; so is the empty job that a creation without an answer may have left, found by the
-// identifier that each job carries (job-uuid), as another client of the same user may have a job of
-// the same name waiting for its document. A job the scheduler does not tell apart that way is never
-// cancelled: the error names the jobs that may be it. The error says when a cancel did not get through.
+// identifier that each job carries (job-uuid) whatever its state, as another client of the same user
+// may have a job of the same name waiting for its document. A job the scheduler does not tell apart
+// that way is never cancelled: the error names the empty jobs of that name that may be it. The error
+// says when a cancel did not get through. The identifier's random bytes come from the kernel; when it
+// cannot give them the job fails at once, with PrintQueueError.
+//
+// A job that the scheduler holds back (the queue's default hold, a hold put on the job, any other it
+// applies) is not printed, whichever way the station learns of it: from the document's answer, from
+// the scheduler asked after that answer was lost, from the answer to the job's creation or the queue's
+// look-up when the later answers come too late. It is cancelled and raises PrintQueueError saying
+// "foi retido", and naming the job when the cancel did not get through and it may be left held.
 class RawPrintJob {
 public:
     RawPrintJob(const std::string& fila, const std::string& titulo);  // queue must exist
@@ -48,12 +56,12 @@ public:
 
     void Escrever(std::string_view bytes);
     // Ends the document; the job is then the scheduler's, unless its answer says that the job was
-    // cancelled or aborted meanwhile (someone else cancelled it): that raises, the job not printed.
-    // When the answer to the whole document is lost (late, or the connection closed), the scheduler
-    // is asked, within the cancel's limit, what became of the job: one it prints, has printed or keeps
-    // in its queue is printed, and the note returned says so for the log ("" when the answer came);
-    // one it holds back is cancelled; any other raises. One whose fate cannot be learnt in time
-    // raises PrintJobUncertain, saying that it may still print.
+    // cancelled or aborted meanwhile (someone else cancelled it), or is held back: that raises, the
+    // job not printed. When the answer to the whole document is lost (late, or the connection closed),
+    // the scheduler is asked, within the cancel's limit, what became of the job, unless it is known to
+    // be held: one it prints, has printed or keeps in its queue is printed, and the note returned says
+    // so for the log ("" when the answer came); any other raises. One whose fate cannot be learnt in
+    // time, and that is not known to be held, raises PrintJobUncertain, saying that it may still print.
     std::string Finalizar();
     int JobId() const;
 

@@ -13,10 +13,12 @@ namespace station {
 // on the way (writing or finishing it), and a print service that has not accepted the whole job within
 // its limit show "Impressora não encontrada", log why and return; the job is then cancelled, and the
 // call waits perif::espera::kReciboImpressao at most. So does a job cancelled before the print
-// service took its whole document. A receipt sent whole whose answer came late or was lost is printed
-// when the print service prints it or has printed it: no message, a line in the log; when its fate
-// cannot be learnt in time, "O comprovante pode ainda ser impresso: confira a impressora antes de
-// pesar novamente" shows instead, and the log says why.
+// service took its whole document, a job the print service holds back (the log says "foi retido"),
+// and a job whose identifier the system's random source cannot give. A receipt sent whole whose
+// answer came late or was lost is printed when the print service prints it or has printed it: no
+// message, a line in the log; when its fate cannot be learnt in time and it is not known to be held,
+// "O comprovante pode ainda ser impresso: confira a impressora antes de pesar novamente" shows
+// instead, and the log says why.
 // A file that cannot be read raises (std::system_error) and no job is printed; an empty file prints
 // nothing.
 void ImprimirArquivoRaw(const std::string& arquivo, const std::string& impressora);

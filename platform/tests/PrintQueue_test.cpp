@@ -228,13 +228,17 @@ INSTANTIATE_TEST_SUITE_P(Casos, PrintQueueTropeco, ::testing::ValuesIn(kTropecos
 
 enum class Fim { Impresso, NaoImpresso, Incerto };
 
+// What someone else does to the job between its creation and its document.
+enum class Outro { Nada, Cancela, Retem };
+
 struct Desfecho {
     const char* nome;
     testsupport::PrintServiceProxy::Behaviour servico;
     bool filaRetem;      // the queue holds every job back until someone releases it
     Fim fim;             // how the job is reported
     const char* motivo;  // a piece of the error, or of the note of a job printed without its answer
-    bool outroCancela = false;  // someone else cancels the job between its creation and its document
+    const char* retido = nullptr;  // what the error says of the job held back
+    Outro outro = Outro::Nada;
 };
 
 void PrintTo(const Desfecho& d, std::ostream* os) { *os << d.nome; }
@@ -253,19 +257,35 @@ const Desfecho kDesfechos[] = {
     // The scheduler made an empty job that no answer names: it is found by its identifier and cancelled.
     {"TheCreationsAnswerLost", {.dropAt = 2}, false, Fim::NaoImpresso, kFechada},
     {"TheDocumentsAnswerLost", {.dropAt = 3}, false, Fim::Impresso, kFechada},
-    // A job held back has not printed: it is cancelled.
-    {"TheDocumentsAnswerLostOnAQueueThatHoldsJobs", {.dropAt = 3}, true, Fim::NaoImpresso, kFechada},
+    // A job held back has not printed, whether the station hears of it from the document's answer,
+    // from the scheduler asked about it, from the answer to its creation when the later ones come too
+    // late, or from the queue's look-up when no job is seen: it is cancelled, and the error says so.
+    {"AnsweredOnTimeOnAQueueThatHoldsJobs", {}, true, Fim::NaoImpresso, "Erro ao finalizar o trabalho",
+     "não foi impresso: foi retido"},
+    {"TheDocumentsAnswerLostOnAQueueThatHoldsJobs", {.dropAt = 3}, true, Fim::NaoImpresso, kFechada,
+     "não foi impresso: foi retido"},
+    {"HeldMeanwhileAndTheDocumentsAnswerLost", {.dropAt = 3}, false, Fim::NaoImpresso, kFechada,
+     "não foi impresso: foi retido", Outro::Retem},
+    // The cancel reaches the scheduler, but its answer comes too late to tell.
+    {"LateFromTheDocumentOnOnAQueueThatHoldsJobs", {.delay = milliseconds(6000), .delayFrom = 3}, true,
+     Fim::NaoImpresso, "O serviço de impressão não respondeu",
+     "não foi impresso: foi retido e pode ter ficado na fila: O serviço de impressão não respondeu"},
+    {"TheCreationsAnswerLostOnAQueueThatHoldsJobs", {.dropAt = 2}, true, Fim::NaoImpresso, kFechada,
+     "não foi impresso: foi retido"},
+    {"TheCreationLostOnTheWayToAQueueThatHoldsJobs", {.cutAt = 2}, true, Fim::NaoImpresso, kFechada,
+     "retém os trabalhos"},
     // Nothing is answered after the document: the job prints, but no one can tell in time.
     {"SilentAfterTheDocument", {.freezeAt = 4, .dropAt = 3}, false, Fim::Incerto,
      "pode ainda ser impresso: O serviço de impressão não respondeu"},
     // The scheduler takes the document of a job cancelled meanwhile, and answers that it is cancelled.
-    {"CancelledBeforeItsDocumentEnds", {}, false, Fim::NaoImpresso, "não foi impresso", true},
+    {"CancelledBeforeItsDocumentEnds", {}, false, Fim::NaoImpresso, "não foi impresso", nullptr, Outro::Cancela},
 };
 
 class PrintQueueDesfecho : public PrintQueue, public ::testing::WithParamInterface<Desfecho> {};
 
 TEST_P(PrintQueueDesfecho, TheReceiptIsReportedPrintedExactlyWhenThePrinterGetsIt) {
     const Desfecho& d = GetParam();
+    const std::string planificador = testsupport::Env("CUPS_SERVER");
     if (d.filaRetem) {
         ASSERT_EQ(std::system(("lpadmin -p " + fila + " -o job-hold-until-default=indefinite").c_str()), 0);
     }
@@ -277,9 +297,10 @@ TEST_P(PrintQueueDesfecho, TheReceiptIsReportedPrintedExactlyWhenThePrinterGetsI
         const testsupport::PrintServerOverride servico(proxy.Server());
         falha = ErroDe([&] {
             RawPrintJob job(fila, "PerifDevice");
-            if (d.outroCancela) {
+            if (d.outro == Outro::Cancela) {
                 EXPECT_EQ(std::system(("cancel " + std::to_string(job.JobId())).c_str()), 0);
             }
+            if (d.outro == Outro::Retem) testsupport::HoldJob(planificador, fila, job.JobId());
             job.Escrever("recibo\n");
             nota = job.Finalizar();
         });
@@ -297,10 +318,13 @@ TEST_P(PrintQueueDesfecho, TheReceiptIsReportedPrintedExactlyWhenThePrinterGetsI
         EXPECT_THAT(erro->what(), HasSubstr(d.motivo));
         EXPECT_THAT(erro->what(), Not(HasSubstr("não encontrada")));
     }
+    if (d.retido) {
+        EXPECT_THAT(erro ? erro->what() : nota, HasSubstr(d.retido));
+    }
     const std::string texto = erro ? erro->what() : nota;
     EXPECT_THAT(texto, Not(HasSubstr("Success")));
     if (d.fim == Fim::NaoImpresso) {
-        EXPECT_EQ(testsupport::CommandOutput("lpstat -o " + fila), "") << "a job was left in the queue";
+        EXPECT_EQ(testsupport::JobsNotEnded(planificador, fila), std::vector<int>{}) << "a job was left in the queue";
     }
 
     if (d.filaRetem) {
@@ -391,6 +415,8 @@ struct Limpeza {
     const char* nome;
     const char* oculto;    // an attribute the scheduler does not report
     bool cancelaOProprio;  // the station's own empty job is cancelled
+    int ocultoSo = 0;      // the request that `oculto` is hidden in, 0: every one
+    bool filaRetem = false;  // the queue holds every job back, empty or not
 };
 
 void PrintTo(const Limpeza& l, std::ostream* os) { *os << l.nome; }
@@ -399,6 +425,11 @@ const Limpeza kLimpezas[] = {
     {"ItsOwnEmptyJobIsCancelled", "", true},
     // It cannot tell which job is its own: it names the ones that may be, and cancels none.
     {"ASchedulerThatDoesNotReportTheJobsIdentifier", "job-uuid", false},
+    // It reports identifiers, but not the one the station gave its job at its creation (request 2).
+    {"ASchedulerThatIgnoresTheClientsIdentifier", "job-uuid", false, 2},
+    // Every job is held there, the station's own empty job with a reason other than waiting for its
+    // document: it is found by its identifier all the same.
+    {"OnAQueueThatHoldsJobs", "", true, 0, true},
 };
 
 class PrintQueueLimpeza : public PrintQueue, public ::testing::WithParamInterface<Limpeza> {};
@@ -409,12 +440,16 @@ class PrintQueueLimpeza : public PrintQueue, public ::testing::WithParamInterfac
 TEST_P(PrintQueueLimpeza, TheCleanUpCancelsOnlyAJobItCanTellIsItsOwn) {
     const Limpeza& l = GetParam();
     const std::string planificador = testsupport::Env("CUPS_SERVER");
+    if (l.filaRetem) {
+        ASSERT_EQ(std::system(("lpadmin -p " + fila + " -o job-hold-until-default=indefinite").c_str()), 0);
+    }
     const int antes = JobWaitingForItsDocument(planificador, fila, "PerifDevice");
     std::atomic<int> depois = 0;
     testsupport::PrintServiceProxy proxy({.dropAt = 2,
                                           .hookAt = 2,
                                           .hook = [&] { depois = JobWaitingForItsDocument(planificador, fila, "PerifDevice"); },
-                                          .hidden = l.oculto});
+                                          .hidden = l.oculto,
+                                          .hiddenAt = l.ocultoSo});
     std::optional<PrintQueueError> erro;
     {
         const testsupport::PrintServerOverride servico(proxy.Server());
@@ -429,6 +464,9 @@ TEST_P(PrintQueueLimpeza, TheCleanUpCancelsOnlyAJobItCanTellIsItsOwn) {
     if (l.cancelaOProprio) {
         EXPECT_EQ(esperando, std::vector<int>{}) << "the station's own empty job was left";
         EXPECT_THAT(erro->what(), Not(HasSubstr("vazio")));
+        if (l.filaRetem) {
+            EXPECT_THAT(erro->what(), HasSubstr("não foi impresso: foi retido"));
+        }
     } else {
         ASSERT_EQ(esperando.size(), 1u) << "the station's own empty job is gone";
         EXPECT_THAT(erro->what(), HasSubstr("a fila " + fila + " pode guardar um trabalho vazio"));
@@ -438,6 +476,10 @@ TEST_P(PrintQueueLimpeza, TheCleanUpCancelsOnlyAJobItCanTellIsItsOwn) {
 
     testsupport::SendDocument(planificador, fila, antes, "antes\n");
     testsupport::SendDocument(planificador, fila, depois, "depois\n");
+    if (l.filaRetem) {
+        testsupport::ReleaseJob(planificador, fila, antes);
+        testsupport::ReleaseJob(planificador, fila, depois);
+    }
     ASSERT_TRUE(impressora.WaitForBytes(13, kEntrega)) << impressora.Received();
     EXPECT_EQ(impressora.Received(), "antes\ndepois\n");
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/WaitLimits.h"
 #include "platform/tests/support/PrintServer.h"
@@ -195,6 +196,7 @@ struct CasoRecibo {
     testsupport::PrintServiceProxy::Behaviour tropeco{};  // how the print service fails (ServicoTropeca)
     const char* nota = nullptr;  // the log's note on a receipt printed without its answer
     bool incerto = false;        // whether it prints is not known: the message says it may, not "not found"
+    bool filaRetem = false;      // the queue holds every job back until someone releases it
 };
 
 void PrintTo(const CasoRecibo& c, std::ostream* os) { *os << c.nome; }
@@ -240,6 +242,15 @@ const CasoRecibo kCasosRecibo[] = {
      "pode ainda ser impresso", "incerto\n", {.freezeAt = 4, .dropAt = 3}, nullptr, true},
     {"APrintServiceLateFromTheDocumentOn", true, false, Obstaculo::ServicoTropeca, "demorado\n", false,
      "pode ainda ser impresso", "demorado\n", {.delay = 6s, .delayFrom = 3}, nullptr, true},
+    // On a queue that holds its jobs back, the receipt is not printed and its job is cancelled, however
+    // the print service answers: on time, without the answer to the job's creation, or too late
+    // from the document on (the job is known to be held from its creation's answer).
+    {"AQueueThatHoldsItsJobs", true, false, Obstaculo::Nenhum, "retido\n", false, "foi retido", "", {}, nullptr,
+     false, true},
+    {"TheJobsCreationAnswerLostOnAQueueThatHoldsItsJobs", true, false, Obstaculo::ServicoTropeca, "criacao\n", false,
+     "foi retido", "", {.dropAt = 2}, nullptr, false, true},
+    {"APrintServiceLateFromTheDocumentOnOnAQueueThatHoldsItsJobs", true, false, Obstaculo::ServicoTropeca,
+     "demorado\n", false, "foi retido", "", {.delay = 6s, .delayFrom = 3}, nullptr, false, true},
     // A refusal of the look-up other than "not found" is no missing queue.
     {"ALookUpThePrintServiceRefuses", true, false, Obstaculo::ServicoTropeca, "recusa\n", false, "Serviço ocupado", "",
      {.answerAt = 1, .answerStatus = testsupport::kIppBusy, .answerMessage = "Serviço ocupado"}},
@@ -258,6 +269,9 @@ TEST_P(ReciboCups, OneReceiptThenTheNext) {
     std::optional<testsupport::PrintServerOverride> servico;
     if (c.obstaculo == Obstaculo::FilaRecusa) {
         ASSERT_EQ(Rodar("cupsreject " + fila), 0);
+    }
+    if (c.filaRetem) {
+        ASSERT_EQ(Rodar("lpadmin -p " + fila + " -o job-hold-until-default=indefinite"), 0);
     }
     if (c.obstaculo == Obstaculo::ServicoMudo) servico.emplace("127.0.0.1:" + std::to_string(mudo.Port()));
     if (c.obstaculo == Obstaculo::ServicoTropeca) servico.emplace(tropeco.emplace(c.tropeco).Server());
@@ -295,6 +309,11 @@ TEST_P(ReciboCups, OneReceiptThenTheNext) {
     if (c.obstaculo == Obstaculo::FilaRecusa) {
         ASSERT_EQ(Rodar("cupsaccept " + fila), 0);
     }
+    if (c.filaRetem) {
+        EXPECT_EQ(testsupport::JobsNotEnded(testsupport::Env("CUPS_SERVER"), fila), std::vector<int>{})
+            << "a job was left held";
+        ASSERT_EQ(Rodar("lpadmin -p " + fila + " -o job-hold-until-default=no-hold"), 0);
+    }
     station::ImprimirArquivoRaw(estacao.Cupom("seguinte\n"), fila);
     const std::string esperado = c.impresso + "seguinte\n";
     ASSERT_TRUE(impressora.WaitForBytes(esperado.size(), kEntrega));
@@ -303,6 +322,35 @@ TEST_P(ReciboCups, OneReceiptThenTheNext) {
 
 INSTANTIATE_TEST_SUITE_P(Casos, ReciboCups, ::testing::ValuesIn(kCasosRecibo),
                          [](const auto& linha) { return std::string(linha.param.nome); });
+
+// The random source behind each job's identifier fails (a sandbox without getrandom, made here with a
+// seccomp filter in a child process, as it lasts for good): the receipt is not printed, and the
+// operator hears of it as of any print failure.
+TEST_F(ImprimirArquivoRawCups, ARandomSourceThatFailsIsAPrintError) {
+    Estacao estacao(fila);
+    testsupport::InChild(
+        [&] {
+            const std::string cupom = estacao.Cupom("sem acaso\n");
+            stationtest::VigiaModais vigia;
+            const stationtest::RegistroAvisos registro;
+            if (!testsupport::FailRandomSourceOfThisThread()) return 77;
+            try {
+                station::ImprimirArquivoRaw(cupom, "");
+            } catch (...) {
+                return 1;
+            }
+            if (vigia.Vistas().size() != 1 || vigia.Vistas()[0].Texto != kNaoEncontrada) return 2;
+            const std::string log = registro.Texto();
+            const bool dito = log.find("Não foi possível gerar o identificador do trabalho de impressão: ") !=
+                              std::string::npos;
+            return dito ? 0 : 3;
+        },
+        "the kernel refuses a seccomp filter here",
+        "1: the failure left the receipt's handler, 2: no \"Impressora não encontrada\", 3: the log does not say why");
+    station::ImprimirArquivoRaw(estacao.Cupom("seguinte\n"), "");
+    ASSERT_TRUE(impressora.WaitForBytes(9, kEntrega));
+    EXPECT_EQ(impressora.Received(), "seguinte\n");
+}
 
 // The spooler loses the job after the printer was opened: the queue goes away while the receipt file
 // is still being read (a pipe that the test fills only then). The lost receipt must not pass for

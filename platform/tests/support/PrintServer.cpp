@@ -96,35 +96,64 @@ void SendDocument(const std::string& server, const std::string& queue, int job, 
         throw std::runtime_error(what + ": " + cupsLastErrorString());
 }
 
-std::vector<int> JobsWaitingForTheirDocument(const std::string& server, const std::string& queue) {
+namespace {
+
+// The jobs on `queue` that have not ended, with their number of documents, from the scheduler's list
+// (whose default is the jobs not completed).
+std::vector<std::pair<int, int>> JobsAndDocuments(const std::string& server, const std::string& queue) {
     const Http http = ConnectTo(server);
     ipp_t* request = RequestOn(IPP_OP_GET_JOBS, queue);
-    static const char* const kAttributes[] = {"job-id", "job-state-reasons"};
+    static const char* const kAttributes[] = {"job-id", "number-of-documents"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAttributes);
     const Ipp answer = Ask(http.get(), request, "/", "Get-Jobs on " + queue);
-    std::vector<int> ids;
-    int id = 0;
-    bool incoming = false;
+    std::vector<std::pair<int, int>> jobs;
+    std::pair<int, int> job{0, -1};
     const auto end = [&] {
-        if (id > 0 && incoming) ids.push_back(id);
-        id = 0;
-        incoming = false;
+        if (job.first > 0) jobs.push_back(job);
+        job = {0, -1};
     };
     for (ipp_attribute_t* a = ippFirstAttribute(answer.get()); a; a = ippNextAttribute(answer.get())) {
         const char* name = ippGetName(a);
         if (!name) {
             end();
         } else if (std::string_view(name) == "job-id") {
-            id = ippGetInteger(a, 0);
-        } else if (std::string_view(name) == "job-state-reasons") {
-            for (int i = 0; i < ippGetCount(a); ++i) {
-                const char* reason = ippGetString(a, i, nullptr);
-                incoming = incoming || (reason && std::string_view(reason) == "job-incoming");
-            }
+            job.first = ippGetInteger(a, 0);
+        } else if (std::string_view(name) == "number-of-documents") {
+            job.second = ippGetInteger(a, 0);
         }
     }
     end();
+    return jobs;
+}
+
+void OnJob(ipp_op_t operation, const std::string& server, const std::string& queue, int job, const std::string& what) {
+    const Http http = ConnectTo(server);
+    ipp_t* request = RequestOn(operation, queue);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    Ask(http.get(), request, "/jobs/", what + " " + std::to_string(job));
+}
+
+}  // namespace
+
+std::vector<int> JobsNotEnded(const std::string& server, const std::string& queue) {
+    std::vector<int> ids;
+    for (const auto& [id, documents] : JobsAndDocuments(server, queue)) ids.push_back(id);
     return ids;
+}
+
+std::vector<int> JobsWaitingForTheirDocument(const std::string& server, const std::string& queue) {
+    std::vector<int> ids;
+    for (const auto& [id, documents] : JobsAndDocuments(server, queue))
+        if (documents == 0) ids.push_back(id);
+    return ids;
+}
+
+void HoldJob(const std::string& server, const std::string& queue, int job) {
+    OnJob(IPP_OP_HOLD_JOB, server, queue, job, "Hold-Job");
+}
+
+void ReleaseJob(const std::string& server, const std::string& queue, int job) {
+    OnJob(IPP_OP_RELEASE_JOB, server, queue, job, "Release-Job");
 }
 
 namespace {
@@ -263,7 +292,7 @@ void PrintServiceProxy::FromClient(Link& l) {
             operations_.push_back((static_cast<unsigned char>(l.bodyStart[2]) << 8) |
                                   static_cast<unsigned char>(l.bodyStart[3]));
         }
-        if (hidden.empty()) return;
+        if (hidden.empty() || (behaviour_.hiddenAt != 0 && l.request != behaviour_.hiddenAt)) return;
         l.recent += c;
         if (passes && l.recent == hidden) out.back() = c == 'x' ? 'y' : 'x';
         if (l.recent.size() == hidden.size()) l.recent.erase(0, 1);

@@ -44,8 +44,13 @@ public:
 // id; raises std::runtime_error when the scheduler refuses.
 int JobWaitingForItsDocument(const std::string& server, const std::string& queue, const std::string& title);
 void SendDocument(const std::string& server, const std::string& queue, int job, const std::string& bytes);
-// The jobs on `queue` that still wait for their document, by id.
+// The jobs on `queue` that have not ended (pending, held, printing or stopped), by id; and those of
+// them that still wait for their document, held back or not.
+std::vector<int> JobsNotEnded(const std::string& server, const std::string& queue);
 std::vector<int> JobsWaitingForTheirDocument(const std::string& server, const std::string& queue);
+// Holds `job` back (Hold-Job), as an operator does, or releases it (Release-Job).
+void HoldJob(const std::string& server, const std::string& queue, int job);
+void ReleaseJob(const std::string& server, const std::string& queue, int job);
 
 // IPP operations as the proxy below records them.
 inline constexpr int kIppCreateJob = 0x05;
@@ -73,7 +78,7 @@ inline constexpr int kIppBusy = 0x0507;
 // `delayFrom`, only the answers to that request and the later ones are late. Before request `hookAt`
 // passes on, the proxy runs `hook` on its own thread (which must not use the proxy). The attribute
 // named `hidden` is misspelt in every request that passes (its last letter changed), so the scheduler
-// neither keeps it nor reports it, as one that does not know it.
+// neither keeps it nor reports it, as one that does not know it; with `hiddenAt`, in that request only.
 class PrintServiceProxy {
 public:
     struct Behaviour {
@@ -90,6 +95,7 @@ public:
         int hookAt = 0;     // 0: never
         std::function<void()> hook{};
         std::string hidden{};
+        int hiddenAt = 0;  // 0: every request
     };
 
     explicit PrintServiceProxy(Behaviour behaviour);

@@ -3,9 +3,12 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,10 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -247,6 +252,21 @@ FilePermissionsApply::~FilePermissionsApply() {
     c.data[0].effective = effective_[0];
     c.data[1].effective = effective_[1];
     GravarCapacidades(c);
+}
+
+bool FailRandomSourceOfThisThread() {
+    // A seccomp filter without the flag that spreads it to the other threads. The process makes only
+    // its architecture's native calls, so the call's number alone tells getrandom.
+    sock_filter filtro[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog programa{static_cast<unsigned short>(std::size(filtro)), filtro};
+    // Without it only a thread with CAP_SYS_ADMIN may install a filter; it too lasts as long as the thread.
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+    return ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &programa) == 0;
 }
 
 void InChild(const std::function<int()>& body, const char* noEnvironment, const char* codes) {

@@ -138,6 +138,11 @@ private:
     uint32_t effective_[2] = {};  // the thread's effective set before
 };
 
+// From now on, the kernel's random source (getrandom) fails with ENOSYS for the calling thread, as in
+// a sandbox that does not offer it, and for the processes it starts; nothing undoes it. Call it on a
+// thread of its own, or in a child process (InChild). False when the kernel refuses the filter.
+bool FailRandomSourceOfThisThread();
+
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, std::string_view bytes);
 
