@@ -419,8 +419,7 @@ std::string CancelarTrabalhoVazio(const std::string& fila, const std::string& ti
         ippAddStrings(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 7, nullptr, kAtributos);
         const IppPtr lista = c.Pedir(pedido, "/", "");
         if (!Aceito(lista)) return Juntar(talvez + Razao(lista), retem);
-        std::string ids;
-        int vazios = 0;
+        std::vector<int> vazios;
         for (const TrabalhoListado& t : Listados(lista)) {
             if (t.identificador == identificador) {
                 if (t.estado.Retido()) return CancelarRetido(fila, t.id, &c);
@@ -428,15 +427,16 @@ std::string CancelarTrabalhoVazio(const std::string& fila, const std::string& ti
                 return r.empty() ? "" : "o " + Trabalho(fila, t.id) + ", criado sem resposta, não foi cancelado: " + r;
             }
             if (t.nome == titulo && t.criado >= desde && t.estado.estado == IPP_JSTATE_HELD && t.documentos <= 0) {
-                ids += (ids.empty() ? "" : ", ") + std::to_string(t.id);
-                ++vazios;
+                vazios.push_back(t.id);
             }
         }
-        if (vazios == 0) return retem;
+        if (vazios.empty()) return retem;
+        std::string ids;
+        for (const int id : vazios) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
         // Any of them may be this one, made by a scheduler that did not keep its identifier: none is
         // cancelled by guess.
         return Juntar(talvez + "nenhum trabalho tem o seu identificador, e pode ser " +
-                          (vazios == 1 ? "o trabalho " : "um dos trabalhos ") + ids,
+                          (vazios.size() == 1 ? "o trabalho " : "um dos trabalhos ") + ids,
                       retem);
     } catch (const PrintQueueError& e) {
         return Juntar(talvez + e.what(), retem);

@@ -339,6 +339,10 @@ EDatabaseError CampoNaoEncontrado(std::string_view nome) {
     return EDatabaseError("Field '" + std::string(nome) + "' not found");
 }
 
+EDatabaseError CampoIlegivel(std::string_view nome, const std::string& porque) {
+    return EDatabaseError("Field '" + std::string(nome) + "' cannot be read: " + porque);
+}
+
 // The stored column of each declared field (empty for calculated fields), checking names and types.
 std::vector<std::string> LigarCampos(std::span<const TDefCampo> campos, const std::vector<TColunaArmazenada>& colunas) {
     std::vector<std::string> ligacao;
@@ -427,7 +431,7 @@ void TTabela::ConferirDeNovo() {
 void TTabela::TipoMudou(const TDefCampo& campo) {
     ConferirDeNovo();
     // The column is of the field's type again (changed back meanwhile), but the value read is not.
-    throw EDatabaseError(std::string("Field '") + campo.Nome + "' cannot be read: its type changed while it was read");
+    throw CampoIlegivel(campo.Nome, "its type changed while it was read");
 }
 
 bool TTabela::Ler(const QString& sql, const QVariant& parametro) {
@@ -457,8 +461,7 @@ bool TTabela::Ler(const QString& sql, const QVariant& parametro) {
         // column's type changed since the check.
         if (lido->Tipo && !TipoAceito(campo.Tipo, *lido->Tipo)) TipoMudou(campo);
         if (!lido->Valor)
-            throw EDatabaseError(std::string("Field '") + campo.Nome + "' cannot be read: its value is not a valid " +
-                                 lido->Tipo.value_or("value"));
+            throw CampoIlegivel(campo.Nome, "its value is not a valid " + lido->Tipo.value_or("value"));
         linha.push_back(ValorDe(*lido->Valor, campo.Tipo));
     }
     linha_ = std::move(linha);

@@ -214,8 +214,7 @@ services_stop() {
 # else was put there. Call it once the services are stopped.
 services_remove() {
   [ -d "$SERVICES_DIR" ] || return 0
-  rm -rf -- "$SERVICES_DIR/cups" "$SERVICES_DIR/postgres" "$SERVICES_DIR/runtime" "$SERVICES_DIR/pgpass.txt"
-  rm -f -- "$SERVICES_DIR"/*.pid
+  rm -rf -- "$SERVICES_DIR/cups" "$SERVICES_DIR/postgres" "$SERVICES_DIR/runtime"
   rmdir -- "$SERVICES_DIR" 2>/dev/null || true
 }
 

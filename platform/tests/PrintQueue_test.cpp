@@ -318,10 +318,10 @@ TEST_P(PrintQueueDesfecho, TheReceiptIsReportedPrintedExactlyWhenThePrinterGetsI
         EXPECT_THAT(erro->what(), HasSubstr(d.motivo));
         EXPECT_THAT(erro->what(), Not(HasSubstr("não encontrada")));
     }
-    if (d.retido) {
-        EXPECT_THAT(erro ? erro->what() : nota, HasSubstr(d.retido));
-    }
     const std::string texto = erro ? erro->what() : nota;
+    if (d.retido) {
+        EXPECT_THAT(texto, HasSubstr(d.retido));
+    }
     EXPECT_THAT(texto, Not(HasSubstr("Success")));
     if (d.fim == Fim::NaoImpresso) {
         EXPECT_EQ(testsupport::JobsNotEnded(planificador, fila), std::vector<int>{}) << "a job was left in the queue";
