@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -177,8 +178,11 @@ ipp_t* PedidoNaFila(ipp_op_t operacao, const std::string& fila) {
 
 // What the queue's look-up tells the job made on it.
 struct Consulta {
-    int relogio = 0;     // the scheduler's clock (seconds since 1970, as it dates its jobs); 0: not told
-    bool retem = false;  // the queue holds every job back (job-hold-until-default)
+    int relogio = 0;       // the scheduler's clock (seconds since 1970, as it dates its jobs); 0: not told
+    std::string retencao;  // the queue's hold on every job (job-hold-until-default); "" for none
+
+    // Every job waits there, document and all, until its hold ends or someone releases it.
+    bool Retem() const { return !retencao.empty(); }
 };
 
 // Whether the scheduler knows `fila` (a printer or a class). Only its "not found" is a missing queue;
@@ -196,7 +200,7 @@ bool Existe(Conexao& c, const std::string& fila, Consulta* consulta = nullptr) {
         consulta->relogio = a ? ippGetInteger(a, 0) : 0;
         ipp_attribute_t* h = ippFindAttribute(resposta.get(), "job-hold-until-default", IPP_TAG_ZERO);
         const char* retencao = h ? ippGetString(h, 0, nullptr) : nullptr;
-        consulta->retem = retencao && std::string_view(retencao) != "no-hold";
+        consulta->retencao = retencao && std::string_view(retencao) != "no-hold" ? retencao : "";
     }
     return true;
 }
@@ -243,24 +247,37 @@ std::string IdentificadorNovo() {
     return texto;
 }
 
+// Whether a hold (a job-hold-until value; "" when not told) can end without anyone releasing the
+// job: at a time of day, at night, at the weekend. Only "indefinite" waits for someone.
+bool TerminaSozinha(std::string_view ate) { return ate != "indefinite"; }
+
 // A job's state as the scheduler tells it, in its answer about the job or in a list of jobs.
 struct EstadoDoTrabalho {
-    int estado = 0;         // job-state; 0 when not told
-    bool chegando = false;  // "job-incoming": held only until its document comes
+    int estado = 0;               // job-state; 0 when not told
+    bool chegando = false;        // "job-incoming": held only until its document comes
+    bool retencaoPedida = false;  // "job-hold-until-specified": held until its hold ends, document or not
+    std::string ate;              // its hold (job-hold-until); "" when not told
 
     // Takes in one of the job's attributes (a named one); the others are ignored.
     void Ler(ipp_attribute_t* a) {
         const std::string_view nome = ippGetName(a);
         if (nome == "job-state") estado = ippGetInteger(a, 0);
+        if (nome == "job-hold-until") {
+            const char* texto = ippGetString(a, 0, nullptr);
+            ate = texto ? texto : "";
+        }
         if (nome == "job-state-reasons")
             for (int i = 0; i < ippGetCount(a); ++i) {
-                const char* razao = ippGetString(a, i, nullptr);
-                chegando = chegando || (razao && std::string_view(razao) == "job-incoming");
+                const char* r = ippGetString(a, i, nullptr);
+                const std::string_view razao = r ? r : "";
+                chegando = chegando || razao == "job-incoming";
+                retencaoPedida = retencaoPedida || razao == "job-hold-until-specified";
             }
     }
 
-    // Held back: it prints only when someone releases it, whoever holds it (the queue's default, a
-    // hold put on the job, one the scheduler applies). A stopped queue's jobs are pending, not held.
+    // Held back now: it prints only when its hold ends or someone releases it, whoever holds it (the
+    // queue's default, a hold put on the job, one the scheduler applies). A stopped queue's jobs are
+    // pending, not held.
     bool Retido() const { return estado == IPP_JSTATE_HELD && !chegando; }
 
     // Why it will never print (cancelled or aborted); "" when it may. Its reasons tell nothing more:
@@ -281,15 +298,35 @@ EstadoDoTrabalho EstadoNaResposta(const IppPtr& resposta) {
     return e;
 }
 
+// Job `id` as the scheduler tells it now, over `c`; raises PrintQueueError when it does not tell.
+EstadoDoTrabalho PerguntarEstado(Conexao& c, const std::string& fila, int id) {
+    ipp_t* pedido = PedidoNaFila(IPP_OP_GET_JOB_ATTRIBUTES, fila);
+    ippAddInteger(pedido, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+    static const char* const kAtributos[] = {"job-state", "job-state-reasons", "job-hold-until"};
+    ippAddStrings(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, kAtributos);
+    const IppPtr resposta = c.Pedir(pedido, "/jobs/", "");
+    if (!Aceito(resposta)) throw PrintQueueError(Razao(resposta));
+    return EstadoNaResposta(resposta);
+}
+
+// The scheduler's answer to the cancel of job `id` over `c`; raises PrintQueueError when none came.
+IppPtr PedirCancelamento(Conexao& c, const std::string& fila, int id) {
+    ipp_t* pedido = PedidoNaFila(IPP_OP_CANCEL_JOB, fila);
+    ippAddInteger(pedido, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+    return c.Pedir(pedido, "/jobs/", "");
+}
+
+// Cancelled now, or unknown to the scheduler: it holds the job no more.
+bool Cancelado(const IppPtr& resposta) {
+    return Aceito(resposta) || ippGetStatusCode(resposta.get()) == IPP_STATUS_ERROR_NOT_FOUND;
+}
+
 // Cancels job `id` over `c`. Returns why the scheduler may still hold the job; "" when it holds it no
-// more (cancelled now, or unknown to it).
+// more.
 std::string Cancelar(Conexao& c, const std::string& fila, int id) {
     try {
-        ipp_t* pedido = PedidoNaFila(IPP_OP_CANCEL_JOB, fila);
-        ippAddInteger(pedido, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
-        const IppPtr resposta = c.Pedir(pedido, "/jobs/", "");
-        if (Aceito(resposta) || ippGetStatusCode(resposta.get()) == IPP_STATUS_ERROR_NOT_FOUND) return "";
-        return Razao(resposta);
+        const IppPtr resposta = PedirCancelamento(c, fila, id);
+        return Cancelado(resposta) ? "" : Razao(resposta);
     } catch (const PrintQueueError& e) {
         return e.what();
     }
@@ -312,51 +349,78 @@ std::string CancelarTrabalho(const std::string& fila, int id) {
     return restou.empty() ? "" : "o " + Trabalho(fila, id) + " não foi cancelado: " + restou;
 }
 
-// A job held back is a receipt not printed, however the station learnt of the hold: it is cancelled
-// (over `c`, else on a connection of its own), so that no one releases later a receipt the customer
-// was told is lost. Returns what the log says of it, naming the job when it may be left held.
-std::string CancelarRetido(const std::string& fila, int id, Conexao* c = nullptr) {
-    const std::string restou = c ? Cancelar(*c, fila, id) : CancelarAParte(fila, id);
+// What the log says of a job held back and cancelled, naming it when the cancel did not get through
+// (`restou`, why) and it may be left held.
+std::string RetidoCancelado(const std::string& fila, int id, const std::string& restou) {
     const std::string texto = NaoFoiImpresso(fila, id, "foi retido");
     return restou.empty() ? texto : texto + " e pode ter ficado na fila: " + restou;
 }
 
-// What became of a job whose document went whole and whose answer was lost.
+// What became of a job whose document went whole, when its answer was lost or told of a hold.
 struct Destino {
     enum { Impresso, NaoImpresso, Incerto } fim;
     std::string texto;  // printed: how the scheduler has it; not printed: why; uncertain: why it could not be learnt
 };
 
-// What became of job `id`, learnt within the cancel's limit. A job the scheduler prints, has printed
-// or will print in its turn (a stopped queue keeps it) is a printed receipt; one still waiting for its
-// document is cancelled, as one it did not accept whole. `sabido` is what the station knew of the job
-// before: one known to be held is cancelled without asking, the whole limit left for the cancel.
-Destino DestinoDoTrabalho(const std::string& fila, int id, const EstadoDoTrabalho& sabido) {
-    if (sabido.Retido()) return {Destino::NaoImpresso, CancelarRetido(fila, id)};
+// The fate of a job that is not held back, as its state tells it. A job the scheduler prints, has
+// printed or will print in its turn (a stopped queue keeps it) is a printed receipt; `porque` then
+// says why it prints after all.
+Destino PeloEstado(const std::string& fila, int id, const EstadoDoTrabalho& visto, const std::string& porque = "") {
+    const auto impresso = [&](const char* como) {
+        return Destino{Destino::Impresso, porque.empty() ? como : como + (": " + porque)};
+    };
+    switch (visto.estado) {
+        case IPP_JSTATE_PENDING: return impresso("está na fila para impressão");
+        case IPP_JSTATE_PROCESSING:
+        case IPP_JSTATE_STOPPED: return impresso("está sendo impresso");
+        case IPP_JSTATE_COMPLETED: return impresso("foi impresso");
+        case IPP_JSTATE_CANCELED:
+        case IPP_JSTATE_ABORTED: return {Destino::NaoImpresso, NaoFoiImpresso(fila, id, visto.Interrompido())};
+        default: return {Destino::Incerto, "o serviço de impressão não informou o estado do trabalho"};
+    }
+}
+
+// A job held back is a receipt not printed, however the station learnt of the hold: it is cancelled
+// (over `c`, else on a connection of its own within the cancel's limit), so that no one releases
+// later a receipt the customer was told is lost. `ate` is the hold (job-hold-until; "" when not told).
+// A hold that ends by itself may have ended first: a cancel refused because the job printed, or is
+// printing, is a printed receipt, and one that does not get through leaves a receipt that may still
+// print. Only a hold for good that the cancel may have left in place is a receipt not printed.
+Destino CancelarRetido(const std::string& fila, int id, const std::string& ate, Conexao* c = nullptr) {
+    std::string restou;
+    try {
+        std::optional<Conexao> propria;
+        Conexao& conexao = c ? *c : propria.emplace(Relogio::now() + espera::kCancelamentoImpressao);
+        const IppPtr resposta = PedirCancelamento(conexao, fila, id);
+        if (Cancelado(resposta)) return {Destino::NaoImpresso, RetidoCancelado(fila, id, "")};
+        restou = Razao(resposta);
+        // Refused: the hold may have ended meanwhile (the scheduler refuses to cancel a job it printed).
+        const EstadoDoTrabalho visto = PerguntarEstado(conexao, fila, id);
+        if (visto.estado != 0 && visto.estado != IPP_JSTATE_HELD)
+            return PeloEstado(fila, id, visto, "a retenção terminou antes do cancelamento");
+    } catch (const PrintQueueError& e) {
+        if (restou.empty()) restou = e.what();
+    }
+    if (TerminaSozinha(ate)) return {Destino::Incerto, "foi retido e não foi cancelado: " + restou};
+    return {Destino::NaoImpresso, RetidoCancelado(fila, id, restou)};
+}
+
+// What became of job `id`, learnt within the cancel's limit: one held back is cancelled, one still
+// waiting for its document is cancelled as one it did not accept whole, any other goes by its state.
+// `retencao` is a hold that the station knows the job is under without asking (none: it asks): the
+// job is then cancelled at once, the whole limit left for the cancel.
+Destino DestinoDoTrabalho(const std::string& fila, int id, const std::optional<std::string>& retencao) {
+    if (retencao) return CancelarRetido(fila, id, *retencao);
     try {
         Conexao c(Relogio::now() + espera::kCancelamentoImpressao);
-        ipp_t* pedido = PedidoNaFila(IPP_OP_GET_JOB_ATTRIBUTES, fila);
-        ippAddInteger(pedido, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
-        static const char* const kAtributos[] = {"job-state", "job-state-reasons"};
-        ippAddStrings(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAtributos);
-        const IppPtr resposta = c.Pedir(pedido, "/jobs/", "");
-        if (!Aceito(resposta)) return {Destino::Incerto, Razao(resposta)};
-        const EstadoDoTrabalho visto = EstadoNaResposta(resposta);
-        if (visto.Retido()) return {Destino::NaoImpresso, CancelarRetido(fila, id, &c)};
-        switch (visto.estado) {
-            case IPP_JSTATE_PENDING: return {Destino::Impresso, "está na fila para impressão"};
-            case IPP_JSTATE_PROCESSING:
-            case IPP_JSTATE_STOPPED: return {Destino::Impresso, "está sendo impresso"};
-            case IPP_JSTATE_COMPLETED: return {Destino::Impresso, "foi impresso"};
-            case IPP_JSTATE_CANCELED:
-            case IPP_JSTATE_ABORTED: return {Destino::NaoImpresso, NaoFoiImpresso(fila, id, visto.Interrompido())};
-            case IPP_JSTATE_HELD: {  // its document did not come whole
-                std::string restou = Cancelar(c, fila, id);
-                if (restou.empty()) return {Destino::NaoImpresso, NaoFoiImpresso(fila, id, "")};
-                return {Destino::Incerto, std::move(restou)};
-            }
-            default: return {Destino::Incerto, "o serviço de impressão não informou o estado do trabalho"};
+        const EstadoDoTrabalho visto = PerguntarEstado(c, fila, id);
+        if (visto.Retido()) return CancelarRetido(fila, id, visto.ate, &c);
+        if (visto.estado == IPP_JSTATE_HELD) {  // its document did not come whole
+            std::string restou = Cancelar(c, fila, id);
+            if (restou.empty()) return {Destino::NaoImpresso, NaoFoiImpresso(fila, id, "")};
+            return {Destino::Incerto, std::move(restou)};
         }
+        return PeloEstado(fila, id, visto);
     } catch (const PrintQueueError& e) {
         return {Destino::Incerto, e.what()};
     }
@@ -403,13 +467,14 @@ std::vector<TrabalhoListado> Listados(const IppPtr& lista) {
 // identifier, whatever its state, and cancelled within the cancel's limit. Another client of the same
 // user may be between its own job's creation and its document: a job not known to be this one is
 // never cancelled, but when none carries this one's identifier, the empty jobs of its name made since
-// the queue's look-up (`desde`) are named. `sabido` is what the look-up told of the queue's hold.
+// the queue's look-up are named. `consulta` is what that look-up told: the scheduler's clock then,
+// and the queue's hold.
 // Returns what the log must say of a job left; "" when there is none.
-std::string CancelarTrabalhoVazio(const std::string& fila, const std::string& titulo, int desde,
-                                  const std::string& identificador, const EstadoDoTrabalho& sabido) {
+std::string CancelarTrabalhoVazio(const std::string& fila, const std::string& titulo, const Consulta& consulta,
+                                  const std::string& identificador) {
     const std::string talvez = "a fila " + fila + " pode guardar um trabalho vazio, criado sem resposta: ";
     // Unless the job is seen, the look-up's word on the queue's hold is all the log can tell of it.
-    const std::string retem = sabido.Retido() ? "a fila " + fila + " retém os trabalhos" : "";
+    const std::string retem = consulta.Retem() ? "a fila " + fila + " retém os trabalhos" : "";
     try {
         Conexao c(Relogio::now() + espera::kCancelamentoImpressao);
         ipp_t* pedido = PedidoNaFila(IPP_OP_GET_JOBS, fila);
@@ -422,11 +487,12 @@ std::string CancelarTrabalhoVazio(const std::string& fila, const std::string& ti
         std::vector<int> vazios;
         for (const TrabalhoListado& t : Listados(lista)) {
             if (t.identificador == identificador) {
-                if (t.estado.Retido()) return CancelarRetido(fila, t.id, &c);
                 const std::string r = Cancelar(c, fila, t.id);
+                // Empty, it would never print: a hold on it only names what the cancel may leave.
+                if (t.estado.Retido()) return RetidoCancelado(fila, t.id, r);
                 return r.empty() ? "" : "o " + Trabalho(fila, t.id) + ", criado sem resposta, não foi cancelado: " + r;
             }
-            if (t.nome == titulo && t.criado >= desde && t.estado.estado == IPP_JSTATE_HELD && t.documentos <= 0) {
+            if (t.nome == titulo && t.criado >= consulta.relogio && t.estado.estado == IPP_JSTATE_HELD && t.documentos <= 0) {
                 vazios.push_back(t.id);
             }
         }
@@ -483,7 +549,7 @@ struct RawPrintJob::Impl {
         estado = Estado::Cancelado;
         conexao.Fechar();
         if (jobId > 0) return CancelarTrabalho(fila, jobId);
-        return criacaoSemResposta ? CancelarTrabalhoVazio(fila, titulo, consulta.relogio, identificador, sabido) : "";
+        return criacaoSemResposta ? CancelarTrabalhoVazio(fila, titulo, consulta, identificador) : "";
     }
 
     // The job failed: it is cancelled, and the error says so when the cancel did not get through
@@ -503,34 +569,51 @@ struct RawPrintJob::Impl {
         }
     }
 
+    // A hold that the station knows the job is under without asking, and that outlives its document:
+    // the queue's own, or the one the creation's answer says was asked for. None when neither says so;
+    // a job held only on its creation (a queue that holds new jobs) is released by its document.
+    std::optional<std::string> RetencaoSabida() const {
+        if (consulta.Retem()) return consulta.retencao;
+        if (criado.retencaoPedida) return criado.ate;
+        return std::nullopt;
+    }
+
+    // Ends the job as `d` tells, once the station heard `ouvido` of its document: returns the log's
+    // note on a receipt that prints, raises for one that does not, or may. `perda` follows the note
+    // of a receipt that prints: what the station did not hear.
+    std::string Concluir(const Destino& d, const std::string& ouvido, const std::string& perda) {
+        const std::string trabalho = Trabalho(fila, jobId);
+        switch (d.fim) {
+            case Destino::Impresso: estado = Estado::Finalizado; return "O " + trabalho + " " + d.texto + perda;
+            case Destino::NaoImpresso: throw PrintQueueError(ouvido + d.texto);
+            case Destino::Incerto: break;
+        }
+        throw PrintJobUncertain(ouvido + "o " + trabalho + " pode ainda ser impresso: " + d.texto);
+    }
+
     // The document went whole and its answer was lost: the scheduler tells whether it prints, unless
-    // the station knows already that it holds the job back. Returns the log's note on a job that
-    // prints; raises for one that does not, or may.
+    // the station knows already that it holds the job back.
     std::string Desfecho(const SemResposta& e) {
         estado = Estado::Cancelado;
         conexao.Fechar();
-        const Destino d = DestinoDoTrabalho(fila, jobId, sabido);
-        const std::string trabalho = Trabalho(fila, jobId);
-        switch (d.fim) {
-            case Destino::Impresso:
-                estado = Estado::Finalizado;
-                return "O " + trabalho + " " + d.texto + "; a resposta ao seu envio se perdeu (" + e.what() + ")";
-            case Destino::NaoImpresso: throw PrintQueueError(std::string(e.what()) + "; " + d.texto);
-            case Destino::Incerto: break;
-        }
-        throw PrintJobUncertain(std::string(e.what()) + "; o " + trabalho + " pode ainda ser impresso: " + d.texto);
+        const Destino d = DestinoDoTrabalho(fila, jobId, RetencaoSabida());
+        return Concluir(d, std::string(e.what()) + "; ", std::string("; a resposta ao seu envio se perdeu (") + e.what() + ")");
     }
 
-    // The document was accepted whole, but the answer tells that the job will not print: cancelled or
-    // aborted meanwhile, it is over; held back, it is cancelled.
-    void Conferir(const IppPtr& resposta, const std::string& contexto) {
+    // The document was accepted whole, but the answer tells that the job will not print as it is:
+    // cancelled or aborted meanwhile, it is over; held back, it is cancelled. Returns the log's note
+    // on a job whose hold ended before the cancel, "" on one that simply went on.
+    std::string Conferir(const IppPtr& resposta, const std::string& contexto) {
         const EstadoDoTrabalho visto = EstadoNaResposta(resposta);
         const std::string porque = visto.Interrompido();
-        if (porque.empty() && !visto.Retido()) return;
+        if (porque.empty() && !visto.Retido()) return "";
         estado = Estado::Cancelado;
         conexao.Fechar();
-        throw PrintQueueError(contexto + ": " +
-                              (visto.Retido() ? CancelarRetido(fila, jobId) : NaoFoiImpresso(fila, jobId, porque)));
+        if (!visto.Retido()) throw PrintQueueError(contexto + ": " + NaoFoiImpresso(fila, jobId, porque));
+        // The answer to a document does not tell the hold: the queue's is the job's, unless someone
+        // else put it on.
+        const Destino d = CancelarRetido(fila, jobId, visto.ate.empty() ? consulta.retencao : visto.ate);
+        return Concluir(d, contexto + ": ", "");
     }
 
     std::string fila;
@@ -540,9 +623,7 @@ struct RawPrintJob::Impl {
     int jobId = 0;
     Estado estado = Estado::Aberto;
     Consulta consulta;
-    // What the station last learnt of the job's state: from the queue's look-up (held, when the queue
-    // holds every job), then from the answer to its creation.
-    EstadoDoTrabalho sabido;
+    EstadoDoTrabalho criado;  // as the answer to its creation told it
     bool criacaoSemResposta = false;  // the job's creation was asked and got no answer
 };
 
@@ -551,7 +632,6 @@ RawPrintJob::RawPrintJob(const std::string& fila, const std::string& titulo)
     Conexao& c = d_->conexao;
     if (fila.empty() || !Existe(c, fila, &d_->consulta))
         throw PrintQueueError("Fila de impressão não encontrada: " + fila);
-    if (d_->consulta.retem) d_->sabido.estado = IPP_JSTATE_HELD;
 
     d_->Passo([&] {
         ipp_t* pedido = PedidoNaFila(IPP_OP_CREATE_JOB, fila);
@@ -569,7 +649,7 @@ RawPrintJob::RawPrintJob(const std::string& fila, const std::string& titulo)
         ipp_attribute_t* id = ippFindAttribute(resposta.get(), "job-id", IPP_TAG_INTEGER);
         d_->jobId = id ? ippGetInteger(id, 0) : 0;
         if (d_->jobId <= 0) throw PrintQueueError(contexto + ": o serviço de impressão não informou o trabalho");
-        if (const EstadoDoTrabalho criado = EstadoNaResposta(resposta); criado.estado != 0) d_->sabido = criado;
+        d_->criado = EstadoNaResposta(resposta);
         c.IniciarDocumento(fila, d_->jobId, titulo, "Não foi possível iniciar o documento na fila " + fila);
     });
 }
@@ -595,9 +675,9 @@ std::string RawPrintJob::Finalizar() {
     } catch (const PrintQueueError& e) {
         d_->Falhou(e);
     }
-    d_->Conferir(resposta, contexto);
+    std::string nota = d_->Conferir(resposta, contexto);
     d_->estado = Impl::Estado::Finalizado;
-    return "";
+    return nota;
 }
 
 int RawPrintJob::JobId() const { return d_->jobId; }

@@ -43,10 +43,16 @@ std::string FilaPadrao();
 // cannot give them the job fails at once, with PrintQueueError.
 //
 // A job that the scheduler holds back (the queue's default hold, a hold put on the job, any other it
-// applies) is not printed, whichever way the station learns of it: from the document's answer, from
-// the scheduler asked after that answer was lost, from the answer to the job's creation or the queue's
-// look-up when the later answers come too late. It is cancelled and raises PrintQueueError saying
-// "foi retido", and naming the job when the cancel did not get through and it may be left held.
+// applies) is cancelled, so that it is not printed later, whichever way the station learns of it: from
+// the document's answer, or from the scheduler asked after that answer was lost. Without asking, the
+// station knows only of a hold that outlives the document: the queue's, from its look-up, or one that
+// the answer to the job's creation says was asked for; a job held only on its creation (a queue that
+// holds new jobs) is released by its document, and is asked about like any other. A job cancelled so
+// raises PrintQueueError saying "foi retido". A hold that ends by itself (any but "indefinite") may end
+// first: a cancel the scheduler refuses because the job printed, or is printing, leaves a printed
+// receipt, with a note saying that the hold ended; one that does not get through raises
+// PrintJobUncertain. Only a hold for good that the cancel may have left in place is named in the
+// PrintQueueError as a job that may be left held.
 class RawPrintJob {
 public:
     RawPrintJob(const std::string& fila, const std::string& titulo);  // queue must exist
@@ -56,12 +62,12 @@ public:
 
     void Escrever(std::string_view bytes);
     // Ends the document; the job is then the scheduler's, unless its answer says that the job was
-    // cancelled or aborted meanwhile (someone else cancelled it), or is held back: that raises, the
-    // job not printed. When the answer to the whole document is lost (late, or the connection closed),
-    // the scheduler is asked, within the cancel's limit, what became of the job, unless it is known to
-    // be held: one it prints, has printed or keeps in its queue is printed, and the note returned says
-    // so for the log ("" when the answer came); any other raises. One whose fate cannot be learnt in
-    // time, and that is not known to be held, raises PrintJobUncertain, saying that it may still print.
+    // cancelled or aborted meanwhile (someone else cancelled it), or is held back (above). When the
+    // answer to the whole document is lost (late, or the connection closed), the scheduler is asked,
+    // within the cancel's limit, what became of the job, unless it is known to be held: one it prints,
+    // has printed or keeps in its queue is printed, and the note returned says so for the log ("" when
+    // the answer came and told of no hold); any other raises. One whose fate cannot be learnt in time
+    // raises PrintJobUncertain, saying that it may still print.
     std::string Finalizar();
     int JobId() const;
 

@@ -167,7 +167,7 @@ struct Tropeco {
     const char* nome;
     testsupport::PrintServiceProxy::Behaviour servico;
     int operacao;       // the IPP operation the scheduler leaves unanswered (or answers too late)
-    bool trabalhoFica;  // a job stays in the scheduler: what became of it could not be learnt, and it says so
+    bool trabalhoFica = false;  // a job stays in the scheduler: what became of it could not be learnt, and it says so
 };
 
 void PrintTo(const Tropeco& t, std::ostream* os) { *os << t.nome; }
@@ -178,12 +178,14 @@ using testsupport::kIppSendDocument;
 
 // A job's requests: 1 the queue's look-up, 2 Create-Job, 3 Send-Document with the bytes.
 const Tropeco kTropecos[] = {
-    {"FrozenAtTheLookUp", {.freezeAt = 1}, kIppGetPrinterAttributes, false},
-    {"FrozenAtTheJobsCreation", {.freezeAt = 2}, kIppCreateJob, false},
-    {"FrozenAtTheDocument", {.freezeAt = 3}, kIppSendDocument, true},
-    {"TheDocumentLostAndTheSchedulerBack", {.freezeAt = 3, .onlyThatOne = true}, kIppSendDocument, false},
+    {.nome = "FrozenAtTheLookUp", .servico = {.freezeAt = 1}, .operacao = kIppGetPrinterAttributes},
+    {.nome = "FrozenAtTheJobsCreation", .servico = {.freezeAt = 2}, .operacao = kIppCreateJob},
+    {.nome = "FrozenAtTheDocument", .servico = {.freezeAt = 3}, .operacao = kIppSendDocument, .trabalhoFica = true},
+    {.nome = "TheDocumentLostAndTheSchedulerBack",
+     .servico = {.freezeAt = 3, .onlyThatOne = true},
+     .operacao = kIppSendDocument},
     // Every answer 3 s late: each exchange alone is quick enough, the three together are not.
-    {"SlowInEveryAnswer", {.delay = milliseconds(3000)}, kIppCreateJob, false},
+    {.nome = "SlowInEveryAnswer", .servico = {.delay = milliseconds(3000)}, .operacao = kIppCreateJob},
 };
 
 class PrintQueueTropeco : public PrintQueue, public ::testing::WithParamInterface<Tropeco> {};
@@ -228,75 +230,153 @@ INSTANTIATE_TEST_SUITE_P(Casos, PrintQueueTropeco, ::testing::ValuesIn(kTropecos
 
 enum class Fim { Impresso, NaoImpresso, Incerto };
 
-// What someone else does to the job between its creation and its document.
-enum class Outro { Nada, Cancela, Retem };
+// What someone else does to the job: cancels it or holds it back between its creation and its
+// document, or releases it, and lets it print, before the station's cancel reaches the scheduler.
+enum class Outro { Nada, Cancela, Retem, LiberaAntesDoCancelamento };
+
+using testsupport::QueueHold;
 
 struct Desfecho {
     const char* nome;
-    testsupport::PrintServiceProxy::Behaviour servico;
-    bool filaRetem;      // the queue holds every job back until someone releases it
-    Fim fim;             // how the job is reported
-    const char* motivo;  // a piece of the error, or of the note of a job printed without its answer
+    testsupport::PrintServiceProxy::Behaviour servico{};
+    QueueHold retencao = QueueHold::None;  // how the queue holds the jobs sent to it
+    Fim fim = Fim::Impresso;               // how the job is reported
+    const char* motivo = nullptr;  // a piece of the error, or of the note of a job printed without its answer
     const char* retido = nullptr;  // what the error says of the job held back
     Outro outro = Outro::Nada;
+    std::optional<bool> chega{};  // whether the printer gets it; by default, unless reported not printed
 };
 
 void PrintTo(const Desfecho& d, std::ostream* os) { *os << d.nome; }
 
 const char* const kFechada = "O serviço de impressão fechou a conexão sem responder";
+const char* const kMudo = "O serviço de impressão não respondeu";
+constexpr milliseconds kAtrasoDoDocumentoEmDiante{6000};
 
 // A job's requests: 1 the queue's look-up, 2 Create-Job, 3 Send-Document, then what the job asks
 // once an answer is lost. A lost answer is named; the job is reported printed exactly when the
 // printer gets it.
 const Desfecho kDesfechos[] = {
-    {"EveryAnswer1200msLate", {.delay = milliseconds(1200)}, false, Fim::Impresso, nullptr},
+    {.nome = "EveryAnswer1200msLate", .servico = {.delay = milliseconds(1200)}},
     // The document's answer comes after the job's deadline: the scheduler tells the job's fate.
-    {"EveryAnswer1600msLate", {.delay = milliseconds(1600)}, false, Fim::Impresso,
-     "O serviço de impressão não respondeu"},
-    {"TheLookUpsAnswerLost", {.dropAt = 1}, false, Fim::NaoImpresso, kFechada},
+    {.nome = "EveryAnswer1600msLate", .servico = {.delay = milliseconds(1600)}, .motivo = kMudo},
+    {.nome = "TheLookUpsAnswerLost", .servico = {.dropAt = 1}, .fim = Fim::NaoImpresso, .motivo = kFechada},
     // The scheduler made an empty job that no answer names: it is found by its identifier and cancelled.
-    {"TheCreationsAnswerLost", {.dropAt = 2}, false, Fim::NaoImpresso, kFechada},
-    {"TheDocumentsAnswerLost", {.dropAt = 3}, false, Fim::Impresso, kFechada},
-    // A job held back has not printed, whether the station hears of it from the document's answer,
-    // from the scheduler asked about it, from the answer to its creation when the later ones come too
-    // late, or from the queue's look-up when no job is seen: it is cancelled, and the error says so.
-    {"AnsweredOnTimeOnAQueueThatHoldsJobs", {}, true, Fim::NaoImpresso, "Erro ao finalizar o trabalho",
-     "não foi impresso: foi retido"},
-    {"TheDocumentsAnswerLostOnAQueueThatHoldsJobs", {.dropAt = 3}, true, Fim::NaoImpresso, kFechada,
-     "não foi impresso: foi retido"},
-    {"HeldMeanwhileAndTheDocumentsAnswerLost", {.dropAt = 3}, false, Fim::NaoImpresso, kFechada,
-     "não foi impresso: foi retido", Outro::Retem},
+    {.nome = "TheCreationsAnswerLost", .servico = {.dropAt = 2}, .fim = Fim::NaoImpresso, .motivo = kFechada},
+    {.nome = "TheDocumentsAnswerLost", .servico = {.dropAt = 3}, .motivo = kFechada},
+    // A job held back for good has not printed, whether the station hears of it from the document's
+    // answer, from the scheduler asked about it, from the answer to its creation when the later ones
+    // come too late, or from the queue's look-up when no job is seen: it is cancelled, and the error
+    // says so.
+    {.nome = "AnsweredOnTimeOnAQueueThatHoldsJobs",
+     .retencao = QueueHold::ForGood,
+     .fim = Fim::NaoImpresso,
+     .motivo = "Erro ao finalizar o trabalho",
+     .retido = "não foi impresso: foi retido"},
+    {.nome = "TheDocumentsAnswerLostOnAQueueThatHoldsJobs",
+     .servico = {.dropAt = 3},
+     .retencao = QueueHold::ForGood,
+     .fim = Fim::NaoImpresso,
+     .motivo = kFechada,
+     .retido = "não foi impresso: foi retido"},
+    {.nome = "HeldMeanwhileAndTheDocumentsAnswerLost",
+     .servico = {.dropAt = 3},
+     .fim = Fim::NaoImpresso,
+     .motivo = kFechada,
+     .retido = "não foi impresso: foi retido",
+     .outro = Outro::Retem},
     // The cancel reaches the scheduler, but its answer comes too late to tell.
-    {"LateFromTheDocumentOnOnAQueueThatHoldsJobs", {.delay = milliseconds(6000), .delayFrom = 3}, true,
-     Fim::NaoImpresso, "O serviço de impressão não respondeu",
-     "não foi impresso: foi retido e pode ter ficado na fila: O serviço de impressão não respondeu"},
-    {"TheCreationsAnswerLostOnAQueueThatHoldsJobs", {.dropAt = 2}, true, Fim::NaoImpresso, kFechada,
-     "não foi impresso: foi retido"},
-    {"TheCreationLostOnTheWayToAQueueThatHoldsJobs", {.cutAt = 2}, true, Fim::NaoImpresso, kFechada,
-     "retém os trabalhos"},
+    {.nome = "LateFromTheDocumentOnOnAQueueThatHoldsJobs",
+     .servico = {.delay = kAtrasoDoDocumentoEmDiante, .delayFrom = 3},
+     .retencao = QueueHold::ForGood,
+     .fim = Fim::NaoImpresso,
+     .motivo = kMudo,
+     .retido = "não foi impresso: foi retido e pode ter ficado na fila: O serviço de impressão não respondeu"},
+    {.nome = "TheCreationsAnswerLostOnAQueueThatHoldsJobs",
+     .servico = {.dropAt = 2},
+     .retencao = QueueHold::ForGood,
+     .fim = Fim::NaoImpresso,
+     .motivo = kFechada,
+     .retido = "não foi impresso: foi retido"},
+    {.nome = "TheCreationLostOnTheWayToAQueueThatHoldsJobs",
+     .servico = {.cutAt = 2},
+     .retencao = QueueHold::ForGood,
+     .fim = Fim::NaoImpresso,
+     .motivo = kFechada,
+     .retido = "retém os trabalhos"},
+    // A queue that holds new jobs only until their document is whole: the document releases the job,
+    // so the station asks what became of it, as of any other.
+    {.nome = "TheDocumentsAnswerLostOnAQueueHoldingNewJobs",
+     .servico = {.dropAt = 3},
+     .retencao = QueueHold::NewJobs,
+     .motivo = kFechada},
+    {.nome = "LateFromTheDocumentOnOnAQueueHoldingNewJobs",
+     .servico = {.delay = kAtrasoDoDocumentoEmDiante, .delayFrom = 3},
+     .retencao = QueueHold::NewJobs,
+     .fim = Fim::Incerto,
+     .motivo = "pode ainda ser impresso: O serviço de impressão não respondeu"},
+    // A hold that ends by itself may end before the cancel: the scheduler refuses to cancel a job it
+    // printed, and the receipt is printed. A cancel whose answer is lost leaves a receipt that may
+    // still print when its hold ends, though here the cancel went through.
+    {.nome = "AnsweredOnTimeAndTheHoldEndsBeforeTheCancel",
+     .retencao = QueueHold::UntilLater,
+     .motivo = "foi impresso: a retenção terminou antes do cancelamento",
+     .outro = Outro::LiberaAntesDoCancelamento},
+    {.nome = "TheDocumentsAnswerLostAndTheHoldEndsBeforeTheCancel",
+     .servico = {.dropAt = 3},
+     .retencao = QueueHold::UntilLater,
+     .motivo = "foi impresso: a retenção terminou antes do cancelamento; a resposta ao seu envio se perdeu",
+     .outro = Outro::LiberaAntesDoCancelamento},
+    {.nome = "LateFromTheDocumentOnOnAQueueThatHoldsJobsUntilLater",
+     .servico = {.delay = kAtrasoDoDocumentoEmDiante, .delayFrom = 3},
+     .retencao = QueueHold::UntilLater,
+     .fim = Fim::Incerto,
+     .motivo = "pode ainda ser impresso: foi retido e não foi cancelado: O serviço de impressão não respondeu",
+     .chega = false},
     // Nothing is answered after the document: the job prints, but no one can tell in time.
-    {"SilentAfterTheDocument", {.freezeAt = 4, .dropAt = 3}, false, Fim::Incerto,
-     "pode ainda ser impresso: O serviço de impressão não respondeu"},
+    {.nome = "SilentAfterTheDocument",
+     .servico = {.freezeAt = 4, .dropAt = 3},
+     .fim = Fim::Incerto,
+     .motivo = "pode ainda ser impresso: O serviço de impressão não respondeu"},
     // The scheduler takes the document of a job cancelled meanwhile, and answers that it is cancelled.
-    {"CancelledBeforeItsDocumentEnds", {}, false, Fim::NaoImpresso, "não foi impresso", nullptr, Outro::Cancela},
+    {.nome = "CancelledBeforeItsDocumentEnds", .fim = Fim::NaoImpresso, .motivo = "não foi impresso", .outro = Outro::Cancela},
 };
+
+// Polls until `feito` holds, for a few seconds at most.
+bool Ate(const std::function<bool()>& feito) {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!feito()) {
+        if (std::chrono::steady_clock::now() >= limite) return false;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+}
 
 class PrintQueueDesfecho : public PrintQueue, public ::testing::WithParamInterface<Desfecho> {};
 
 TEST_P(PrintQueueDesfecho, TheReceiptIsReportedPrintedExactlyWhenThePrinterGetsIt) {
     const Desfecho& d = GetParam();
     const std::string planificador = testsupport::Env("CUPS_SERVER");
-    if (d.filaRetem) {
-        ASSERT_EQ(std::system(("lpadmin -p " + fila + " -o job-hold-until-default=indefinite").c_str()), 0);
+    testsupport::SetQueueHold(fila, d.retencao);
+    std::atomic<int> id = 0;
+    testsupport::PrintServiceProxy::Behaviour servico = d.servico;
+    std::atomic<bool> impressoAntes = false;
+    if (d.outro == Outro::LiberaAntesDoCancelamento) {
+        servico.hookAt = 4;  // the cancel
+        servico.hook = [&] {
+            testsupport::ReleaseJob(planificador, fila, id);
+            impressoAntes = Ate([&] { return testsupport::JobsNotEnded(planificador, fila).empty(); });
+        };
     }
-    testsupport::PrintServiceProxy proxy(d.servico);
+    testsupport::PrintServiceProxy proxy(servico);
     const auto inicio = std::chrono::steady_clock::now();
     std::string nota;
     Erro falha;
     {
-        const testsupport::PrintServerOverride servico(proxy.Server());
+        const testsupport::PrintServerOverride servidor(proxy.Server());
         falha = ErroDe([&] {
             RawPrintJob job(fila, "PerifDevice");
+            id = job.JobId();
             if (d.outro == Outro::Cancela) {
                 EXPECT_EQ(std::system(("cancel " + std::to_string(job.JobId())).c_str()), 0);
             }
@@ -306,6 +386,9 @@ TEST_P(PrintQueueDesfecho, TheReceiptIsReportedPrintedExactlyWhenThePrinterGetsI
         });
     }
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, espera::kReciboImpressao + milliseconds(1500));
+    if (d.outro == Outro::LiberaAntesDoCancelamento) {
+        EXPECT_TRUE(impressoAntes) << "the job released did not print before the cancel";
+    }
     const std::optional<PrintQueueError>& erro = falha.erro;
     EXPECT_EQ(falha.incerto, d.fim == Fim::Incerto) << (erro ? erro->what() : "");
     if (d.fim == Fim::Impresso) {
@@ -327,11 +410,10 @@ TEST_P(PrintQueueDesfecho, TheReceiptIsReportedPrintedExactlyWhenThePrinterGetsI
         EXPECT_EQ(testsupport::JobsNotEnded(planificador, fila), std::vector<int>{}) << "a job was left in the queue";
     }
 
-    if (d.filaRetem) {
-        ASSERT_EQ(std::system(("lpadmin -p " + fila + " -o job-hold-until-default=no-hold").c_str()), 0);
-    }
+    testsupport::SetQueueHold(fila, QueueHold::None);
     ImprimirRaw(fila, "PerifDevice", "seguinte\n");
-    const std::string esperado = std::string(d.fim == Fim::NaoImpresso ? "" : "recibo\n") + "seguinte\n";
+    const bool chega = d.chega.value_or(d.fim != Fim::NaoImpresso);
+    const std::string esperado = std::string(chega ? "recibo\n" : "") + "seguinte\n";
     ASSERT_TRUE(impressora.WaitForBytes(esperado.size(), kEntrega)) << impressora.Received();
     EXPECT_EQ(impressora.Received(), esperado);
 }
@@ -343,16 +425,6 @@ INSTANTIATE_TEST_SUITE_P(Casos, PrintQueueDesfecho, ::testing::ValuesIn(kDesfech
 
 using testsupport::JobsWaitingForTheirDocument;
 using testsupport::JobWaitingForItsDocument;
-
-// Polls until `feito` holds, for a few seconds at most.
-bool Ate(const std::function<bool()>& feito) {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!feito()) {
-        if (std::chrono::steady_clock::now() >= limite) return false;
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    return true;
-}
 
 struct CriacaoPerdida {
     const char* nome;
@@ -422,14 +494,14 @@ struct Limpeza {
 void PrintTo(const Limpeza& l, std::ostream* os) { *os << l.nome; }
 
 const Limpeza kLimpezas[] = {
-    {"ItsOwnEmptyJobIsCancelled", "", true},
+    {.nome = "ItsOwnEmptyJobIsCancelled", .oculto = "", .cancelaOProprio = true},
     // It cannot tell which job is its own: it names the ones that may be, and cancels none.
-    {"ASchedulerThatDoesNotReportTheJobsIdentifier", "job-uuid", false},
+    {.nome = "ASchedulerThatDoesNotReportTheJobsIdentifier", .oculto = "job-uuid", .cancelaOProprio = false},
     // It reports identifiers, but not the one the station gave its job at its creation (request 2).
-    {"ASchedulerThatIgnoresTheClientsIdentifier", "job-uuid", false, 2},
+    {.nome = "ASchedulerThatIgnoresTheClientsIdentifier", .oculto = "job-uuid", .cancelaOProprio = false, .ocultoSo = 2},
     // Every job is held there, the station's own empty job with a reason other than waiting for its
     // document: it is found by its identifier all the same.
-    {"OnAQueueThatHoldsJobs", "", true, 0, true},
+    {.nome = "OnAQueueThatHoldsJobs", .oculto = "", .cancelaOProprio = true, .filaRetem = true},
 };
 
 class PrintQueueLimpeza : public PrintQueue, public ::testing::WithParamInterface<Limpeza> {};
@@ -440,9 +512,7 @@ class PrintQueueLimpeza : public PrintQueue, public ::testing::WithParamInterfac
 TEST_P(PrintQueueLimpeza, TheCleanUpCancelsOnlyAJobItCanTellIsItsOwn) {
     const Limpeza& l = GetParam();
     const std::string planificador = testsupport::Env("CUPS_SERVER");
-    if (l.filaRetem) {
-        ASSERT_EQ(std::system(("lpadmin -p " + fila + " -o job-hold-until-default=indefinite").c_str()), 0);
-    }
+    if (l.filaRetem) testsupport::SetQueueHold(fila, QueueHold::ForGood);
     const int antes = JobWaitingForItsDocument(planificador, fila, "PerifDevice");
     std::atomic<int> depois = 0;
     testsupport::PrintServiceProxy proxy({.dropAt = 2,

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <stdexcept>
 #include <string_view>
@@ -154,6 +155,29 @@ void HoldJob(const std::string& server, const std::string& queue, int job) {
 
 void ReleaseJob(const std::string& server, const std::string& queue, int job) {
     OnJob(IPP_OP_RELEASE_JOB, server, queue, job, "Release-Job");
+}
+
+void SetQueueHold(const std::string& queue, QueueHold hold) {
+    std::string commands;
+    switch (hold) {
+        case QueueHold::None:
+            commands = "lpadmin -p " + queue + " -o job-hold-until-default=no-hold && cupsenable --release " + queue;
+            break;
+        case QueueHold::ForGood: commands = "lpadmin -p " + queue + " -o job-hold-until-default=indefinite"; break;
+        case QueueHold::UntilLater: {
+            // The scheduler takes a time of day in UTC, the next one to come: twelve hours on, it never
+            // comes during a test.
+            const std::time_t later = std::time(nullptr) + 12 * 3600;
+            std::tm utc{};
+            ::gmtime_r(&later, &utc);
+            char time[8];
+            std::strftime(time, sizeof time, "%H:%M", &utc);
+            commands = "lpadmin -p " + queue + " -o job-hold-until-default=" + time;
+            break;
+        }
+        case QueueHold::NewJobs: commands = "cupsdisable --hold " + queue; break;
+    }
+    if (std::system((commands + " >/dev/null 2>&1").c_str()) != 0) throw std::runtime_error("failed: " + commands);
 }
 
 namespace {

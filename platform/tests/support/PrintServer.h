@@ -52,6 +52,18 @@ std::vector<int> JobsWaitingForTheirDocument(const std::string& server, const st
 void HoldJob(const std::string& server, const std::string& queue, int job);
 void ReleaseJob(const std::string& server, const std::string& queue, int job);
 
+// How a queue holds the jobs sent to it, as its administrator sets it.
+enum class QueueHold {
+    None,
+    ForGood,     // every job, until someone releases it (job-hold-until-default=indefinite)
+    UntilLater,  // every job, until a time of day some hours away: a hold that ends by itself
+    NewJobs,     // new jobs, until their document is whole (cupsdisable --hold); the queue still prints
+};
+// Sets the hold of `queue` on the scheduler that CUPS_SERVER names, with the administrator's
+// commands; None lifts both kinds, releasing what a queue holding new jobs keeps. Raises
+// std::runtime_error when a command fails.
+void SetQueueHold(const std::string& queue, QueueHold hold);
+
 // IPP operations as the proxy below records them.
 inline constexpr int kIppCreateJob = 0x05;
 inline constexpr int kIppSendDocument = 0x06;

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -28,6 +29,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 #include <utility>
 
 namespace testsupport {
@@ -254,16 +256,25 @@ FilePermissionsApply::~FilePermissionsApply() {
     GravarCapacidades(c);
 }
 
-bool FailRandomSourceOfThisThread() {
+bool FailRandomSourceOfThisThread(RandomSourceFault fault) {
     // A seccomp filter without the flag that spreads it to the other threads. The process makes only
-    // its architecture's native calls, so the call's number alone tells getrandom.
-    sock_filter filtro[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog programa{static_cast<unsigned short>(std::size(filtro)), filtro};
+    // its architecture's native calls, so the call's number alone tells getrandom; its flags are the
+    // low half of its third argument (a little-endian machine's).
+    const sock_filter numero = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+    const sock_filter allow = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    std::vector<sock_filter> filtro;
+    if (fault == RandomSourceFault::Always) {
+        filtro = {numero, BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1),
+                  BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)), allow};
+    } else {
+        filtro = {numero,
+                  BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 3),
+                  BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+                  BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, GRND_INSECURE, 0, 1),
+                  BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
+                  allow};
+    }
+    const sock_fprog programa{static_cast<unsigned short>(filtro.size()), filtro.data()};
     // Without it only a thread with CAP_SYS_ADMIN may install a filter; it too lasts as long as the thread.
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
     return ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &programa) == 0;

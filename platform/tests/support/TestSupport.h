@@ -138,10 +138,15 @@ private:
     uint32_t effective_[2] = {};  // the thread's effective set before
 };
 
-// From now on, the kernel's random source (getrandom) fails with ENOSYS for the calling thread, as in
-// a sandbox that does not offer it, and for the processes it starts; nothing undoes it. Call it on a
-// thread of its own, or in a child process (InChild). False when the kernel refuses the filter.
-bool FailRandomSourceOfThisThread();
+// How the kernel's random source (getrandom) fails.
+enum class RandomSourceFault {
+    Always,      // every call, with ENOSYS: a sandbox that does not offer it
+    NewestFlag,  // a call with GRND_INSECURE, with EINVAL: a kernel before 5.6, which lacks the flag
+};
+// From now on, the kernel's random source fails so for the calling thread and for the processes it
+// starts; nothing undoes it. Call it on a thread of its own, or in a child process (InChild). False
+// when the kernel refuses the filter.
+bool FailRandomSourceOfThisThread(RandomSourceFault fault = RandomSourceFault::Always);
 
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, std::string_view bytes);
