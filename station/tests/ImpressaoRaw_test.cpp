@@ -184,76 +184,163 @@ TEST_F(ImprimirArquivoRawCups, ANarrowReceiptReachesThePrinterWhole) {
 // What stands in the way of one receipt; it is lifted before the next one.
 enum class Obstaculo { Nenhum, FilaRecusa, ServicoMudo, ServicoTropeca };
 
+using testsupport::QueueHold;
+
 struct CasoRecibo {
     const char* nome;
-    bool ajusteNomeiaFila;    // nfce_porta_40 names the test's queue, else a missing one
-    bool chamadorNomeiaFila;  // the caller passes the test's queue
-    Obstaculo obstaculo;
+    bool ajusteNomeiaFila = true;     // nfce_porta_40 names the test's queue, else a missing one
+    bool chamadorNomeiaFila = false;  // the caller passes the test's queue
+    Obstaculo obstaculo = Obstaculo::Nenhum;
     std::optional<std::string> cupom;  // the receipt file; none when it is missing
-    bool levanta;                      // the call raises std::system_error
-    const char* registro;              // the log's reason for the message shown; none: no message
-    std::string impresso;              // what reaches the printer from this receipt
+    bool levanta = false;              // the call raises std::system_error
+    const char* registro = nullptr;    // the log's reason for the message shown; none: no message
+    std::string impresso{};            // what reaches the printer from this receipt
     testsupport::PrintServiceProxy::Behaviour tropeco{};  // how the print service fails (ServicoTropeca)
     const char* nota = nullptr;  // the log's note on a receipt printed without its answer
     bool incerto = false;        // whether it prints is not known: the message says it may, not "not found"
-    bool filaRetem = false;      // the queue holds every job back until someone releases it
+    QueueHold retencao = QueueHold::None;  // how the queue holds the jobs sent to it
 };
 
 void PrintTo(const CasoRecibo& c, std::ostream* os) { *os << c.nome; }
 
+const char* const kMudo = "O serviço de impressão não respondeu";
+const char* const kFechada = "O serviço de impressão fechou a conexão sem responder";
+
 const CasoRecibo kCasosRecibo[] = {
-    {"TheCallersQueueComesBeforeTheSetting", false, true, Obstaculo::Nenhum, "explicita\n", false, nullptr,
-     "explicita\n"},
-    {"ASettingThatNamesAMissingQueue", false, false, Obstaculo::Nenhum, "ajuste\n", false,
-     "Fila de impressão não encontrada", ""},
-    {"AQueueThatRefusesJobs", true, false, Obstaculo::FilaRecusa, "recusado\n", false,
-     "Não foi possível criar o trabalho de impressão", ""},
-    {"AFileThatCannotBeRead", true, false, Obstaculo::Nenhum, std::nullopt, true, nullptr, ""},
-    {"AnEmptyFileIsNoMissingPrinter", true, false, Obstaculo::Nenhum, "", false, nullptr, ""},
+    {.nome = "TheCallersQueueComesBeforeTheSetting",
+     .ajusteNomeiaFila = false,
+     .chamadorNomeiaFila = true,
+     .cupom = "explicita\n",
+     .impresso = "explicita\n"},
+    {.nome = "ASettingThatNamesAMissingQueue",
+     .ajusteNomeiaFila = false,
+     .cupom = "ajuste\n",
+     .registro = "Fila de impressão não encontrada"},
+    {.nome = "AQueueThatRefusesJobs",
+     .obstaculo = Obstaculo::FilaRecusa,
+     .cupom = "recusado\n",
+     .registro = "Não foi possível criar o trabalho de impressão"},
+    {.nome = "AFileThatCannotBeRead", .cupom = std::nullopt, .levanta = true},
+    {.nome = "AnEmptyFileIsNoMissingPrinter", .cupom = ""},
     // Accepts the connection and never answers: given up within the limits, not after minutes.
-    {"APrintServiceThatDoesNotAnswer", true, false, Obstaculo::ServicoMudo, "mudo\n", false,
-     "O serviço de impressão não respondeu", ""},
+    {.nome = "APrintServiceThatDoesNotAnswer", .obstaculo = Obstaculo::ServicoMudo, .cupom = "mudo\n", .registro = kMudo},
     // The service freezes at one of the job's requests: the queue's look-up, the job's creation, the
     // document; or it answers each of them, but too slowly for one receipt.
-    {"APrintServiceThatFreezesAtTheLookUp", true, false, Obstaculo::ServicoTropeca, "consulta\n", false,
-     "O serviço de impressão não respondeu", "", {.freezeAt = 1}},
-    {"APrintServiceThatFreezesAtTheJobsCreation", true, false, Obstaculo::ServicoTropeca, "criacao\n", false,
-     "O serviço de impressão não respondeu", "", {.freezeAt = 2}},
-    {"APrintServiceThatFreezesAtTheDocument", true, false, Obstaculo::ServicoTropeca, "documento\n", false,
-     "O serviço de impressão não respondeu", "", {.freezeAt = 3}, nullptr, true},
-    {"APrintServiceSlowInEveryAnswer", true, false, Obstaculo::ServicoTropeca, "lento\n", false,
-     "O serviço de impressão não respondeu", "", {.delay = 3s}},
+    {.nome = "APrintServiceThatFreezesAtTheLookUp",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "consulta\n",
+     .registro = kMudo,
+     .tropeco = {.freezeAt = 1}},
+    {.nome = "APrintServiceThatFreezesAtTheJobsCreation",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "criacao\n",
+     .registro = kMudo,
+     .tropeco = {.freezeAt = 2}},
+    {.nome = "APrintServiceThatFreezesAtTheDocument",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "documento\n",
+     .registro = kMudo,
+     .tropeco = {.freezeAt = 3},
+     .incerto = true},
+    {.nome = "APrintServiceSlowInEveryAnswer",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "lento\n",
+     .registro = kMudo,
+     .tropeco = {.delay = 3s}},
     // Answers late, but within what a receipt can wait for: when the receipt's own answer misses its
     // deadline, the print service tells that the receipt printed.
-    {"APrintServiceLateBy1200ms", true, false, Obstaculo::ServicoTropeca, "tarde\n", false, nullptr, "tarde\n",
-     {.delay = 1200ms}},
-    {"APrintServiceLateBy1600ms", true, false, Obstaculo::ServicoTropeca, "atrasado\n", false, nullptr, "atrasado\n",
-     {.delay = 1600ms}, "a resposta ao seu envio se perdeu (Erro ao finalizar o trabalho na fila wsraw_"},
+    {.nome = "APrintServiceLateBy1200ms",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "tarde\n",
+     .impresso = "tarde\n",
+     .tropeco = {.delay = 1200ms}},
+    {.nome = "APrintServiceLateBy1600ms",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "atrasado\n",
+     .impresso = "atrasado\n",
+     .tropeco = {.delay = 1600ms},
+     .nota = "a resposta ao seu envio se perdeu (Erro ao finalizar o trabalho na fila wsraw_"},
     // The connection closes before the answer to the look-up, the job's creation, the document.
-    {"TheLookUpsAnswerLost", true, false, Obstaculo::ServicoTropeca, "consulta\n", false,
-     "O serviço de impressão fechou a conexão sem responder", "", {.dropAt = 1}},
-    {"TheJobsCreationAnswerLost", true, false, Obstaculo::ServicoTropeca, "criacao\n", false,
-     "O serviço de impressão fechou a conexão sem responder", "", {.dropAt = 2}},
-    {"TheDocumentsAnswerLost", true, false, Obstaculo::ServicoTropeca, "documento\n", false, nullptr, "documento\n",
-     {.dropAt = 3}, "O serviço de impressão fechou a conexão sem responder"},
+    {.nome = "TheLookUpsAnswerLost",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "consulta\n",
+     .registro = kFechada,
+     .tropeco = {.dropAt = 1}},
+    {.nome = "TheJobsCreationAnswerLost",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "criacao\n",
+     .registro = kFechada,
+     .tropeco = {.dropAt = 2}},
+    {.nome = "TheDocumentsAnswerLost",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "documento\n",
+     .impresso = "documento\n",
+     .tropeco = {.dropAt = 3},
+     .nota = kFechada},
     // Nothing answered after the document, or everything from the document on too late: the receipt
     // may still print (as it does), and the message and the log say so.
-    {"APrintServiceSilentAfterTheDocument", true, false, Obstaculo::ServicoTropeca, "incerto\n", false,
-     "pode ainda ser impresso", "incerto\n", {.freezeAt = 4, .dropAt = 3}, nullptr, true},
-    {"APrintServiceLateFromTheDocumentOn", true, false, Obstaculo::ServicoTropeca, "demorado\n", false,
-     "pode ainda ser impresso", "demorado\n", {.delay = 6s, .delayFrom = 3}, nullptr, true},
-    // On a queue that holds its jobs back, the receipt is not printed and its job is cancelled, however
-    // the print service answers: on time, without the answer to the job's creation, or too late
-    // from the document on (the job is known to be held from its creation's answer).
-    {"AQueueThatHoldsItsJobs", true, false, Obstaculo::Nenhum, "retido\n", false, "foi retido", "", {}, nullptr,
-     false, true},
-    {"TheJobsCreationAnswerLostOnAQueueThatHoldsItsJobs", true, false, Obstaculo::ServicoTropeca, "criacao\n", false,
-     "foi retido", "", {.dropAt = 2}, nullptr, false, true},
-    {"APrintServiceLateFromTheDocumentOnOnAQueueThatHoldsItsJobs", true, false, Obstaculo::ServicoTropeca,
-     "demorado\n", false, "foi retido", "", {.delay = 6s, .delayFrom = 3}, nullptr, false, true},
+    {.nome = "APrintServiceSilentAfterTheDocument",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "incerto\n",
+     .registro = "pode ainda ser impresso",
+     .impresso = "incerto\n",
+     .tropeco = {.freezeAt = 4, .dropAt = 3},
+     .incerto = true},
+    {.nome = "APrintServiceLateFromTheDocumentOn",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "demorado\n",
+     .registro = "pode ainda ser impresso",
+     .impresso = "demorado\n",
+     .tropeco = {.delay = 6s, .delayFrom = 3},
+     .incerto = true},
+    // On a queue that holds its jobs back for good, the receipt is not printed and its job is
+    // cancelled, however the print service answers: on time, without the answer to the job's creation,
+    // or too late from the document on (the queue's look-up told of the hold).
+    {.nome = "AQueueThatHoldsItsJobs", .cupom = "retido\n", .registro = "foi retido", .retencao = QueueHold::ForGood},
+    {.nome = "TheJobsCreationAnswerLostOnAQueueThatHoldsItsJobs",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "criacao\n",
+     .registro = "foi retido",
+     .tropeco = {.dropAt = 2},
+     .retencao = QueueHold::ForGood},
+    {.nome = "APrintServiceLateFromTheDocumentOnOnAQueueThatHoldsItsJobs",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "demorado\n",
+     .registro = "foi retido",
+     .tropeco = {.delay = 6s, .delayFrom = 3},
+     .retencao = QueueHold::ForGood},
+    // A queue that holds new jobs only until their document is whole prints the receipt: the station
+    // asks about it as about any other.
+    {.nome = "TheDocumentsAnswerLostOnAQueueHoldingNewJobs",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "documento\n",
+     .impresso = "documento\n",
+     .tropeco = {.dropAt = 3},
+     .nota = kFechada,
+     .retencao = QueueHold::NewJobs},
+    {.nome = "APrintServiceLateFromTheDocumentOnOnAQueueHoldingNewJobs",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "demorado\n",
+     .registro = "pode ainda ser impresso",
+     .impresso = "demorado\n",
+     .tropeco = {.delay = 6s, .delayFrom = 3},
+     .incerto = true,
+     .retencao = QueueHold::NewJobs},
+    // A hold that ends by itself, and a cancel whose answer comes too late: the receipt may still print
+    // when the hold ends (here the cancel went through).
+    {.nome = "APrintServiceLateFromTheDocumentOnOnAQueueThatHoldsItsJobsUntilLater",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "demorado\n",
+     .registro = "pode ainda ser impresso: foi retido e não foi cancelado",
+     .tropeco = {.delay = 6s, .delayFrom = 3},
+     .incerto = true,
+     .retencao = QueueHold::UntilLater},
     // A refusal of the look-up other than "not found" is no missing queue.
-    {"ALookUpThePrintServiceRefuses", true, false, Obstaculo::ServicoTropeca, "recusa\n", false, "Serviço ocupado", "",
-     {.answerAt = 1, .answerStatus = testsupport::kIppBusy, .answerMessage = "Serviço ocupado"}},
+    {.nome = "ALookUpThePrintServiceRefuses",
+     .obstaculo = Obstaculo::ServicoTropeca,
+     .cupom = "recusa\n",
+     .registro = "Serviço ocupado",
+     .tropeco = {.answerAt = 1, .answerStatus = testsupport::kIppBusy, .answerMessage = "Serviço ocupado"}},
 };
 
 class ReciboCups : public ImprimirArquivoRawCups, public ::testing::WithParamInterface<CasoRecibo> {};
@@ -270,9 +357,7 @@ TEST_P(ReciboCups, OneReceiptThenTheNext) {
     if (c.obstaculo == Obstaculo::FilaRecusa) {
         ASSERT_EQ(Rodar("cupsreject " + fila), 0);
     }
-    if (c.filaRetem) {
-        ASSERT_EQ(Rodar("lpadmin -p " + fila + " -o job-hold-until-default=indefinite"), 0);
-    }
+    testsupport::SetQueueHold(fila, c.retencao);
     if (c.obstaculo == Obstaculo::ServicoMudo) servico.emplace("127.0.0.1:" + std::to_string(mudo.Port()));
     if (c.obstaculo == Obstaculo::ServicoTropeca) servico.emplace(tropeco.emplace(c.tropeco).Server());
 
@@ -309,11 +394,11 @@ TEST_P(ReciboCups, OneReceiptThenTheNext) {
     if (c.obstaculo == Obstaculo::FilaRecusa) {
         ASSERT_EQ(Rodar("cupsaccept " + fila), 0);
     }
-    if (c.filaRetem) {
+    if (c.retencao != QueueHold::None && c.impresso.empty()) {
         EXPECT_EQ(testsupport::JobsNotEnded(testsupport::Env("CUPS_SERVER"), fila), std::vector<int>{})
             << "a job was left held";
-        ASSERT_EQ(Rodar("lpadmin -p " + fila + " -o job-hold-until-default=no-hold"), 0);
     }
+    testsupport::SetQueueHold(fila, QueueHold::None);
     station::ImprimirArquivoRaw(estacao.Cupom("seguinte\n"), fila);
     const std::string esperado = c.impresso + "seguinte\n";
     ASSERT_TRUE(impressora.WaitForBytes(esperado.size(), kEntrega));
@@ -323,22 +408,40 @@ TEST_P(ReciboCups, OneReceiptThenTheNext) {
 INSTANTIATE_TEST_SUITE_P(Casos, ReciboCups, ::testing::ValuesIn(kCasosRecibo),
                          [](const auto& linha) { return std::string(linha.param.nome); });
 
-// The random source behind each job's identifier fails (a sandbox without getrandom, made here with a
-// seccomp filter in a child process, as it lasts for good): the receipt is not printed, and the
-// operator hears of it as of any print failure.
-TEST_F(ImprimirArquivoRawCups, ARandomSourceThatFailsIsAPrintError) {
+// The random source behind each job's identifier fails (made here with a seccomp filter in a child
+// process, as it lasts for good). In a sandbox without it, the receipt is not printed, and the
+// operator hears of it as of any print failure; on a kernel that lacks only its newest flag, the
+// receipt prints.
+struct FonteAleatoria {
+    const char* nome;
+    testsupport::RandomSourceFault falha;
+    bool imprime;
+};
+
+void PrintTo(const FonteAleatoria& f, std::ostream* os) { *os << f.nome; }
+
+const FonteAleatoria kFontesAleatorias[] = {
+    {.nome = "ThatFailsIsAPrintError", .falha = testsupport::RandomSourceFault::Always, .imprime = false},
+    {.nome = "WithoutItsNewestFlagServes", .falha = testsupport::RandomSourceFault::NewestFlag, .imprime = true},
+};
+
+class ReciboSemAcaso : public ImprimirArquivoRawCups, public ::testing::WithParamInterface<FonteAleatoria> {};
+
+TEST_P(ReciboSemAcaso, ARandomSource) {
+    const FonteAleatoria& f = GetParam();
     Estacao estacao(fila);
     testsupport::InChild(
         [&] {
             const std::string cupom = estacao.Cupom("sem acaso\n");
             stationtest::VigiaModais vigia;
             const stationtest::RegistroAvisos registro;
-            if (!testsupport::FailRandomSourceOfThisThread()) return 77;
+            if (!testsupport::FailRandomSourceOfThisThread(f.falha)) return 77;
             try {
                 station::ImprimirArquivoRaw(cupom, "");
             } catch (...) {
                 return 1;
             }
+            if (f.imprime) return vigia.Vistas().empty() ? 0 : 4;
             if (vigia.Vistas().size() != 1 || vigia.Vistas()[0].Texto != kNaoEncontrada) return 2;
             const std::string log = registro.Texto();
             const bool dito = log.find("Não foi possível gerar o identificador do trabalho de impressão: ") !=
@@ -346,11 +449,16 @@ TEST_F(ImprimirArquivoRawCups, ARandomSourceThatFailsIsAPrintError) {
             return dito ? 0 : 3;
         },
         "the kernel refuses a seccomp filter here",
-        "1: the failure left the receipt's handler, 2: no \"Impressora não encontrada\", 3: the log does not say why");
+        "1: the failure left the receipt's handler, 2: no \"Impressora não encontrada\", 3: the log does not "
+        "say why, 4: a message for a receipt that should print");
     station::ImprimirArquivoRaw(estacao.Cupom("seguinte\n"), "");
-    ASSERT_TRUE(impressora.WaitForBytes(9, kEntrega));
-    EXPECT_EQ(impressora.Received(), "seguinte\n");
+    const std::string esperado = std::string(f.imprime ? "sem acaso\n" : "") + "seguinte\n";
+    ASSERT_TRUE(impressora.WaitForBytes(esperado.size(), kEntrega));
+    EXPECT_EQ(impressora.Received(), esperado);
 }
+
+INSTANTIATE_TEST_SUITE_P(Casos, ReciboSemAcaso, ::testing::ValuesIn(kFontesAleatorias),
+                         [](const auto& linha) { return std::string(linha.param.nome); });
 
 // The spooler loses the job after the printer was opened: the queue goes away while the receipt file
 // is still being read (a pipe that the test fills only then). The lost receipt must not pass for
