@@ -48,14 +48,17 @@ _services_folder_ready() {
   _services_folder_ok
 }
 
-# Removes $SERVICES_DIR/<name>, a folder of the services'; never a link that stands there.
+# Fails, saying so, when $SERVICES_DIR/<name> is a link: a service's folder is never used or
+# removed through one.
+_services_not_a_link() {  # name
+  [ -L "$SERVICES_DIR/$1" ] || return 0
+  echo "error: $SERVICES_DIR/$1 is a link, not the services' own folder; it is left as it is" >&2
+  return 1
+}
+
+# Removes $SERVICES_DIR/<name>, a folder of the services'.
 _services_clear() {  # name
-  local p=$SERVICES_DIR/$1
-  if [ -L "$p" ]; then
-    echo "error: $p is a link, not the services' own folder; it is left as it is" >&2
-    return 1
-  fi
-  rm -rf -- "$p"
+  _services_not_a_link "$1" && rm -rf -- "${SERVICES_DIR:?}/$1"
 }
 
 # A TCP port on loopback that nothing listens on now (a refused connection).
@@ -230,7 +233,7 @@ _postgres_ctl() {
 }
 
 stop_postgres() {
-  _services_folder_ok || return 1
+  _services_folder_ok && _services_not_a_link postgres || return 1
   local d=$SERVICES_DIR/postgres
   if [ -f "$d/data/postmaster.pid" ]; then
     _postgres_ctl -D "$d/data" -m fast -w stop >/dev/null 2>&1 || true
@@ -241,7 +244,7 @@ stop_postgres() {
 # Starts the private PostgreSQL again after stop_postgres, on the port and with the options it had
 # (for tests that stop and restart a server of their own).
 restart_postgres() {
-  _services_folder_ok || return 1
+  _services_folder_ok && _services_not_a_link postgres || return 1
   local d=$SERVICES_DIR/postgres
   # pg_ctl restart on a stopped server starts it with the options of its last start.
   _postgres_ctl -D "$d/data" -l "$d/log" -w restart >/dev/null 2>&1 || { cat "$d/log" >&2; return 1; }
