@@ -20,6 +20,8 @@ services_make_folder() {  # kind
 
 # Fails, saying why, when $SERVICES_DIR is not this user's own real folder (or a name still free).
 _services_folder_ok() {
+  # Without its trailing slashes: "link/" would be taken for the folder the link leads to.
+  while [ "${SERVICES_DIR%/}" != "${SERVICES_DIR:-}" ]; do SERVICES_DIR=${SERVICES_DIR%/}; done
   local d=${SERVICES_DIR:-}
   if [ -z "$d" ]; then
     echo "error: no services' folder: SERVICES_DIR is empty" >&2
@@ -263,7 +265,7 @@ services_stop() {
 # 55 MB, the runtime folder of the programs run with them), then the folder itself unless something
 # else was put there. Call it once the services are stopped.
 services_remove() {
-  [ -e "$SERVICES_DIR" ] || [ -L "$SERVICES_DIR" ] || return 0
+  [ -e "${SERVICES_DIR:-}" ] || [ -L "${SERVICES_DIR:-}" ] || return 0
   _services_folder_ok || return 1
   local status=0 name
   for name in cups postgres runtime; do

@@ -101,6 +101,7 @@ TEST(Services, TheirFolderIsRemovedAfterARunThatPassedAndKeptAfterOneThatFailed)
 struct Refusal {
     const char* nome;
     enum { LinkAtItsName, AnothersFolder, LinksInside } arranjo;
+    const char* barra;  // after the folder's name in SERVICES_DIR: "link/" names what the link leads to
     std::vector<std::string> diz;  // pieces of the message; "{dir}" stands for the services' folder
 };
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.nome; }
@@ -161,7 +162,7 @@ TEST_P(ServicesRefuse, NamesTheFolderAndTouchesNothingThroughIt) {
         {"start_cups"}, {"start_postgres"}, {"services_start"}, {"services_stop"}, {"services_remove"}, {"services_end", "0"}};
     for (const auto& comando : comandos) {
         SCOPED_TRACE(comando.front());
-        std::vector<std::string> args = {"SERVICES_DIR=" + servicos.string(), "/bin/bash", "-c", roteiro, "bash",
+        std::vector<std::string> args = {"SERVICES_DIR=" + servicos.string() + c.barra, "/bin/bash", "-c", roteiro, "bash",
                                          SOURCE_DIR, vitima.string(), std::to_string(dormindo.Pid())};
         args.insert(args.end(), comando.begin(), comando.end());
         scaletest::Processo p("/usr/bin/env", args, scaletest::Processo::Erro::NaSaida);
@@ -179,9 +180,10 @@ TEST_P(ServicesRefuse, NamesTheFolderAndTouchesNothingThroughIt) {
 }
 
 const Refusal kRefusals[] = {
-    {"LinkAtItsName", Refusal::LinkAtItsName, {"error: the services' folder {dir} is a link"}},
-    {"AnothersFolder", Refusal::AnothersFolder, {"error: the services' folder {dir} belongs to nobody"}},
-    {"LinksInside", Refusal::LinksInside, {"error: {dir}/", " is a link, not the services' own folder"}},
+    {"LinkAtItsName", Refusal::LinkAtItsName, "", {"error: the services' folder {dir} is a link"}},
+    {"LinkAtItsNameWithASlash", Refusal::LinkAtItsName, "/", {"error: the services' folder {dir} is a link"}},
+    {"AnothersFolder", Refusal::AnothersFolder, "", {"error: the services' folder {dir} belongs to nobody"}},
+    {"LinksInside", Refusal::LinksInside, "", {"error: {dir}/", " is a link, not the services' own folder"}},
 };
 INSTANTIATE_TEST_SUITE_P(Services, ServicesRefuse, ::testing::ValuesIn(kRefusals),
                          [](const auto& caso) { return std::string(caso.param.nome); });
