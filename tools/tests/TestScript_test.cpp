@@ -15,8 +15,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Each test but one that fails writes the services' folder that the run gave it (the parent of
-// XDG_RUNTIME_DIR) into its tree; the sanitizer tree (STATION_FUZZ) adds a fuzz target.
+// Each test writes the services' folder that the run gave it (the parent of XDG_RUNTIME_DIR) into its
+// tree, then passes or fails as its argument says; the sanitizer tree (STATION_FUZZ) adds a fuzz target.
 constexpr const char* kProjeto = R"(cmake_minimum_required(VERSION 3.25)
 project(fixture NONE)
 option(STATION_BUILD_TESTS "" ON)
