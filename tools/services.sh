@@ -4,15 +4,64 @@
 #
 # A service that is missing or cannot start is an error (the tests that need it would fail).
 # STATION_TEST_SKIP_SERVICES=1 makes it a warning instead, and those tests are skipped.
+#
+# The services run in $SERVICES_DIR: a folder that the caller names (one of its own, made here when
+# it is missing), or a new one that `services_make_folder` makes. The functions refuse a folder that
+# is a link or another user's, since they replace and remove its cups/, postgres/ and runtime/.
+# tools/test and tools/demo make their own: a SERVICES_DIR they inherit may name any folder.
 
-# A folder of this checkout's own for `kind` (services, demo), so that two checkouts can test or run
-# the demo at once on one machine.
-services_folder() {  # kind
-  local root
-  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-  echo "/tmp/weighing-station-$1-$(id -u)-$(printf '%s' "$root" | cksum | cut -d' ' -f1)"
+# A new folder for the services of a run of `kind` (services, demo), made by mktemp so that nobody
+# else can have made it first, whatever they know of the name. The system's temporary folder, not
+# $TMPDIR: the services' own users (postgres, lp) must be able to pass through every folder above.
+services_make_folder() {  # kind
+  SERVICES_DIR=$(mktemp -d "/tmp/weighing-station-$1.XXXXXXXX") || return 1
+  chmod 755 "$SERVICES_DIR"
 }
-SERVICES_DIR=${SERVICES_DIR:-$(services_folder services)}
+
+# Fails, saying why, when $SERVICES_DIR is not this user's own real folder (or a name still free).
+_services_folder_ok() {
+  # Without its trailing slashes: "link/" would be taken for the folder the link leads to.
+  while [ "${SERVICES_DIR%/}" != "${SERVICES_DIR:-}" ]; do SERVICES_DIR=${SERVICES_DIR%/}; done
+  local d=${SERVICES_DIR:-}
+  if [ -z "$d" ]; then
+    echo "error: no services' folder: SERVICES_DIR is empty" >&2
+    return 1
+  fi
+  if [ -L "$d" ]; then
+    echo "error: the services' folder $d is a link; it is not used, and nothing is removed through it" >&2
+    return 1
+  fi
+  [ -e "$d" ] || return 0
+  if [ ! -d "$d" ]; then
+    echo "error: the services' folder $d is not a folder" >&2
+    return 1
+  fi
+  if [ ! -O "$d" ]; then
+    echo "error: the services' folder $d belongs to $(stat -c %U -- "$d"), not to $(id -un); it is not used" >&2
+    return 1
+  fi
+}
+
+# $SERVICES_DIR, made when missing, once it is known to be this user's own.
+_services_folder_ready() {
+  _services_folder_ok || return 1
+  mkdir -p -- "$SERVICES_DIR" || return 1
+  # Checked again: another user may have put something at a free name meanwhile.
+  _services_folder_ok
+}
+
+# Fails, saying so, when $SERVICES_DIR/<name> is a link: a service's folder is never used or
+# removed through one.
+_services_not_a_link() {  # name
+  [ -L "$SERVICES_DIR/$1" ] || return 0
+  echo "error: $SERVICES_DIR/$1 is a link, not the services' own folder; it is left as it is" >&2
+  return 1
+}
+
+# Removes $SERVICES_DIR/<name>, a folder of the services'.
+_services_clear() {  # name
+  _services_not_a_link "$1" && rm -rf -- "${SERVICES_DIR:?}/$1"
+}
 
 # A TCP port on loopback that nothing listens on now (a refused connection).
 _services_free_port() {
@@ -36,6 +85,7 @@ _services_missing() {  # what went wrong
 }
 
 _services_kill() {  # name
+  _services_folder_ok || return 1
   local pidfile=$SERVICES_DIR/$1.pid
   [ -f "$pidfile" ] || return 0
   local pid
@@ -51,9 +101,10 @@ _services_kill() {  # name
 # A private CUPS scheduler listening on a socket in its own folder. Tests add their own raw queues.
 start_cups() {
   command -v cupsd >/dev/null || { _services_missing "cupsd is not installed"; return; }
+  _services_folder_ready || return 1
   local d=$SERVICES_DIR/cups
   _services_kill cups
-  rm -rf "$d"
+  _services_clear cups || return 1
   mkdir -p "$d"/{etc/ppd,spool/tmp,cache,run,log,state}
   chmod 755 "$SERVICES_DIR" "$d" "$d"/*
   chmod 1777 "$d/spool/tmp"
@@ -107,11 +158,12 @@ start_postgres() {
   local bindir
   bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
   [ -n "$bindir" ] || { _services_missing "PostgreSQL is not installed"; return; }
+  _services_folder_ready || return 1
   local d=$SERVICES_DIR/postgres
   local run_as=()
   [ "$(id -u)" -eq 0 ] && run_as=(runuser -u postgres --)
   _services_kill postgres
-  rm -rf "$d"
+  _services_clear postgres || return 1
   mkdir -p "$d"
   [ "$(id -u)" -eq 0 ] && chown postgres "$d"
   chmod 755 "$SERVICES_DIR"
@@ -183,6 +235,7 @@ _postgres_ctl() {
 }
 
 stop_postgres() {
+  _services_folder_ok && _services_not_a_link postgres || return 1
   local d=$SERVICES_DIR/postgres
   if [ -f "$d/data/postmaster.pid" ]; then
     _postgres_ctl -D "$d/data" -m fast -w stop >/dev/null 2>&1 || true
@@ -193,6 +246,7 @@ stop_postgres() {
 # Starts the private PostgreSQL again after stop_postgres, on the port and with the options it had
 # (for tests that stop and restart a server of their own).
 restart_postgres() {
+  _services_folder_ok && _services_not_a_link postgres || return 1
   local d=$SERVICES_DIR/postgres
   # pg_ctl restart on a stopped server starts it with the options of its last start.
   _postgres_ctl -D "$d/data" -l "$d/log" -w restart >/dev/null 2>&1 || { cat "$d/log" >&2; return 1; }
@@ -200,28 +254,31 @@ restart_postgres() {
 }
 
 services_start() {
-  mkdir -p "$SERVICES_DIR"
-  start_cups && start_postgres
+  _services_folder_ready && start_cups && start_postgres
 }
 
 services_stop() {
-  _services_kill cups
-  stop_postgres
+  _services_kill cups && stop_postgres
 }
 
 # Removes what the services and their users keep in $SERVICES_DIR (the scheduler, the cluster of about
 # 55 MB, the runtime folder of the programs run with them), then the folder itself unless something
 # else was put there. Call it once the services are stopped.
 services_remove() {
-  [ -d "$SERVICES_DIR" ] || return 0
-  rm -rf -- "$SERVICES_DIR/cups" "$SERVICES_DIR/postgres" "$SERVICES_DIR/runtime"
+  [ -e "${SERVICES_DIR:-}" ] || [ -L "${SERVICES_DIR:-}" ] || return 0
+  _services_folder_ok || return 1
+  local status=0 name
+  for name in cups postgres runtime; do
+    _services_clear "$name" || status=1
+  done
   rmdir -- "$SERVICES_DIR" 2>/dev/null || true
+  return "$status"
 }
 
 # Ends a run whose exit status is `status`: the services are stopped, and their folder removed after a
 # run that passed; a run that failed keeps it, with the services' logs, and says where.
 services_end() {  # status
-  services_stop
+  services_stop || return 1
   if [ "$1" = 0 ]; then
     services_remove
   elif [ -d "$SERVICES_DIR" ]; then

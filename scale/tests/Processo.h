@@ -89,6 +89,7 @@ public:
     void Escrever(std::string_view s) { [[maybe_unused]] auto n = ::write(entrada_.Fd(), s.data(), s.size()); }
     void FecharEntrada() { entrada_.Fechar(); }
     void Sinal(int s) { ::kill(pid_, s); }
+    pid_t Pid() const { return pid_; }
     // The exit status (128 + the signal for a killed program), or -1 while it still runs after
     // `espera`.
     int Fim(std::chrono::milliseconds espera) {

@@ -2,10 +2,12 @@
 // test's own, apart from the shared ones the other tests use.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,5 +97,95 @@ TEST(Services, TheirFolderIsRemovedAfterARunThatPassedAndKeptAfterOneThatFailed)
             << saida;
     }
 }
+
+struct Refusal {
+    const char* nome;
+    enum { LinkAtItsName, AnothersFolder, LinksInside } arranjo;
+    const char* barra;  // after the folder's name in SERVICES_DIR: "link/" names what the link leads to
+    std::vector<std::string> diz;  // pieces of the message; "{dir}" stands for the services' folder
+};
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.nome; }
+
+class ServicesRefuse : public ::testing::TestWithParam<Refusal> {};
+
+// A services' folder that is not the user's own real folder is refused with an error that names it, and
+// nothing is started, stopped or removed through it: a link planted at its name by another user of the
+// machine, a folder of another user's, or links in place of the services' folders inside it.
+TEST_P(ServicesRefuse, NamesTheFolderAndTouchesNothingThroughIt) {
+    REQUIRE_SERVICE("STATION_TEST_PGHOST");
+    REQUIRE_SERVICE("STATION_TEST_CUPS");
+    const Refusal& c = GetParam();
+    const passwd* ninguem = ::getpwnam("nobody");
+    if (c.arranjo == Refusal::AnothersFolder && (::geteuid() != 0 || ninguem == nullptr))
+        GTEST_SKIP() << "a folder of another user's needs root (to give it to the user nobody)";
+
+    // What the folder leads to: the services' three folders, each with a file, and cups.pid naming a
+    // process of the test's that nothing may stop through it.
+    testsupport::TempDir raiz;
+    const auto servicos = raiz / "servicos";
+    const auto vitima = c.arranjo == Refusal::AnothersFolder ? servicos : raiz / "vitima";
+    const std::vector<std::string> guardados = {"cups.pid", "cups/guardado", "postgres/guardado", "runtime/guardado"};
+    scaletest::Processo dormindo("/bin/sleep", {"300"});
+    for (const std::string& g : guardados) {
+        std::filesystem::create_directories((vitima / g).parent_path());
+        testsupport::WriteFile(vitima / g, g == "cups.pid" ? std::to_string(dormindo.Pid()) : "kept");
+    }
+    switch (c.arranjo) {
+        case Refusal::LinkAtItsName:
+            std::filesystem::create_directory_symlink(vitima, servicos);
+            break;
+        case Refusal::AnothersFolder:
+            for (const auto& e : std::filesystem::recursive_directory_iterator(servicos))
+                ASSERT_EQ(::lchown(e.path().c_str(), ninguem->pw_uid, ninguem->pw_gid), 0) << e.path();
+            ASSERT_EQ(::lchown(servicos.c_str(), ninguem->pw_uid, ninguem->pw_gid), 0);
+            break;
+        case Refusal::LinksInside:
+            std::filesystem::create_directory(servicos);
+            for (const char* pasta : {"cups", "postgres", "runtime"})
+                std::filesystem::create_directory_symlink(vitima / pasta, servicos / pasta);
+            break;
+    }
+
+    // Whatever a fault started through the folder is stopped again by the PID it wrote there.
+    const char* const roteiro = R"(
+        . "$1/tools/services.sh"
+        vitima=$2 dormindo=$3
+        shift 3
+        "$@"
+        status=$?
+        for n in cups postgres; do
+          p=$(cat "$vitima/$n.pid" 2>/dev/null) && [ "$p" != "$dormindo" ] && kill "$p"
+        done
+        exit $status
+    )";
+    const std::vector<std::vector<std::string>> comandos = {
+        {"start_cups"}, {"start_postgres"}, {"services_start"}, {"services_stop"}, {"services_remove"}, {"services_end", "0"}};
+    for (const auto& comando : comandos) {
+        SCOPED_TRACE(comando.front());
+        std::vector<std::string> args = {"SERVICES_DIR=" + servicos.string() + c.barra, "/bin/bash", "-c", roteiro, "bash",
+                                         SOURCE_DIR, vitima.string(), std::to_string(dormindo.Pid())};
+        args.insert(args.end(), comando.begin(), comando.end());
+        scaletest::Processo p("/usr/bin/env", args, scaletest::Processo::Erro::NaSaida);
+        p.FecharEntrada();
+        const std::string saida = p.Tudo(90s);
+        EXPECT_NE(p.Fim(30s), 0) << saida;
+        for (std::string pedaco : c.diz) {
+            if (const auto d = pedaco.find("{dir}"); d != std::string::npos) pedaco.replace(d, 5, servicos.string());
+            EXPECT_NE(saida.find(pedaco), std::string::npos) << pedaco << "\n" << saida;
+        }
+        for (const std::string& g : guardados)
+            EXPECT_TRUE(std::filesystem::is_regular_file(vitima / g)) << g << " was removed\n" << saida;
+        EXPECT_EQ(dormindo.Fim(0ms), -1) << "the process named by the folder's cups.pid was stopped";
+    }
+}
+
+const Refusal kRefusals[] = {
+    {"LinkAtItsName", Refusal::LinkAtItsName, "", {"error: the services' folder {dir} is a link"}},
+    {"LinkAtItsNameWithASlash", Refusal::LinkAtItsName, "/", {"error: the services' folder {dir} is a link"}},
+    {"AnothersFolder", Refusal::AnothersFolder, "", {"error: the services' folder {dir} belongs to nobody"}},
+    {"LinksInside", Refusal::LinksInside, "", {"error: {dir}/", " is a link, not the services' own folder"}},
+};
+INSTANTIATE_TEST_SUITE_P(Services, ServicesRefuse, ::testing::ValuesIn(kRefusals),
+                         [](const auto& caso) { return std::string(caso.param.nome); });
 
 }  // namespace
