@@ -5,14 +5,14 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <system_error>
-
-#include <QtGlobal>
 
 #include "platform/PrintQueue.h"
 #include "station/Aplicacao.h"
 #include "station/Dm.h"
 #include "station/Mensagem.h"
+#include "station/Registro.h"
 
 namespace station {
 
@@ -34,7 +34,7 @@ struct FecharArquivo {
 // The operator is told `mensagem` (by default, that the printer cannot be reached); the log keeps
 // why (a missing queue, a print service that did not answer, ...).
 void Avisar(const perif::PrintQueueError& e, const char* mensagem = kNaoEncontrada) {
-    qWarning("Impressão: %s", e.what());
+    RegistrarNoLog(std::string("Impressão: ") + e.what());
     MostrarMensagem(mensagem);
 }
 
@@ -77,7 +77,7 @@ void ImprimirArquivoRaw(const std::string& arquivo, const std::string& impressor
     try {
         job->Escrever(dados);
         // A receipt that printed although the print service's answer came late, or never.
-        if (const std::string nota = job->Finalizar(); !nota.empty()) qWarning("Impressão: %s", nota.c_str());
+        if (const std::string nota = job->Finalizar(); !nota.empty()) RegistrarNoLog("Impressão: " + nota);
     } catch (const perif::PrintJobUncertain& e) {
         // Sent whole, but whether it prints is not known: the operator looks at the printer before the
         // goods are weighed again, instead of hearing of a missing printer.

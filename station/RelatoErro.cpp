@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
-#include <QtGlobal>
+
+#include "platform/Log.h"
+#include "station/Registro.h"
 
 namespace station {
 
@@ -22,15 +24,17 @@ void RelatarErro(const std::exception& e) {
 }
 
 void RelatarErro(std::string_view texto) {
+    // Named as the log names them: an error may carry a text from outside (the database server's).
+    const std::string nomeado = perif::NomearControlesUtf8(texto);
     QMessageBox caixa(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
-                      QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())), QMessageBox::Ok,
+                      QString::fromUtf8(nomeado.data(), static_cast<qsizetype>(nomeado.size())), QMessageBox::Ok,
                       QApplication::activeWindow());
     caixa.exec();
 }
 
 void RelatarErroDoHandler(std::exception_ptr erro) {
     const std::string texto = TextoDoErro(erro);
-    qWarning("Erro: %s", texto.c_str());
+    RegistrarNoLog("Erro: " + texto);
     RelatarErro(texto);
 }
 
