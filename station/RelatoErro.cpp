@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QString>
 
-#include "platform/Log.h"
 #include "station/Registro.h"
 
 namespace station {
@@ -24,10 +23,10 @@ void RelatarErro(const std::exception& e) {
 }
 
 void RelatarErro(std::string_view texto) {
-    // Named as the log names them: an error may carry a text from outside (the database server's).
-    const std::string nomeado = perif::NomearControlesUtf8(texto);
+    // As the log shows it: an error may carry a text from outside (the database server's).
+    const std::string visivel = TextoVisivel(texto);
     QMessageBox caixa(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
-                      QString::fromUtf8(nomeado.data(), static_cast<qsizetype>(nomeado.size())), QMessageBox::Ok,
+                      QString::fromUtf8(visivel.data(), static_cast<qsizetype>(visivel.size())), QMessageBox::Ok,
                       QApplication::activeWindow());
     caixa.exec();
 }

@@ -79,11 +79,12 @@ TEST(Application, TheLastNetReportsWhatEscapesAHandler) {
 }
 
 // An error's text may carry one from outside (a print service's, a device's, a server's): the box and
-// the log name its control characters, and keep its letters, whichever way the error is reported.
+// the log name its control characters, and keep its letters and the line feed with which the
+// system's own messages break their lines, whichever way the error is reported.
 TEST(Application, AnErrorsControlCharactersAreNamedInTheBoxAndTheLog) {
     stationtest::App();
-    const char* const texto = "Erro ao imprimir na fila recibos: A\x1B[2J\x07 ação\xFF\nfim";
-    const std::string nomeado = "Erro ao imprimir na fila recibos: A[ESC][2J[7] ação[255][LF]fim";
+    const char* const texto = "Erro ao imprimir na fila recibos: A\x1B[2J\x07 ação\xFF\r\nfim";
+    const std::string nomeado = "Erro ao imprimir na fila recibos: A[ESC][2J[7] ação[255][CR]\nfim";
     struct Caso {
         const char* nome;
         std::function<void()> falha;
