@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -34,6 +35,24 @@ const char* NomeDoControle(unsigned char b) {
     }
 }
 
+// The log's name of the control code `codigo`: its own name, or its decimal value in brackets.
+void AcrescentarNome(std::string& r, char32_t codigo) {
+    const char* nome = codigo <= 0xFF ? NomeDoControle(static_cast<unsigned char>(codigo)) : nullptr;
+    if (nome) {
+        r += nome;
+    } else {
+        r += '[';
+        r += std::to_string(static_cast<unsigned long>(codigo));
+        r += ']';
+    }
+}
+
+bool Controle(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
+
+constexpr char32_t kSubstituto = 0xFFFD;
+
 }  // namespace
 
 ByteString NomearControles(std::string_view bytes) {
@@ -41,14 +60,42 @@ ByteString NomearControles(std::string_view bytes) {
     r.reserve(bytes.size());
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        if (const char* nome = NomeDoControle(b))
-            r += nome;
-        else if (b >= 32 && b <= 126)
+        if (b >= 32 && b <= 126)
             r += c;
         else
-            r += "[" + std::to_string(b) + "]";
+            AcrescentarNome(r, b);
     }
     return r;
+}
+
+std::string NomearControlesUtf8(std::string_view texto, size_t maximo, bool& cortado) {
+    std::string r;
+    r.reserve(std::min(texto.size(), maximo));
+    std::string nome;
+    cortado = false;
+    for (size_t i = 0; i < texto.size();) {
+        const size_t inicio = i;
+        const char32_t cp = LerUtf8(texto, i);
+        std::string_view peca = texto.substr(inicio, i - inicio);
+        // A malformed byte reads as U+FFFD of one byte: a real U+FFFD takes three.
+        const bool malformado = cp == kSubstituto && peca.size() == 1;
+        if (malformado || Controle(cp)) {
+            nome.clear();
+            AcrescentarNome(nome, malformado ? static_cast<unsigned char>(texto[inicio]) : cp);
+            peca = nome;
+        }
+        if (peca.size() > maximo - r.size()) {
+            cortado = true;
+            break;
+        }
+        r += peca;
+    }
+    return r;
+}
+
+std::string NomearControlesUtf8(std::string_view texto) {
+    bool cortado = false;
+    return NomearControlesUtf8(texto, std::string::npos, cortado);
 }
 
 void GravarLog(const LogDestino& destino, std::string_view AString, bool Traduz, bool AdicionaTempo) {

@@ -2,6 +2,7 @@
 // the line, otherwise an append to the file named by `ArqLOG`.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,15 @@ using TPerifGravarLog = std::function<void(const std::string& ALogLine, bool& Tr
 // 9 [TAB], 10 [LF], 12 [FF], 13 [CR], 17 [WAK], 21 [NAK], 27 [ESC], 28 [FS], 29 [GS]; bytes 32..126
 // as they are; every other byte as "[" + decimal + "]".
 ByteString NomearControles(std::string_view bytes);
+
+// The same names for a UTF-8 text, such as a server's message: the C0 controls and DEL as above, the
+// C1 controls (U+0080..U+009F) as "[" + decimal code + "]", every other character as it is, accents
+// included. A byte that begins no well-formed character is named as "[" + decimal + "]", so the
+// result is always well-formed UTF-8. At most `maximo` bytes are kept: the first character or name
+// that would pass it is left out whole, with all that follows, and `cortado` tells whether anything
+// was. The work is linear in what is kept.
+std::string NomearControlesUtf8(std::string_view texto, size_t maximo, bool& cortado);
+std::string NomearControlesUtf8(std::string_view texto);
 
 struct LogDestino {
     std::string ArqLOG;         // file name, empty for none

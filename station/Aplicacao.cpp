@@ -11,6 +11,7 @@
 #include "station/FrmAviso.h"
 #include "station/FrmPesagem.h"
 #include "station/QtTimer.h"
+#include "station/Registro.h"
 #include "station/RelatoErro.h"
 #include "station/Uteis.h"
 
@@ -57,7 +58,7 @@ bool Aplicativo::notify(QObject* receiver, QEvent* event) {
         texto = e.what();
     } catch (...) {
     }
-    qWarning("Erro fora dos handlers da estação: %s", texto.c_str());
+    RegistrarNoLog("Erro fora dos handlers da estação: " + texto);
     RelatarErro(texto);
     return false;
 }

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QVariant>
-#include <QtGlobal>
 
 #include <algorithm>
 #include <iterator>
@@ -13,6 +12,7 @@
 #include "platform/WaitLimits.h"
 #include "station/BancoMotor.h"
 #include "station/ConexaoSql.h"
+#include "station/Registro.h"
 #include "station/Uteis.h"
 
 namespace station {
@@ -201,7 +201,8 @@ TPrazoBanco::TPrazoBanco() : restante_(perif::espera::kTrabalhoBanco), externa_(
 TPrazoBanco::~TPrazoBanco() {
     if (!externa_) return;
     unidadeAtual = nullptr;
-    if (avisos_ > kAvisosPorUnidade) qWarning("Banco de dados: avisos do servidor omitidos: %lld", avisos_ - kAvisosPorUnidade);
+    if (avisos_ > kAvisosPorUnidade)
+        RegistrarNoLog("Banco de dados: avisos do servidor omitidos: " + std::to_string(avisos_ - kAvisosPorUnidade));
 }
 
 bool AvisoRegistravel() {

@@ -25,7 +25,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVariant>
-#include <QtGlobal>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,6 +43,7 @@
 #include "station/Banco.h"
 #include "station/BancoMotor.h"
 #include "station/ConexaoSql.h"
+#include "station/Registro.h"
 #include "station/Uteis.h"
 #include "station/ValoresPg.h"
 
@@ -378,7 +378,7 @@ private:
     static void Aviso(void* conexao, const char* mensagem) {
         if (!AvisoRegistravel()) return;
         const std::string texto = TextoDoServidor(mensagem, static_cast<const TConexaoPg*>(conexao)->segredos_);
-        qWarning("Banco de dados: %s", texto.c_str());
+        RegistrarNoLog("Banco de dados: " + texto);
     }
 
     // A failure with the reason of the statement's `resultado`, or else the connection's last one; a

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cctype>
 
+#include "platform/Log.h"
+
 namespace station {
 
 namespace {
@@ -14,6 +16,12 @@ QString NovoNome() {
 }
 
 constexpr std::string_view kOculto = "****";
+
+// The blanks that a server's text folds: ASCII only, so that no byte of a UTF-8 character is one
+// whatever the locale.
+bool Branco(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // A character that continues a word: a secret next to one is part of a longer word, not a value.
 bool DePalavra(char c) {
@@ -122,20 +130,22 @@ std::string TextoDoServidor(const char* texto, const std::vector<std::string>& s
     static constexpr std::string_view kCortado = "… (cut)";
     if (!texto) texto = "";
     // A secret may stand across the end of what is read: the last bytes read are left out with it.
+    // Naming never shortens a text, so what is read is enough for what is kept.
     size_t margem = 8;
     for (const std::string& s : segredos) margem = std::max(margem, 2 * s.size());  // its escaped form too
     std::string lido;
     const char* p = texto;
     for (; *p && lido.size() < kMaximoTextoServidor + 2 * margem; ++p) lido += *p;
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    while (Branco(*p)) ++p;
     bool cortado = *p != '\0';
     if (cortado) CortarEmCaractere(lido, lido.size() - margem);
+    // Hidden before the controls are named: a secret that holds one is found only as it stands.
     lido = OcultarSegredos(std::move(lido), segredos);
 
     std::string r;
     bool branco = false;
     for (const char c : lido) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
+        if (Branco(c)) {
             branco = !r.empty();
             continue;
         }
@@ -143,11 +153,10 @@ std::string TextoDoServidor(const char* texto, const std::vector<std::string>& s
         branco = false;
         r += c;
     }
-    if (r.size() > kMaximoTextoServidor) {
-        CortarEmCaractere(r, kMaximoTextoServidor);
-        cortado = true;
-    }
-    if (cortado) r += kCortado;
+    // The limit counts the text as shown, names included, and never splits a name or a character.
+    bool alemDoLimite = false;
+    r = perif::NomearControlesUtf8(r, kMaximoTextoServidor, alemDoLimite);
+    if (cortado || alemDoLimite) r += kCortado;
     return r;
 }
 

@@ -36,9 +36,11 @@ std::string OcultarSegredos(std::string texto, const std::vector<std::string>& s
 inline constexpr size_t kMaximoTextoServidor = 500;
 
 // A server's text as a box or the log may show it: the secrets hidden as OcultarSegredos hides them,
-// its line breaks and runs of blanks made one blank, and at most kMaximoTextoServidor bytes, cut at
-// a character's end and followed by "… (cut)" when it was longer. Copies no more of `texto` than it
-// keeps, so a huge text costs no more than a short one. A null `texto` is an empty one.
+// its line breaks and runs of blanks made one blank, its other control characters named as the
+// scale's log names them ("[ESC]", "[127]"), and at most kMaximoTextoServidor bytes of that, cut at
+// a character's or a name's end and followed by "… (cut)" when it was longer. Copies no more of
+// `texto` than it keeps, so a huge text costs no more than a short one. A null `texto` is an empty
+// one.
 std::string TextoDoServidor(const char* texto, const std::vector<std::string>& segredos);
 
 // An identifier quoted for SQL ("a""b" for a"b).

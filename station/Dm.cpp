@@ -1,13 +1,12 @@
 #include "station/Dm.h"
 
-#include <QtGlobal>
-
 #include <filesystem>
 #include <system_error>
 
 #include "platform/Bytes.h"
 #include "station/ConexaoSql.h"
 #include "station/FrmAlerta.h"
+#include "station/Registro.h"
 #include "station/RelatoErro.h"
 #include "station/Segredos.h"
 #include "station/Tabelas.h"
@@ -85,7 +84,7 @@ void Tdm::DataModuleCreate() {
         // The box keeps its fixed text; whoever looks at the log learns why at once.
         const std::string motivo = OcultarSegredos(TextoDoErro(std::current_exception()),
                                                    {tblpath.Campo("pw").Texto(), senhaTabela1_, senhaTabela2_});
-        qWarning("Conexão com o Banco de dados não configurada: %s", motivo.c_str());
+        RegistrarNoLog("Conexão com o Banco de dados não configurada: " + motivo);
         MostrarAlerta("Conexão com o Banco de dados não configurada!", 0, 0);
     }
 }

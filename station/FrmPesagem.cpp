@@ -23,6 +23,7 @@
 #include "station/Dm.h"
 #include "station/FrmAlerta.h"
 #include "station/ModelosDosAjustes.h"
+#include "station/Registro.h"
 #include "station/RelatoErro.h"
 #include "station/Uteis.h"
 #include "station/Venda.h"
@@ -96,7 +97,7 @@ void AplicarCodigo(const char* campo, const std::array<T, N>& tabela, Aplicar ap
 // Writes the error being handled to the log, for whoever looks there, and returns its text.
 std::string RegistrarFalha(const char* etapa) {
     const std::string texto = TextoDoErro(std::current_exception());
-    qWarning("%s: %s", etapa, texto.c_str());
+    RegistrarNoLog(std::string(etapa) + ": " + texto);
     return texto;
 }
 

@@ -5,14 +5,15 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
-#include <QtGlobal>
-
+#include "platform/Log.h"
 #include "platform/PrintQueue.h"
 #include "station/Aplicacao.h"
 #include "station/Dm.h"
 #include "station/Mensagem.h"
+#include "station/Registro.h"
 
 namespace station {
 
@@ -32,9 +33,10 @@ struct FecharArquivo {
 }
 
 // The operator is told `mensagem` (by default, that the printer cannot be reached); the log keeps
-// why (a missing queue, a print service that did not answer, ...).
+// why (a missing queue, a print service that did not answer, ...), on one line: the print service's
+// reason has its line breaks named too.
 void Avisar(const perif::PrintQueueError& e, const char* mensagem = kNaoEncontrada) {
-    qWarning("Impressão: %s", e.what());
+    RegistrarNoLog("Impressão: " + perif::NomearControlesUtf8(e.what()));
     MostrarMensagem(mensagem);
 }
 
@@ -77,7 +79,8 @@ void ImprimirArquivoRaw(const std::string& arquivo, const std::string& impressor
     try {
         job->Escrever(dados);
         // A receipt that printed although the print service's answer came late, or never.
-        if (const std::string nota = job->Finalizar(); !nota.empty()) qWarning("Impressão: %s", nota.c_str());
+        if (const std::string nota = job->Finalizar(); !nota.empty())
+            RegistrarNoLog("Impressão: " + perif::NomearControlesUtf8(nota));
     } catch (const perif::PrintJobUncertain& e) {
         // Sent whole, but whether it prints is not known: the operator looks at the printer before the
         // goods are weighed again, instead of hearing of a missing printer.

@@ -1,8 +1,7 @@
 #include "station/RegistroFalha.h"
 
-#include <QtGlobal>
-
 #include "platform/Bytes.h"
+#include "station/Registro.h"
 
 namespace station {
 
@@ -10,7 +9,7 @@ void TRegistroFalha::Falha(const std::string& texto, TInstante desde) {
     if (texto_ == texto) return;
     if (!texto_) desde_ = desde;
     texto_ = texto;
-    qWarning("%s: %s", etapa_.c_str(), texto.c_str());
+    RegistrarNoLog(etapa_ + ": " + texto);
 }
 
 void TRegistroFalha::Sucesso(TInstante agora) {
@@ -18,7 +17,7 @@ void TRegistroFalha::Sucesso(TInstante agora) {
     texto_.reset();
     // Seconds with one decimal and the decimal separator of the station's other texts.
     const std::string segundos = perif::FormatarFixo(std::chrono::duration<double>(agora - desde_).count(), 1, false);
-    qWarning("%s: a falha terminou após %s s", etapa_.c_str(), segundos.c_str());
+    RegistrarNoLog(etapa_ + ": a falha terminou após " + segundos + " s");
 }
 
 }  // namespace station

@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
-#include <QtGlobal>
+
+#include "station/Registro.h"
 
 namespace station {
 
@@ -22,15 +23,17 @@ void RelatarErro(const std::exception& e) {
 }
 
 void RelatarErro(std::string_view texto) {
+    // As the log shows it: an error may carry a text from outside (the database server's).
+    const std::string visivel = TextoVisivel(texto);
     QMessageBox caixa(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
-                      QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())), QMessageBox::Ok,
+                      QString::fromUtf8(visivel.data(), static_cast<qsizetype>(visivel.size())), QMessageBox::Ok,
                       QApplication::activeWindow());
     caixa.exec();
 }
 
 void RelatarErroDoHandler(std::exception_ptr erro) {
     const std::string texto = TextoDoErro(erro);
-    qWarning("Erro: %s", texto.c_str());
+    RegistrarNoLog("Erro: " + texto);
     RelatarErro(texto);
 }
 

@@ -15,7 +15,8 @@ namespace station {
 // The text of an error: its message, or "Unknown error" for one that is no std::exception.
 std::string TextoDoErro(std::exception_ptr erro);
 
-// Shows the message box with the error's text and returns when the operator has closed it.
+// Shows the message box with the error's text as the station's log shows it (TextoVisivel) and
+// returns when the operator has closed it.
 void RelatarErro(const std::exception& e);
 void RelatarErro(std::string_view texto);
 

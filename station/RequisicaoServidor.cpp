@@ -2,8 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <QtGlobal>
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -18,6 +16,7 @@
 #include "platform/WaitLimits.h"
 #include "station/Aplicacao.h"
 #include "station/Dm.h"
+#include "station/Registro.h"
 #include "station/Uteis.h"
 
 namespace station {
@@ -317,7 +316,7 @@ std::string detalhe::EnviarRequisicao(const std::string& url, const std::string&
         return Postar(url, CorpoRequisicao(requisicao), tempoConexao, tempoLeitura, tempoTotal);
     } catch (const std::exception& e) {
         // The callers only tell success from failure by the reply's status; the log keeps why.
-        qWarning("Servidor: %s: %s", url.c_str(), e.what());
+        RegistrarNoLog("Servidor: " + url + ": " + e.what());
         return std::string(kRespostaFalha);
     }
 }

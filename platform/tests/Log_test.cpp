@@ -25,6 +25,62 @@ TEST(NomearControles, NamesControlAndHighBytes) {
     for (const auto& c : casos) EXPECT_EQ(perif::NomearControles(c.bytes), c.esperado);
 }
 
+// A server's text in UTF-8: its letters stay, its controls get the scale log's names, and a byte that
+// is no character is named by its value, so that what is shown is always well-formed text.
+TEST(NomearControlesUtf8, NamesControlsAndKeepsEveryOtherCharacter) {
+    struct Caso {
+        const char* nome;
+        std::string texto, esperado;
+    } casos[] = {
+        {"Portuguese letters", "Balança: pão, São João, ação € 😀", "Balança: pão, São João, ação € 😀"},
+        {"an escape sequence", "A\x1B[31mRED\x1B[0m B", "A[ESC][31mRED[ESC][0m B"},
+        {"bell, backspace and delete", "B\x07 C\x08" "D\x7F", "B[7] C[BS]D[127]"},
+        {"line breaks and NUL", "a\tb\nc\rd\0e"s, "a[TAB]b[LF]c[CR]d[NUL]e"},
+        {"the other C0 names", "\x01\x02\x03\x04\x05\x06\x0C\x11\x15\x1C\x1D\x1F",
+         "[SOH][STX][ETX][4][ENQ][ACK][FF][WAK][NAK][FS][GS][31]"},
+        // U+0080..U+009F are controls (U+009B is a terminal's CSI); U+00A0 is a letter space.
+        {"C1 controls", "\u0080x\u0085y\u009B2J\u009F\u00A0", "[128]x[133]y[155]2J[159]\u00A0"},
+        {"a Latin-1 byte", "S\xE3o", "S[227]o"},
+        {"a continuation byte alone", "a\x80" "b", "a[128]b"},
+        {"a character cut short by the end", "a\xC3", "a[195]"},
+        {"a character cut short by another", "\xE2\x82(", "[226][130]("},
+        {"an overlong form", "\xC0\xAF", "[192][175]"},
+        {"a surrogate", "\xED\xA0\x80", "[237][160][128]"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80\xF5", "[244][144][128][128][245]"},
+        {"the replacement character itself", "\uFFFD", "\uFFFD"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : casos) EXPECT_EQ(perif::NomearControlesUtf8(c.texto), c.esperado) << c.nome;
+}
+
+// What is kept never passes the limit and never ends inside a name or a character.
+TEST(NomearControlesUtf8, KeepsAtMostTheLimitWithoutSplittingANameOrACharacter) {
+    std::string sinos;  // 33 bells named: 99 bytes, the 34th would pass 100
+    for (int i = 0; i < 33; ++i) sinos += "[7]";
+    struct Caso {
+        std::string texto;
+        size_t maximo;
+        std::string esperado;
+        bool cortado;
+    } casos[] = {
+        {"ab\x1B", 7, "ab[ESC]", false},
+        {"ab\x1B", 6, "ab", true},
+        {"ab\x1B" "c", 7, "ab[ESC]", true},
+        {"a\u00E7", 3, "a\u00E7", false},
+        {"a\u00E7", 2, "a", true},
+        {"a\xFF", 4, "a", true},
+        {"abc", 3, "abc", false},
+        {"a", 0, "", true},
+        {"", 0, "", false},
+        {std::string(1000, '\x07'), 100, sinos, true},
+    };
+    for (const auto& c : casos) {
+        bool cortado = !c.cortado;
+        EXPECT_EQ(perif::NomearControlesUtf8(c.texto, c.maximo, cortado), c.esperado) << c.texto << " " << c.maximo;
+        EXPECT_EQ(cortado, c.cortado) << c.texto << " " << c.maximo;
+    }
+}
+
 class LogFile : public ::testing::Test {
 protected:
     testsupport::TempDir dir_;

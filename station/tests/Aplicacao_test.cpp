@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 
 #include "station/Aplicacao.h"
@@ -75,6 +76,32 @@ TEST(Application, TheLastNetReportsWhatEscapesAHandler) {
     ASSERT_TRUE(stationtest::EsperarAte([&] { return depois; }, 5s));
     EXPECT_EQ(Textos(vigia), std::vector<std::string>{"tique falhou"});
     EXPECT_TRUE(ChegouAoUltimoRecurso(log));
+}
+
+// An error's text may carry one from outside (a print service's, a device's, a server's): the box and
+// the log name its control characters, and keep its letters and the line feed with which the
+// system's own messages break their lines, whichever way the error is reported.
+TEST(Application, AnErrorsControlCharactersAreNamedInTheBoxAndTheLog) {
+    stationtest::App();
+    const char* const texto = "Erro ao imprimir na fila recibos: A\x1B[2J\x07 ação\xFF\r\nfim";
+    const std::string nomeado = "Erro ao imprimir na fila recibos: A[ESC][2J[7] ação[255][CR]\nfim";
+    struct Caso {
+        const char* nome;
+        std::function<void()> falha;
+        const char* linha;  // how the log's line begins
+    } casos[] = {
+        {"a station's handler", [&] { ProtegerHandler([&] { throw std::runtime_error(texto); }); }, "Erro: "},
+        {"the last net", [&] { throw std::runtime_error(texto); }, "Erro fora dos handlers da estação: "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const stationtest::RegistroAvisos log;
+        stationtest::VigiaModais vigia;
+        QTimer::singleShot(0, c.falha);
+        ASSERT_TRUE(stationtest::EsperarAte([&] { return !vigia.Vistas().empty(); }, 5s));
+        EXPECT_EQ(Textos(vigia), std::vector<std::string>{nomeado});
+        EXPECT_NE(log.Texto().find(c.linha + nomeado + "\n"), std::string::npos) << log.Texto();
+    }
 }
 
 TEST(QtTimer, TicksOnlyWhenEnabledWithAPositiveInterval) {

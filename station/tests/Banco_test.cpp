@@ -433,4 +433,31 @@ TEST(TextoDoServidor, OneShortLineWithTheSecretsHidden) {
     EXPECT_EQ(TextoDoServidor(nullptr, {}), "");
 }
 
+// A server's text can hold any character (a view, trigger or function raises what it likes): its
+// controls are named, and the limit counts the text as shown, names included, never splitting one.
+TEST(TextoDoServidor, ControlCharactersNamedWithinTheLimit) {
+    const std::string marca = "\u2026 (cut)";
+    std::string sinos;
+    for (size_t i = 0; i < kMaximoTextoServidor / 3; ++i) sinos += "[7]";
+    struct Caso {
+        const char* nome;
+        std::string texto;
+        std::vector<std::string> segredos;
+        std::string visto;
+    } casos[] = {
+        {"escapes, bell, backspace, delete and a C1 control",
+         "NOTICE:  A\x1B[31mRED\x1B[0m B\x07 C\x08" "D\x7F E\nF \u009B São\n", {},
+         "NOTICE: A[ESC][31mRED[ESC][0m B[7] C[BS]D[127] E F [155] São"},
+        {"a byte that is no UTF-8", "ERROR:  Servi\xE7o", {}, "ERROR: Servi[231]o"},
+        {"a name that ends at the limit", std::string(kMaximoTextoServidor - 5, 'x') + "\x1B", {},
+         std::string(kMaximoTextoServidor - 5, 'x') + "[ESC]"},
+        {"a name that would pass the limit", std::string(kMaximoTextoServidor - 3, 'x') + "\x1B" "y", {},
+         std::string(kMaximoTextoServidor - 3, 'x') + marca},
+        {"controls only", std::string(kMaximoTextoServidor, '\x07'), {}, sinos + marca},
+        // Hidden as it stands, before its control is named.
+        {"a secret that holds a control", "senha pa\x1Bss recusada", {"pa\x1Bss"}, "senha **** recusada"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(TextoDoServidor(c.texto.c_str(), c.segredos), c.visto) << c.nome;
+}
+
 }  // namespace

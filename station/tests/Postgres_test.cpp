@@ -641,6 +641,53 @@ TEST_F(Remoto, NoticesWithoutEndAreLoggedBoundedPerUnitOfWork) {
     }
 }
 
+// A server's notice and error raised with control characters (an escape sequence, a bell, a backspace,
+// a delete, a line break, a C1 control) by the products' view: the log's line and the error box show
+// them named, on one line, the text's letters as they are.
+TEST_F(Remoto, TheServersTextsReachTheBoxAndTheLogWithTheirControlsNamed) {
+    const std::string texto = "E'A\\x1b[31mRED\\x1b[0m B\\x07 C\\bD\\x7f E\\nF \\u009b São'";
+    const std::string nomeado = "A[ESC][31mRED[ESC][0m B[7] C[BS]D[127] E F [155] São";
+    const auto produtosQueLevantam = [&](const std::string& nivel) {
+        ComoDono([&](const QSqlDatabase& db) {
+            QSqlQuery q(db);
+            Exec(q, "CREATE OR REPLACE FUNCTION produtos_com_texto() RETURNS SETOF produtos_guardados LANGUAGE plpgsql "
+                    "AS $$ BEGIN RAISE " + nivel + " '%', " + texto + "; "
+                    "RETURN QUERY SELECT * FROM produtos_guardados; END $$");
+        });
+    };
+    ComoDono([](const QSqlDatabase& db) {
+        QSqlQuery q(db);
+        Exec(q, "ALTER TABLE produtos RENAME TO produtos_guardados");
+    });
+    produtosQueLevantam("NOTICE");
+    ComoDono([](const QSqlDatabase& db) {
+        QSqlQuery q(db);
+        Exec(q, "CREATE VIEW produtos AS SELECT * FROM produtos_com_texto()");
+    });
+    stationtest::BalancaSimulada balanca;
+    CriarDiretorioTrabalho(trabalho.Path(), OpcoesEstacao(balanca));
+    stationtest::EstacaoNaTela estacao(balanca);
+    ASSERT_TRUE(estacao.Vigia().Vistas().empty());
+    ASSERT_TRUE(estacao.Mostrar());
+    {
+        const stationtest::RegistroAvisos log;
+        ASSERT_EQ(estacao.Pesar(0.535), kNaoEncontrada) << "sold";
+        std::istringstream linhas(log.Texto());
+        std::vector<std::string> avisos;
+        for (std::string linha; std::getline(linhas, linha);)
+            if (linha.starts_with("Banco de dados: NOTICE:")) avisos.push_back(linha);
+        EXPECT_FALSE(avisos.empty()) << log.Texto();  // one for each read of the view
+        for (const std::string& aviso : avisos) EXPECT_EQ(aviso, "Banco de dados: NOTICE: " + nomeado);
+    }
+    ASSERT_TRUE(estacao.Levantar());
+
+    produtosQueLevantam("EXCEPTION");
+    const stationtest::RegistroAvisos log;
+    const std::string caixa = estacao.Pesar(0.7);
+    EXPECT_TRUE(caixa.starts_with("Table 'produtos': ERROR: " + nomeado + " ")) << caixa;
+    stationtest::EsperarNoLog(log, caixa);
+}
+
 // A statement that the server cannot run (a table locked by another session, as a long backup does)
 // is cancelled within the query's limit instead of holding the window; once the lock goes, the same
 // table opens.
