@@ -28,6 +28,8 @@ void RelatarErro(std::string_view texto) {
     QMessageBox caixa(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
                       QString::fromUtf8(visivel.data(), static_cast<qsizetype>(visivel.size())), QMessageBox::Ok,
                       QApplication::activeWindow());
+    // Shown as it stands: a text from outside that looks like markup is not markup.
+    caixa.setTextFormat(Qt::PlainText);
     caixa.exec();
 }
 

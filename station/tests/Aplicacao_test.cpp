@@ -80,11 +80,12 @@ TEST(Application, TheLastNetReportsWhatEscapesAHandler) {
 
 // An error's text may carry one from outside (a print service's, a device's, a server's): the box and
 // the log name its control characters, and keep its letters and the line feed with which the
-// system's own messages break their lines, whichever way the error is reported.
+// system's own messages break their lines, whichever way the error is reported. The box shows what
+// looks like markup as it is.
 TEST(Application, AnErrorsControlCharactersAreNamedInTheBoxAndTheLog) {
     stationtest::App();
-    const char* const texto = "Erro ao imprimir na fila recibos: A\x1B[2J\x07 ação\xFF\r\nfim";
-    const std::string nomeado = "Erro ao imprimir na fila recibos: A[ESC][2J[7] ação[255][CR]\nfim";
+    const char* const texto = "Erro ao imprimir na fila recibos: A\x1B[2J\x07 <b>ação</b>\xFF\r\nfim";
+    const std::string nomeado = "Erro ao imprimir na fila recibos: A[ESC][2J[7] <b>ação</b>[255][CR]\nfim";
     struct Caso {
         const char* nome;
         std::function<void()> falha;
@@ -100,6 +101,7 @@ TEST(Application, AnErrorsControlCharactersAreNamedInTheBoxAndTheLog) {
         QTimer::singleShot(0, c.falha);
         ASSERT_TRUE(stationtest::EsperarAte([&] { return !vigia.Vistas().empty(); }, 5s));
         EXPECT_EQ(Textos(vigia), std::vector<std::string>{nomeado});
+        EXPECT_TRUE(vigia.Vistas()[0].Simples) << "the box may show the text as markup";
         EXPECT_NE(log.Texto().find(c.linha + nomeado + "\n"), std::string::npos) << log.Texto();
     }
 }

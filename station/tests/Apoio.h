@@ -67,6 +67,7 @@ private:
 struct JanelaVista {
     bool Alerta;       // a Tfrmalerta (else a message box or another dialog)
     std::string Texto;  // the alert's message or the message box's text
+    bool Simples = false;  // a message box that shows its text as it is, never as markup
 };
 
 // While it lives, every modal window that opens is recorded and then answered with Esc (or with the
@@ -101,7 +102,7 @@ private:
         if (auto* alerta = qobject_cast<station::Tfrmalerta*>(w))
             vistas_.push_back({true, alerta->alerta1.text().toStdString()});
         else if (auto* caixa = qobject_cast<QMessageBox*>(w))
-            vistas_.push_back({false, caixa->text().toStdString()});
+            vistas_.push_back({false, caixa->text().toStdString(), caixa->textFormat() == Qt::PlainText});
         else
             vistas_.push_back({false, {}});
         if (acao_)
