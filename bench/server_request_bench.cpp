@@ -7,9 +7,6 @@
 // The server is a loopback socket of this program that answers every request with the same reply.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -20,8 +17,8 @@
 #include <filesystem>
 #include <new>
 #include <string>
-#include <thread>
 
+#include "bench/ServidorFixo.h"
 #include "platform/CodePage.h"
 #include "posprinter/PerifPosPrinter.h"
 #include "station/Aplicacao.h"
@@ -61,62 +58,6 @@ void operator delete[](void* p, size_t) noexcept { Liberar(p); }
 
 namespace {
 
-// ---- the server ------------------------------------------------------------------------------------
-
-class Servidor {
-public:
-    explicit Servidor(std::string resposta) : resposta_(std::move(resposta)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(fd_, 8) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-            std::abort();
-        porta_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { Servir(); });
-    }
-    ~Servidor() {
-        parar_ = true;
-        thread_.join();
-        ::close(fd_);
-    }
-    Servidor(const Servidor&) = delete;
-    Servidor& operator=(const Servidor&) = delete;
-    int Porta() const { return porta_; }
-
-private:
-    void Servir() {
-        while (!parar_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0) continue;
-            // The request ends with its body's closing root element.
-            std::string pedido;
-            char buf[4096];
-            while (pedido.find("</mkm>") == std::string::npos) {
-                const ssize_t r = ::read(c, buf, sizeof buf);
-                if (r <= 0) break;
-                pedido.append(buf, static_cast<size_t>(r));
-            }
-            for (size_t feito = 0; feito < resposta_.size();) {
-                const ssize_t w = ::write(c, resposta_.data() + feito, resposta_.size() - feito);
-                if (w <= 0) break;
-                feito += static_cast<size_t>(w);
-            }
-            ::close(c);
-        }
-    }
-
-    std::string resposta_;
-    int fd_ = -1;
-    int porta_ = 0;
-    std::atomic<bool> parar_{false};
-    std::thread thread_;
-};
-
 // A reply of exactly kMaximoResposta bytes whose `texto` is `trecho` repeated.
 std::string Resposta(const std::string& trecho) {
     const std::string inicio = "<mkm><resp><status>OK</status><texto>";
@@ -125,8 +66,7 @@ std::string Resposta(const std::string& trecho) {
     while (corpo.size() + trecho.size() + fim.size() <= station::kMaximoResposta) corpo += trecho;
     corpo.append(station::kMaximoResposta - corpo.size() - fim.size(), ' ');
     corpo += fim;
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=ISO-8859-1\r\nContent-Length: " +
-           std::to_string(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo;
+    return bench::RespostaXml(corpo);
 }
 
 // The data module on a remote session whose server is `porta` on loopback.
@@ -160,7 +100,7 @@ private:
 };
 
 void Pedir(benchmark::State& state, const std::string& trecho) {
-    const Servidor servidor(Resposta(trecho));
+    const bench::ServidorFixo servidor(Resposta(trecho));
     const Estacao estacao(servidor.Porta());
     perif::TPerifPosPrinter impressora;
     impressora.SetModelo(perif::ppEscPosEpson);

@@ -1,5 +1,6 @@
 #include "platform/Bytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -114,6 +115,11 @@ ByteString LowerCase(std::string_view s) {
     for (char& c : r)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return r;
+}
+
+bool IgualSemCaixa(std::string_view a, std::string_view b) {
+    const auto minuscula = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return minuscula(x) == minuscula(y); });
 }
 
 ByteString StringReplaceAll(std::string_view s, std::string_view from, std::string_view to) {

@@ -28,6 +28,8 @@ ByteString TrimRight(std::string_view s);
 
 ByteString UpperCase(std::string_view s);
 ByteString LowerCase(std::string_view s);
+// LowerCase(a) == LowerCase(b), without making either.
+bool IgualSemCaixa(std::string_view a, std::string_view b);
 
 // Replaces every occurrence of `from` (non-empty) by `to`, left to right, without rescanning.
 ByteString StringReplaceAll(std::string_view s, std::string_view from, std::string_view to);

@@ -5,7 +5,6 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 
 #include "platform/Bytes.h"
@@ -22,7 +21,7 @@ namespace {
 const char* const kTabelaFechada = "Cannot perform this operation on a closed dataset";
 
 bool MesmoNome(std::string_view a, std::string_view b) {
-    return perif::LowerCase(a) == perif::LowerCase(b);
+    return perif::IgualSemCaixa(a, b);
 }
 
 // A stored type text reduced to one word: upper case, without length or precision, with the
@@ -329,6 +328,17 @@ TMotorBanco& TBanco::Motor() {
 
 // ---- TTabela -----------------------------------------------------------------------------------
 
+// A declared data field's stored column as the last check found it, and what a read needs of it
+// without looking it up again.
+struct TLigacaoCampo {
+    std::string Coluna;  // empty for a calculated field
+    // A type of the column's values that the field takes (the column's own at the check): a value of
+    // it needs no look-up in the table of types.
+    std::string Tipo;
+    // Where the last row read had the column; a read checks the name there before it looks further.
+    size_t Posicao = 0;
+};
+
 TTabela::TTabela(std::string tableName, TBanco& banco, std::span<const TDefCampo> campos)
     : nome_(std::move(tableName)), banco_(&banco), campos_(campos) {}
 
@@ -344,9 +354,9 @@ EDatabaseError CampoIlegivel(std::string_view nome, const std::string& porque) {
     return EDatabaseError("Field '" + std::string(nome) + "' cannot be read: " + porque);
 }
 
-// The stored column of each declared field (empty for calculated fields), checking names and types.
-std::vector<std::string> LigarCampos(std::span<const TDefCampo> campos, const std::vector<TColunaArmazenada>& colunas) {
-    std::vector<std::string> ligacao;
+// The stored column of each declared field (none for calculated fields), checking names and types.
+std::vector<TLigacaoCampo> LigarCampos(std::span<const TDefCampo> campos, const std::vector<TColunaArmazenada>& colunas) {
+    std::vector<TLigacaoCampo> ligacao;
     for (const TDefCampo& c : campos) {
         if (c.Calculado) {
             ligacao.emplace_back();
@@ -358,16 +368,29 @@ std::vector<std::string> LigarCampos(std::span<const TDefCampo> campos, const st
         if (!TipoAceito(c.Tipo, col->Tipo))
             throw EDatabaseError(std::string("Type mismatch for field '") + c.Nome + "', expecting: " +
                                  NomeTipoCampo(c.Tipo) + " actual: " + NomeTipoArmazenado(col->Tipo));
-        ligacao.push_back(col->Nome);
+        ligacao.push_back({col->Nome, col->Tipo});
     }
     return ligacao;
 }
 
 // Rows come in key order when the table has an auto-increment key, else in stored order.
-QString Ordem(std::span<const TDefCampo> campos, const std::vector<std::string>& ligacao) {
+QString Ordem(std::span<const TDefCampo> campos, const std::vector<TLigacaoCampo>& ligacao) {
     for (size_t i = 0; i < campos.size(); ++i)
-        if (campos[i].Tipo == tcAutoInc) return QStringLiteral(" ORDER BY ") + IdentificadorSql(ligacao[i]);
+        if (campos[i].Tipo == tcAutoInc) return QStringLiteral(" ORDER BY ") + IdentificadorSql(ligacao[i].Coluna);
     return {};
+}
+
+// The value of the field's column in a row read, nothing when the row lacks it. The columns of a
+// table's rows stay in their places from one read to the next, so the place of the last one is tried
+// first.
+const TValorLido* ValorDaColuna(const TLinhaLida& linha, TLigacaoCampo& ligacao) {
+    if (ligacao.Posicao < linha.size() && MesmoNome(linha[ligacao.Posicao].Coluna, ligacao.Coluna))
+        return &linha[ligacao.Posicao];
+    const auto lido = std::find_if(linha.begin(), linha.end(),
+                                   [&](const TValorLido& v) { return MesmoNome(v.Coluna, ligacao.Coluna); });
+    if (lido == linha.end()) return nullptr;
+    ligacao.Posicao = static_cast<size_t>(lido - linha.begin());
+    return &*lido;
 }
 
 }  // namespace
@@ -413,7 +436,8 @@ const TDefCampo& TTabela::Definicao(std::string_view nome) const {
 
 QString TTabela::Selecao() const {
     std::vector<std::string> colunas;
-    std::copy_if(ligacao_.begin(), ligacao_.end(), std::back_inserter(colunas), [](const auto& c) { return !c.empty(); });
+    for (const TLigacaoCampo& c : ligacao_)
+        if (!c.Coluna.empty()) colunas.push_back(c.Coluna);
     return armazem_->Selecao(colunas);
 }
 
@@ -421,7 +445,7 @@ void TTabela::ConferirDeNovo() {
     TMotorBanco& motor = banco_->Motor();
     motor.EsquecerTabela(nome_);
     try {
-        LigarCampos(campos_, motor.AbrirTabela(nome_)->Colunas());
+        ligacao_ = LigarCampos(campos_, motor.AbrirTabela(nome_)->Colunas());
     } catch (...) {
         // What was found now lacks a field: the next opening looks again, the column may be back.
         motor.EsquecerTabela(nome_);
@@ -452,15 +476,18 @@ bool TTabela::Ler(const QString& sql, const QVariant& parametro) {
             continue;
         }
         // A column that the row lacks is no null value: the table changed since its opening.
-        const auto lido = std::find_if(registro->begin(), registro->end(),
-                                       [&](const TValorLido& v) { return MesmoNome(v.Coluna, ligacao_[i]); });
-        if (lido == registro->end()) {
+        TLigacaoCampo& ligacao = ligacao_[i];
+        const TValorLido* lido = ValorDaColuna(*registro, ligacao);
+        if (!lido) {
             banco_->Motor().EsquecerTabela(nome_);
             throw CampoNaoEncontrado(campo.Nome);
         }
         // Nor is a value of a type that the field does not take (a boolean read as a price): the
         // column's type changed since the check.
-        if (lido->Tipo && !TipoAceito(campo.Tipo, *lido->Tipo)) TipoMudou(campo);
+        if (lido->Tipo && *lido->Tipo != ligacao.Tipo) {
+            if (!TipoAceito(campo.Tipo, *lido->Tipo)) TipoMudou(campo);
+            ligacao.Tipo = *lido->Tipo;
+        }
         if (!lido->Valor)
             throw CampoIlegivel(campo.Nome, "its value is not a valid " + lido->Tipo.value_or("value"));
         linha.push_back(ValorDe(*lido->Valor, campo.Tipo));
@@ -487,7 +514,7 @@ bool TTabela::Locate(std::string_view campo, std::string_view valor) {
     }
     const size_t indice = static_cast<size_t>(&def - campos_.data());
     return Ler(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4%5 LIMIT 1")
-                   .arg(Selecao(), IdentificadorSql(armazem_->NomeArmazenado()), IdentificadorSql(ligacao_[indice]),
+                   .arg(Selecao(), IdentificadorSql(armazem_->NomeArmazenado()), IdentificadorSql(ligacao_[indice].Coluna),
                         armazem_->Parametro(), Ordem(campos_, ligacao_)),
                parametro);
 }

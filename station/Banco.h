@@ -168,6 +168,7 @@ private:
 
 class TMotorBanco;
 class TArmazemTabela;
+struct TLigacaoCampo;
 
 // A database of a session: a folder (local session; no directory means the working directory) or a
 // database on the server (remote session).
@@ -242,7 +243,8 @@ private:
     // What the queries select: the stored columns of the declared data fields.
     QString Selecao() const;
     // The stored columns changed since the table was opened: the engine forgets them, so that the next
-    // opening checks them again, and they are checked now, so that the failure names the field.
+    // opening checks them again, and they are checked now, so that the failure names the field; when
+    // they pass, the fields are bound to them as found.
     void ConferirDeNovo();
     // A value read is of a type that `campo` does not take: as ConferirDeNovo, and a failure all the same
     // when the column is of the field's type again.
@@ -252,7 +254,7 @@ private:
     TBanco* banco_;
     std::span<const TDefCampo> campos_;
     std::unique_ptr<TArmazemTabela> armazem_;
-    std::vector<std::string> ligacao_;  // the stored column of each declared field
+    std::vector<TLigacaoCampo> ligacao_;  // the stored column of each declared field
     std::vector<TValor> linha_;  // one value per declared field; empty when there is no current row
 };
 

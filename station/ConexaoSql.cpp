@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 
+#include "platform/Bytes.h"
 #include "platform/Log.h"
 
 namespace station {
@@ -29,12 +30,6 @@ bool DePalavra(char c) {
     return std::isalnum(b) || c == '_' || b >= 0x80;
 }
 
-bool IgualSemCaixa(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // The value of every "password=" as a connection text writes it: quoted with \ and ' escaped by a
 // backslash, or bare up to the next blank.
 std::string OcultarSenhasDeConexao(std::string_view texto) {
@@ -42,7 +37,7 @@ std::string OcultarSenhasDeConexao(std::string_view texto) {
     std::string r;
     size_t i = 0;
     while (i < texto.size()) {
-        if (!IgualSemCaixa(texto.substr(i, kChave.size()), kChave) || (i > 0 && DePalavra(texto[i - 1]))) {
+        if (!perif::IgualSemCaixa(texto.substr(i, kChave.size()), kChave) || (i > 0 && DePalavra(texto[i - 1]))) {
             r += texto[i++];
             continue;
         }

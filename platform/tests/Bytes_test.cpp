@@ -64,6 +64,35 @@ TEST(UpperLowerCase, TouchesAsciiLettersOnly) {
     EXPECT_EQ(perif::LowerCase("ABZ az 09 \xC7\xC3"), "abz az 09 \xC7\xC3");
 }
 
+TEST(IgualSemCaixa, FoldsAsciiLettersOnly) {
+    struct Caso {
+        std::string a, b;
+        bool igual;
+    } casos[] = {
+        {"Tipo_Produto", "tipo_produto", true},
+        {"CEST", "cest", true},
+        {"", "", true},
+        {"venda", "vend", false},
+        {"vend", "venda", false},
+        {"venda", "venda ", false},
+        // Pairs that differ by the case bit alone but are no letters.
+        {"@", "`", false},
+        {"[", "{", false},
+        {"^", "~", false},
+        {"_", "\x7F", false},
+        // Bytes above ASCII stay as they are: UTF-8 "Ç" and "ç", Windows-1252 ones alike.
+        {"pre\xC3\x87o", "pre\xC3\xA7o", false},
+        {"\xC7", "\xE7", false},
+        {"\xC3\x87", "\xC3\x87", true},
+        {"a\0b"s, "A\0B"s, true},
+        {"a\0b"s, "a\0c"s, false},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(perif::IgualSemCaixa(c.a, c.b), c.igual) << c.a << " / " << c.b;
+        EXPECT_EQ(perif::IgualSemCaixa(c.a, c.b), perif::LowerCase(c.a) == perif::LowerCase(c.b)) << c.a << " / " << c.b;
+    }
+}
+
 TEST(StringReplaceAll, ReplacesLeftToRightWithoutRescanning) {
     struct Caso {
         const char *s, *de, *para, *esperado;

@@ -251,6 +251,39 @@ TEST_F(BancoLocal, AColumnRenamedWhileOpenFailsTheNextRead) {
     EXPECT_EQ(ErroAoAbrir(), "Field 'nome' not found");
 }
 
+// The table made anew in its file with its columns in the reverse order while it is open: each field
+// goes on reading its own column, wherever the rows have it now, not the one in its old place.
+TEST_F(BancoLocal, ColumnsReorderedWhileOpenAreReadByName) {
+    CriarArquivo(pasta.Path(), kColunasCertas,
+                 {"INSERT INTO teste VALUES (3, 'Queijo', 'AB', 42, 1, 29.9, 'uma nota', '2024-03-07', "
+                  "'2024-03-07 14:05:09')"});
+    tabela.Open();
+    ASSERT_EQ(tabela.Campo("nome").Texto(), "Queijo");
+    {
+        TConexaoSql c(QStringLiteral("QSQLITE"));
+        QSqlDatabase db = c.Banco();
+        db.setDatabaseName(QString::fromStdString((pasta / "teste.db").string()));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql :
+             {"CREATE TABLE nova (quando TIMESTAMP, dia DATE, obs TEXT, preco FLOAT, ativo BOOLEAN, qtde INTEGER, "
+              "fixo CHAR(5), nome VARCHAR(20), codigo INTEGER PRIMARY KEY AUTOINCREMENT)",
+              "INSERT INTO nova SELECT quando, dia, obs, preco, ativo, qtde, fixo, nome, codigo FROM teste",
+              "DROP TABLE teste", "ALTER TABLE nova RENAME TO teste"})
+            ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << sql;
+    }
+    ASSERT_TRUE(tabela.Locate("codigo", "3"));
+    struct Caso {
+        const char* campo;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {"codigo", "3"}, {"nome", "Queijo"}, {"fixo", "AB"},         {"qtde", "42"},         {"ativo", "True"},
+        {"preco", "29,9"}, {"obs", "uma nota"}, {"dia", "07/03/2024"}, {"quando", "07/03/2024 14:05:09"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(tabela.Campo(c.campo).Texto(), c.texto) << c.campo;
+}
+
 TEST_F(BancoLocal, EmptyTableReadsEmpty) {
     CriarArquivo(pasta.Path(), kColunasCertas);
     tabela.Open();

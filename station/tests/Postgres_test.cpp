@@ -578,6 +578,32 @@ TEST_F(Remoto, AfterASearchMetAColumnGoneTheTableOpensOnceItIsBack) {
     EXPECT_DOUBLE_EQ(d.tblprod.Campo("venda").Real(), 29.90);
 }
 
+// A column renamed while the table is open to a name that differs only in case, which the field still
+// takes: the search that meets it fails, and the check that it makes binds the field to the column
+// as it is named now, so that the next search on the open table reads it. The same when the name is
+// put back.
+TEST_F(Remoto, AfterASearchMetAColumnRenamedInCaseTheNextSearchReadsIt) {
+    CriarDiretorioTrabalho(trabalho.Path(), Opcoes("127.0.0.1", senha));
+    Tdm d;
+    d.DataModuleCreate();
+    d.tblprod.Open();
+    for (const char* sql : {"ALTER TABLE produtos RENAME COLUMN venda TO \"Venda\"",
+                            "ALTER TABLE produtos RENAME COLUMN \"Venda\" TO venda"}) {
+        SCOPED_TRACE(sql);
+        ComoDono([&](const QSqlDatabase& db) {
+            QSqlQuery q(db);
+            Exec(q, sql);
+        });
+        const auto erro = testsupport::Raised<EDatabaseError>([&] { d.tblprod.Locate("codigo", "1"); });
+        ASSERT_TRUE(erro);
+        EXPECT_NE(std::string(erro->what()).find("does not exist"), std::string::npos) << erro->what();
+        ASSERT_TRUE(d.tblprod.Locate("codigo", "2"));
+        EXPECT_DOUBLE_EQ(d.tblprod.Campo("venda").Real(), 39.90);
+        ASSERT_TRUE(d.tblprod.Locate("codigo", "1"));
+        EXPECT_DOUBLE_EQ(d.tblprod.Campo("venda").Real(), 29.90);
+    }
+}
+
 // A server that sends many notices with each statement (a function that the table's read calls): the
 // log gets kAvisosPorUnidade of them in each unit of work, and one line at the unit's end telling how
 // many it left out.
