@@ -256,7 +256,7 @@ struct EstadoDoTrabalho {
     int estado = 0;               // job-state; 0 when not told
     bool chegando = false;        // "job-incoming": held only until its document comes
     bool retencaoPedida = false;  // "job-hold-until-specified": held until its hold ends, document or not
-    std::string ate;              // its hold (job-hold-until); "" when not told
+    std::string ate;              // its hold (job-hold-until, told only when asked about); "" when not told
 
     // Takes in one of the job's attributes (a named one); the others are ignored.
     void Ler(ipp_attribute_t* a) {
@@ -316,17 +316,19 @@ IppPtr PedirCancelamento(Conexao& c, const std::string& fila, int id) {
     return c.Pedir(pedido, "/jobs/", "");
 }
 
-// Cancelled now, or unknown to the scheduler: it holds the job no more.
-bool Cancelado(const IppPtr& resposta) {
-    return Aceito(resposta) || ippGetStatusCode(resposta.get()) == IPP_STATUS_ERROR_NOT_FOUND;
-}
+bool Desconhecido(const IppPtr& resposta) { return ippGetStatusCode(resposta.get()) == IPP_STATUS_ERROR_NOT_FOUND; }
 
-// Cancels job `id` over `c`. Returns why the scheduler may still hold the job; "" when it holds it no
-// more.
+// Cancelled now, or unknown to the scheduler: either way it holds the job no more, though one it does
+// not know may have printed (a scheduler that keeps no job history forgets a job once it completes).
+bool CanceladoOuDesconhecido(const IppPtr& resposta) { return Aceito(resposta) || Desconhecido(resposta); }
+
+// Cancels job `id` over `c`, a job that cannot have printed: its document never came whole, so one
+// the scheduler no longer knows went without printing. Returns why the scheduler may still hold the
+// job; "" when it holds it no more.
 std::string Cancelar(Conexao& c, const std::string& fila, int id) {
     try {
         const IppPtr resposta = PedirCancelamento(c, fila, id);
-        return Cancelado(resposta) ? "" : Razao(resposta);
+        return CanceladoOuDesconhecido(resposta) ? "" : Razao(resposta);
     } catch (const PrintQueueError& e) {
         return e.what();
     }
@@ -383,18 +385,23 @@ Destino PeloEstado(const std::string& fila, int id, const EstadoDoTrabalho& vist
 // A job held back is a receipt not printed, however the station learnt of the hold: it is cancelled
 // (over `c`, else on a connection of its own within the cancel's limit), so that no one releases
 // later a receipt the customer was told is lost. `ate` is the hold (job-hold-until; "" when not told).
-// A hold that ends by itself may have ended first: a cancel refused because the job printed, or is
-// printing, is a printed receipt, and one that does not get through leaves a receipt that may still
-// print. Only a hold for good that the cancel may have left in place is a receipt not printed.
+// A hold that ends by itself may have ended first: when the cancel is refused, or finds a job the
+// scheduler no longer knows (one that keeps no job history forgets a job once printed), the job's
+// state tells. Printed, or printing, it is a printed receipt; one the scheduler cannot tell of, or a
+// cancel that does not get through, leaves a receipt that may still print. Only under a hold for good
+// is a job gone from the scheduler, or one the cancel may have left in place, a receipt not printed.
 Destino CancelarRetido(const std::string& fila, int id, const std::string& ate, Conexao* c = nullptr) {
     std::string restou;
     try {
         std::optional<Conexao> propria;
         Conexao& conexao = c ? *c : propria.emplace(Relogio::now() + espera::kCancelamentoImpressao);
         const IppPtr resposta = PedirCancelamento(conexao, fila, id);
-        if (Cancelado(resposta)) return {Destino::NaoImpresso, RetidoCancelado(fila, id, "")};
+        // Held for good, a job gone from the scheduler cannot have printed: someone cancelled it.
+        if (Aceito(resposta) || (Desconhecido(resposta) && !TerminaSozinha(ate)))
+            return {Destino::NaoImpresso, RetidoCancelado(fila, id, "")};
         restou = Razao(resposta);
-        // Refused: the hold may have ended meanwhile (the scheduler refuses to cancel a job it printed).
+        // Refused, or not known: the hold may have ended meanwhile (the scheduler refuses to cancel a
+        // job it printed, or has forgotten it).
         const EstadoDoTrabalho visto = PerguntarEstado(conexao, fila, id);
         if (visto.estado != 0 && visto.estado != IPP_JSTATE_HELD)
             return PeloEstado(fila, id, visto, "a retenção terminou antes do cancelamento");
@@ -416,9 +423,11 @@ Destino DestinoDoTrabalho(const std::string& fila, int id, const std::optional<s
         const EstadoDoTrabalho visto = PerguntarEstado(c, fila, id);
         if (visto.Retido()) return CancelarRetido(fila, id, visto.ate, &c);
         if (visto.estado == IPP_JSTATE_HELD) {  // its document did not come whole
-            std::string restou = Cancelar(c, fila, id);
-            if (restou.empty()) return {Destino::NaoImpresso, NaoFoiImpresso(fila, id, "")};
-            return {Destino::Incerto, std::move(restou)};
+            // The scheduler may still be taking in the document that went: a job it no longer knows
+            // may have printed since, and been forgotten.
+            const IppPtr resposta = PedirCancelamento(c, fila, id);
+            if (Aceito(resposta)) return {Destino::NaoImpresso, NaoFoiImpresso(fila, id, "")};
+            return {Destino::Incerto, Razao(resposta)};
         }
         return PeloEstado(fila, id, visto);
     } catch (const PrintQueueError& e) {
@@ -487,6 +496,7 @@ std::string CancelarTrabalhoVazio(const std::string& fila, const std::string& ti
         std::vector<int> vazios;
         for (const TrabalhoListado& t : Listados(lista)) {
             if (t.identificador == identificador) {
+                // No document was sent for it: gone from the scheduler, it went without printing.
                 const std::string r = Cancelar(c, fila, t.id);
                 // Empty, it would never print: a hold on it only names what the cancel may leave.
                 if (t.estado.Retido()) return RetidoCancelado(fila, t.id, r);
@@ -544,7 +554,8 @@ struct RawPrintJob::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    // What the log must say of a job the scheduler may still hold; "" when it holds it no more.
+    // What the log must say of a job the scheduler may still hold; "" when it holds it no more. The
+    // job's document never came whole, or was refused: a job the scheduler no longer knows is gone.
     std::string Cancelar() {
         estado = Estado::Cancelado;
         conexao.Fechar();
@@ -570,11 +581,12 @@ struct RawPrintJob::Impl {
     }
 
     // A hold that the station knows the job is under without asking, and that outlives its document:
-    // the queue's own, or the one the creation's answer says was asked for. None when neither says so;
-    // a job held only on its creation (a queue that holds new jobs) is released by its document.
+    // the queue's own, or the one the creation's answer says was asked for (that answer does not tell
+    // its value: ""). None when neither says so; a job held only on its creation (a queue that holds
+    // new jobs) is released by its document.
     std::optional<std::string> RetencaoSabida() const {
         if (consulta.Retem()) return consulta.retencao;
-        if (criado.retencaoPedida) return criado.ate;
+        if (criado.retencaoPedida) return std::string();
         return std::nullopt;
     }
 
@@ -611,8 +623,8 @@ struct RawPrintJob::Impl {
         conexao.Fechar();
         if (!visto.Retido()) throw PrintQueueError(contexto + ": " + NaoFoiImpresso(fila, jobId, porque));
         // The answer to a document does not tell the hold: the queue's is the job's, unless someone
-        // else put it on.
-        const Destino d = CancelarRetido(fila, jobId, visto.ate.empty() ? consulta.retencao : visto.ate);
+        // else put it on ("" when the queue has none: a hold whose value is not known).
+        const Destino d = CancelarRetido(fila, jobId, consulta.retencao);
         return Concluir(d, contexto + ": ", "");
     }
 

@@ -49,10 +49,11 @@ std::string FilaPadrao();
 // the answer to the job's creation says was asked for; a job held only on its creation (a queue that
 // holds new jobs) is released by its document, and is asked about like any other. A job cancelled so
 // raises PrintQueueError saying "foi retido". A hold that ends by itself (any but "indefinite") may end
-// first: a cancel the scheduler refuses because the job printed, or is printing, leaves a printed
-// receipt, with a note saying that the hold ended; one that does not get through raises
-// PrintJobUncertain. Only a hold for good that the cancel may have left in place is named in the
-// PrintQueueError as a job that may be left held.
+// first: a cancel the scheduler refuses, or answers with a job it does not know (one that keeps no job
+// history forgets a printed job), is asked about: it leaves a printed receipt when the scheduler tells
+// that the job printed, or is printing, with a note saying that the hold ended, and raises
+// PrintJobUncertain when the scheduler cannot tell. Only a hold for good that the cancel may have
+// left in place is named in the PrintQueueError as a job that may be left held.
 class RawPrintJob {
 public:
     RawPrintJob(const std::string& fila, const std::string& titulo);  // queue must exist

@@ -231,8 +231,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, PrintQueueTropeco, ::testing::ValuesIn(kTropecos
 enum class Fim { Impresso, NaoImpresso, Incerto };
 
 // What someone else does to the job: cancels it or holds it back between its creation and its
-// document, or releases it, and lets it print, before the station's cancel reaches the scheduler.
-enum class Outro { Nada, Cancela, Retem, LiberaAntesDoCancelamento };
+// document; or, before the station's cancel reaches the scheduler, releases it and lets it print,
+// has the scheduler forget it (as one that keeps no job history does once a job ends), or both.
+enum class Outro { Nada, Cancela, Retem, LiberaAntesDoCancelamento, EsqueceAntesDoCancelamento, LiberaEEsquece };
 
 using testsupport::QueueHold;
 
@@ -327,6 +328,39 @@ const Desfecho kDesfechos[] = {
      .retencao = QueueHold::UntilLater,
      .motivo = "foi impresso: a retenção terminou antes do cancelamento; a resposta ao seu envio se perdeu",
      .outro = Outro::LiberaAntesDoCancelamento},
+    // "Not found" is no proof that a job did not print: the scheduler is asked, unless the hold is for
+    // good. Here the proxy answers the cancel itself, and the scheduler still knows the job.
+    {.nome = "TheHoldEndsBeforeACancelAnsweredNotFound",
+     .servico = {.answerAt = 4, .answerStatus = testsupport::kIppNotFound, .answerMessage = "Job does not exist."},
+     .retencao = QueueHold::UntilLater,
+     .motivo = "foi impresso: a retenção terminou antes do cancelamento",
+     .outro = Outro::LiberaAntesDoCancelamento},
+    {.nome = "TheHoldEndsBeforeACancelAnsweredNotFoundAndTheJobIsNotToldOf",
+     .servico = {.freezeAt = 5, .answerAt = 4, .answerStatus = testsupport::kIppNotFound, .answerMessage = "Job does not exist."},
+     .retencao = QueueHold::UntilLater,
+     .fim = Fim::Incerto,
+     .motivo = "pode ainda ser impresso: foi retido e não foi cancelado: Job does not exist.",
+     .outro = Outro::LiberaAntesDoCancelamento},
+    // A scheduler without job history forgets the job it printed when its hold ended.
+    {.nome = "TheHoldEndsBeforeTheCancelAndTheSchedulerForgetsTheJob",
+     .retencao = QueueHold::UntilLater,
+     .fim = Fim::Incerto,
+     .motivo = "pode ainda ser impresso: foi retido e não foi cancelado",
+     .outro = Outro::LiberaEEsquece},
+    // Held for good, a job gone from the scheduler was cancelled by someone, not printed.
+    {.nome = "AQueueThatHoldsJobsForgetsTheJobBeforeTheCancel",
+     .retencao = QueueHold::ForGood,
+     .fim = Fim::NaoImpresso,
+     .motivo = "Erro ao finalizar o trabalho",
+     .retido = "não foi impresso: foi retido",
+     .outro = Outro::EsqueceAntesDoCancelamento},
+    // The document never reached the scheduler, which still waits for it; but a job waiting for its
+    // document that the cancel does not find may have taken it in and printed since.
+    {.nome = "TheDocumentLostOnTheWayAndItsCancelAnsweredNotFound",
+     .servico = {.answerAt = 5, .answerStatus = testsupport::kIppNotFound, .answerMessage = "Job does not exist.", .cutAt = 3},
+     .fim = Fim::Incerto,
+     .motivo = "pode ainda ser impresso: Job does not exist.",
+     .chega = false},
     {.nome = "LateFromTheDocumentOnOnAQueueThatHoldsJobsUntilLater",
      .servico = {.delay = kAtrasoDoDocumentoEmDiante, .delayFrom = 3},
      .retencao = QueueHold::UntilLater,
@@ -361,11 +395,16 @@ TEST_P(PrintQueueDesfecho, TheReceiptIsReportedPrintedExactlyWhenThePrinterGetsI
     std::atomic<int> id = 0;
     testsupport::PrintServiceProxy::Behaviour servico = d.servico;
     std::atomic<bool> impressoAntes = false;
-    if (d.outro == Outro::LiberaAntesDoCancelamento) {
+    const bool libera = d.outro == Outro::LiberaAntesDoCancelamento || d.outro == Outro::LiberaEEsquece;
+    const bool esquece = d.outro == Outro::EsqueceAntesDoCancelamento || d.outro == Outro::LiberaEEsquece;
+    if (libera || esquece) {
         servico.hookAt = 4;  // the cancel
         servico.hook = [&] {
-            testsupport::ReleaseJob(planificador, fila, id);
-            impressoAntes = Ate([&] { return testsupport::JobsNotEnded(planificador, fila).empty(); });
+            if (libera) {
+                testsupport::ReleaseJob(planificador, fila, id);
+                impressoAntes = Ate([&] { return testsupport::JobsNotEnded(planificador, fila).empty(); });
+            }
+            if (esquece) testsupport::ForgetJob(planificador, fila, id);
         };
     }
     testsupport::PrintServiceProxy proxy(servico);
@@ -386,7 +425,7 @@ TEST_P(PrintQueueDesfecho, TheReceiptIsReportedPrintedExactlyWhenThePrinterGetsI
         });
     }
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, espera::kReciboImpressao + milliseconds(1500));
-    if (d.outro == Outro::LiberaAntesDoCancelamento) {
+    if (libera) {
         EXPECT_TRUE(impressoAntes) << "the job released did not print before the cancel";
     }
     const std::optional<PrintQueueError>& erro = falha.erro;

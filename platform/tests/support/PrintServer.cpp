@@ -127,10 +127,13 @@ std::vector<std::pair<int, int>> JobsAndDocuments(const std::string& server, con
     return jobs;
 }
 
-void OnJob(ipp_op_t operation, const std::string& server, const std::string& queue, int job, const std::string& what) {
+// `operation` on `job`; with `purge`, the job is also removed from the scheduler's history.
+void OnJob(ipp_op_t operation, const std::string& server, const std::string& queue, int job, const std::string& what,
+           bool purge = false) {
     const Http http = ConnectTo(server);
     ipp_t* request = RequestOn(operation, queue);
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    if (purge) ippAddBoolean(request, IPP_TAG_OPERATION, "purge-job", 1);
     Ask(http.get(), request, "/jobs/", what + " " + std::to_string(job));
 }
 
@@ -155,6 +158,10 @@ void HoldJob(const std::string& server, const std::string& queue, int job) {
 
 void ReleaseJob(const std::string& server, const std::string& queue, int job) {
     OnJob(IPP_OP_RELEASE_JOB, server, queue, job, "Release-Job");
+}
+
+void ForgetJob(const std::string& server, const std::string& queue, int job) {
+    OnJob(IPP_OP_CANCEL_JOB, server, queue, job, "Cancel-Job with purge-job", true);
 }
 
 void SetQueueHold(const std::string& queue, QueueHold hold) {

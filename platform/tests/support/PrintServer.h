@@ -51,6 +51,9 @@ std::vector<int> JobsWaitingForTheirDocument(const std::string& server, const st
 // Holds `job` back (Hold-Job), as an operator does, or releases it (Release-Job).
 void HoldJob(const std::string& server, const std::string& queue, int job);
 void ReleaseJob(const std::string& server, const std::string& queue, int job);
+// Cancels `job` and removes it from the scheduler's history (purge-job), as a scheduler that keeps no
+// job history forgets a job once it ends: afterwards it knows no job of that id.
+void ForgetJob(const std::string& server, const std::string& queue, int job);
 
 // How a queue holds the jobs sent to it, as its administrator sets it.
 enum class QueueHold {
