@@ -125,15 +125,18 @@ std::string TextoDoServidor(const char* texto, const std::vector<std::string>& s
     static constexpr std::string_view kCortado = "… (cut)";
     if (!texto) texto = "";
     // A secret may stand across the end of what is read: the last bytes read are left out with it.
-    // Naming never shortens a text, so what is read is enough for what is kept.
+    // What is read counts as it folds, a run of blanks as one, so that a reason behind many blanks is
+    // reached; naming never shortens a text, so that is enough for what is kept. It is copied as it
+    // stands, blanks and all, for the secrets to be found in it.
     size_t margem = 8;
     for (const std::string& s : segredos) margem = std::max(margem, 2 * s.size());  // its escaped form too
-    std::string lido;
-    const char* p = texto;
-    for (; *p && lido.size() < kMaximoTextoServidor + 2 * margem; ++p) lido += *p;
-    while (Branco(*p)) ++p;
-    bool cortado = *p != '\0';
-    if (cortado) CortarEmCaractere(lido, lido.size() - margem);
+    size_t n = 0;
+    for (size_t dobrado = 0; texto[n] && n < kMaximoLidoServidor && dobrado < kMaximoTextoServidor + 2 * margem; ++n)
+        if (n == 0 || !Branco(texto[n]) || !Branco(texto[n - 1])) ++dobrado;
+    std::string lido(texto, n);
+    while (n < kMaximoLidoServidor && Branco(texto[n])) ++n;  // blanks at the end fold away
+    const bool cortado = texto[n] != '\0';
+    if (cortado) CortarEmCaractere(lido, lido.size() - std::min(margem, lido.size()));
     // Hidden before the controls are named: a secret that holds one is found only as it stands.
     lido = OcultarSegredos(std::move(lido), segredos);
 

@@ -431,12 +431,17 @@ TEST(OcultarSegredos, HidesASecretOnlyWhereItStandsAsAValue) {
 }
 
 // A server's text on one line, its secrets hidden, cut at a character's end with a mark; reading no
-// more of it than it keeps.
+// more of it than it keeps once its blanks are folded, and never more than kMaximoLidoServidor bytes.
 TEST(TextoDoServidor, OneShortLineWithTheSecretsHidden) {
     const std::string marca = "\u2026 (cut)";
     const std::string longo(kMaximoTextoServidor - 1, 'x');
-    const std::string blancos(10, ' ');
     const std::string cauda(40, 'z');
+    // Blanks after `antes` bytes, so that what follows them stands at byte `fim` (from 0).
+    const auto brancosAte = [](size_t fim, size_t antes) { return std::string(fim - antes, ' '); };
+    const std::string ab = "A" + std::string(600, ' ') + "B";
+    // Where a text cut at kMaximoLidoServidor bytes ends: with no secret, its last 8 bytes are left
+    // out for one across the end.
+    const size_t fimDoLido = kMaximoLidoServidor - 8;
     struct Caso {
         const char* nome;
         std::string texto;
@@ -449,18 +454,32 @@ TEST(TextoDoServidor, OneShortLineWithTheSecretsHidden) {
         {"as long as kept", longo + "y", {}, longo + "y"},
         {"longer", longo + "yz", {}, longo + "y" + marca},
         {"blanks after the end", longo + "y" + std::string(10000, ' ') + "\n", {}, longo + "y"},
+        {"blanks after the end past the bytes read", longo + "y" + std::string(kMaximoLidoServidor, ' '), {},
+         longo + "y" + marca},
+        // The 500 bytes count the text as shown, a run of blanks as one.
+        {"a reason behind a blank-padded value",
+         "ERROR:  duplicate key value\nDETAIL:  Key (codigo)=(ABC" + std::string(600, ' ') + ") already exists.", {},
+         "ERROR: duplicate key value DETAIL: Key (codigo)=(ABC ) already exists."},
+        {"a reason behind empty lines", "ERROR:  A" + std::string(1000, '\n') + "B: the reason", {},
+         "ERROR: A B: the reason"},
+        {"a reason that ends at the bytes read", ab + brancosAte(kMaximoLidoServidor - 1, ab.size()) + "C", {},
+         "A B C"},
+        {"a reason past the bytes read", ab + brancosAte(kMaximoLidoServidor, ab.size()) + "C", {}, "A B" + marca},
         // The character across the end goes whole.
         {"a letter of two bytes across the end", longo + "\u00e7\u00e3o", {}, longo + marca},
-        // Blanks folded make the text kept shorter than what was read: the read's own end is cut at a
-        // character's end too.
-        {"a letter of two bytes across the read's end", "b" + blancos + std::string(496, 'x') + "\u00e7" + cauda, {},
-         "b " + std::string(496, 'x') + marca},
-        {"a sign of three bytes across the read's end", "b" + blancos + std::string(495, 'x') + "\u20ac" + cauda, {},
-         "b " + std::string(495, 'x') + marca},
+        // The read's own end is cut at a character's end too.
+        {"a letter of two bytes across the read's end", "b" + brancosAte(fimDoLido - 1, 1) + "\u00e7" + cauda, {},
+         "b" + marca},
+        {"a sign of three bytes across the read's end", "b" + brancosAte(fimDoLido - 2, 1) + "\u20ac" + cauda, {},
+         "b" + marca},
         // A secret across the end leaves none of itself behind.
         {"a secret across the end", longo.substr(1) + " s3cr3t and more", {"s3cr3t"}, longo.substr(1) + " *" + marca},
+        {"a secret across the read's end", "A" + brancosAte(kMaximoLidoServidor - 3, 1) + "s3cr3t", {"s3cr3t"},
+         "A" + marca},
         {"a secret before the end", std::string(400, 'x') + " s3cr3t " + std::string(400, 'y'), {"s3cr3t"},
          std::string(400, 'x') + " **** " + std::string(kMaximoTextoServidor - 406, 'y') + marca},
+        // Hidden as it stands, before its blanks are folded.
+        {"a secret that holds a run of blanks", "senha pa  ss recusada", {"pa  ss"}, "senha **** recusada"},
     };
     for (const Caso& c : casos) EXPECT_EQ(TextoDoServidor(c.texto.c_str(), c.segredos), c.visto) << c.nome;
     EXPECT_EQ(TextoDoServidor(nullptr, {}), "");
