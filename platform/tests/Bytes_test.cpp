@@ -75,6 +75,8 @@ TEST(IgualSemCaixa, FoldsAsciiLettersOnly) {
         {"venda", "vend", false},
         {"vend", "venda", false},
         {"venda", "venda ", false},
+        // The ends of the letter range.
+        {"AZaz", "azAZ", true},
         // Pairs that differ by the case bit alone but are no letters.
         {"@", "`", false},
         {"[", "{", false},

@@ -970,7 +970,8 @@ TEST_F(PorProxy, ATablesOpeningWaitsOneLimitForBothItsStatements) {
 
 // A search on a table whose fields this connection has checked, after `venda` was retyped: a value of
 // a type that the field does not take is never read as a price. The search fails with the opening
-// check's message; and when the column is of its type again by the time the answer is in (put back
+// check's message, and so does the next one on the still-open table, the type refused not taken for
+// the column's; and when the column is of its type again by the time the answer is in (put back
 // while the proxy held the answer), it fails all the same. With the type back, the price reads.
 TEST_F(PorProxy, AValueOfATypeTheFieldDoesNotTakeIsNeverRead) {
     const std::string repor = "ALTER TABLE produtos ALTER COLUMN venda TYPE double precision USING 29.90";
@@ -997,6 +998,15 @@ TEST_F(PorProxy, AValueOfATypeTheFieldDoesNotTakeIsNeverRead) {
     Tdm d;
     d.DataModuleCreate();
     d.tblprod.Open();
+    const auto buscar = [&] {
+        std::string erro = "read";
+        try {
+            d.tblprod.Locate("codigo", "1");
+        } catch (const std::exception& e) {
+            erro = e.what();
+        }
+        return erro;
+    };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         ASSERT_TRUE(d.tblprod.Locate("codigo", "1"));
@@ -1012,18 +1022,16 @@ TEST_F(PorProxy, AValueOfATypeTheFieldDoesNotTakeIsNeverRead) {
                 executar(repor);
             });
         }
-        std::string erro = "read";
-        try {
-            d.tblprod.Locate("codigo", "1");
-        } catch (const std::exception& e) {
-            erro = e.what();
-        }
-        if (reposicao.joinable())
-            reposicao.join();
-        else
-            executar(repor);
-        proxy->Atrasar(0ms);
+        const std::string erro = buscar();
         EXPECT_EQ(erro, c.erro) << "venda read as " << testing::PrintToString(d.tblprod.Campo("venda").Texto());
+        if (reposicao.joinable()) {
+            reposicao.join();
+        } else {
+            EXPECT_EQ(buscar(), c.erro) << "the second search read venda as "
+                                        << testing::PrintToString(d.tblprod.Campo("venda").Texto());
+            executar(repor);
+        }
+        proxy->Atrasar(0ms);
         ASSERT_TRUE(d.tblprod.Locate("codigo", "1"));
         EXPECT_EQ(d.tblprod.Campo("venda").Real(), 29.9);
     }
