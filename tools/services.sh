@@ -7,7 +7,8 @@
 #
 # The services run in $SERVICES_DIR: a folder that the caller names (one of its own, made here when
 # it is missing), or a new one that `services_make_folder` makes. The functions refuse a folder that
-# is a link or another user's, since they replace and remove its cups/, postgres/ and runtime/.
+# is a link, another user's or one that other users may write to, and a name holding "..", since they
+# replace and remove its cups/, postgres/ and runtime/ and stop the processes its PID files name.
 # tools/test and tools/demo make their own: a SERVICES_DIR they inherit may name any folder.
 
 # A new folder for the services of a run of `kind` (services, demo), made by mktemp so that nobody
@@ -18,13 +19,31 @@ services_make_folder() {  # kind
   chmod 755 "$SERVICES_DIR"
 }
 
-# Fails, saying why, when $SERVICES_DIR is not this user's own real folder (or a name still free).
-_services_folder_ok() {
-  # Without its trailing slashes: "link/" would be taken for the folder the link leads to.
-  while [ "${SERVICES_DIR%/}" != "${SERVICES_DIR:-}" ]; do SERVICES_DIR=${SERVICES_DIR%/}; done
+# $SERVICES_DIR written without "//", "/." components or trailing slashes, by the name alone (no link
+# is followed): "link/", "link/." and "link//." would all be taken for the folder the link leads to.
+_services_folder_name() {
   local d=${SERVICES_DIR:-}
+  while [[ $d == *//* ]]; do d=${d//\/\//\/}; done
+  while [[ $d == */./* ]]; do d=${d//\/.\//\/}; done
+  while [[ $d == ./?* ]]; do d=${d#./}; done
+  [[ $d == */. ]] && d=${d%.}
+  while [[ $d == */ ]]; do d=${d%/}; done
+  SERVICES_DIR=$d
+}
+
+# Fails, saying why, when $SERVICES_DIR is not this user's own real folder (or a name still free),
+# or when others may write to it: they could put there a PID file that has a process of their
+# choosing stopped, or a postgres/ or runtime/ of theirs to be removed.
+_services_folder_ok() {
+  _services_folder_name
+  local d=$SERVICES_DIR
   if [ -z "$d" ]; then
     echo "error: no services' folder: SERVICES_DIR is empty" >&2
+    return 1
+  fi
+  # "link/sub/.." leads through the link; what a ".." leads to is not told by the name.
+  if [[ /$d/ == */../* ]]; then
+    echo "error: the services' folder $d has \"..\" in its name, which may lead through a link; it is not used" >&2
     return 1
   fi
   if [ -L "$d" ]; then
@@ -40,12 +59,21 @@ _services_folder_ok() {
     echo "error: the services' folder $d belongs to $(stat -c %U -- "$d"), not to $(id -un); it is not used" >&2
     return 1
   fi
+  local mode
+  mode=$(stat -c %a -- "$d") || return 1
+  if (( 8#$mode & 8#022 )); then
+    printf "error: the services' folder %s may be written by other users (mode %04o); it is not used, since %s\n" \
+      "$d" "$((8#$mode))" "they could put there what the services stop or remove" >&2
+    return 1
+  fi
 }
 
 # $SERVICES_DIR, made when missing, once it is known to be this user's own.
 _services_folder_ready() {
   _services_folder_ok || return 1
-  mkdir -p -- "$SERVICES_DIR" || return 1
+  # Made writable by its owner alone whatever the umask (the folders above it too), or the check
+  # below would refuse it.
+  (umask 022 && mkdir -p -- "$SERVICES_DIR") || return 1
   # Checked again: another user may have put something at a free name meanwhile.
   _services_folder_ok
 }
@@ -265,6 +293,7 @@ services_stop() {
 # 55 MB, the runtime folder of the programs run with them), then the folder itself unless something
 # else was put there. Call it once the services are stopped.
 services_remove() {
+  _services_folder_name
   [ -e "${SERVICES_DIR:-}" ] || [ -L "${SERVICES_DIR:-}" ] || return 0
   _services_folder_ok || return 1
   local status=0 name

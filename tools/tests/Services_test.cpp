@@ -100,9 +100,10 @@ TEST(Services, TheirFolderIsRemovedAfterARunThatPassedAndKeptAfterOneThatFailed)
 
 struct Refusal {
     const char* nome;
-    enum { LinkAtItsName, AnothersFolder, LinksInside } arranjo;
+    enum { LinkAtItsName, AnothersFolder, LinksInside, OwnFolderOthersMayWrite } arranjo;
     const char* barra;  // after the folder's name in SERVICES_DIR: "link/" names what the link leads to
     std::vector<std::string> diz;  // pieces of the message; "{dir}" stands for the services' folder
+    std::filesystem::perms modo = std::filesystem::perms::none;  // OwnFolderOthersMayWrite: the folder's mode
 };
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.nome; }
 
@@ -110,7 +111,9 @@ class ServicesRefuse : public ::testing::TestWithParam<Refusal> {};
 
 // A services' folder that is not the user's own real folder is refused with an error that names it, and
 // nothing is started, stopped or removed through it: a link planted at its name by another user of the
-// machine, a folder of another user's, or links in place of the services' folders inside it.
+// machine (however the name is written), a folder of another user's, links in place of the services'
+// folders inside it, or a folder of the user's own that other users may write to (they could plant a
+// cups.pid there).
 TEST_P(ServicesRefuse, NamesTheFolderAndTouchesNothingThroughIt) {
     REQUIRE_SERVICE("STATION_TEST_PGHOST");
     REQUIRE_SERVICE("STATION_TEST_CUPS");
@@ -123,7 +126,8 @@ TEST_P(ServicesRefuse, NamesTheFolderAndTouchesNothingThroughIt) {
     // process of the test's that nothing may stop through it.
     testsupport::TempDir raiz;
     const auto servicos = raiz / "servicos";
-    const auto vitima = c.arranjo == Refusal::AnothersFolder ? servicos : raiz / "vitima";
+    const bool naPropria = c.arranjo == Refusal::AnothersFolder || c.arranjo == Refusal::OwnFolderOthersMayWrite;
+    const auto vitima = naPropria ? servicos : raiz / "vitima";
     const std::vector<std::string> guardados = {"cups.pid", "cups/guardado", "postgres/guardado", "runtime/guardado"};
     scaletest::Processo dormindo("/bin/sleep", {"300"});
     for (const std::string& g : guardados) {
@@ -143,6 +147,9 @@ TEST_P(ServicesRefuse, NamesTheFolderAndTouchesNothingThroughIt) {
             std::filesystem::create_directory(servicos);
             for (const char* pasta : {"cups", "postgres", "runtime"})
                 std::filesystem::create_directory_symlink(vitima / pasta, servicos / pasta);
+            break;
+        case Refusal::OwnFolderOthersMayWrite:
+            std::filesystem::permissions(servicos, c.modo);
             break;
     }
 
@@ -182,8 +189,21 @@ TEST_P(ServicesRefuse, NamesTheFolderAndTouchesNothingThroughIt) {
 const Refusal kRefusals[] = {
     {"LinkAtItsName", Refusal::LinkAtItsName, "", {"error: the services' folder {dir} is a link"}},
     {"LinkAtItsNameWithASlash", Refusal::LinkAtItsName, "/", {"error: the services' folder {dir} is a link"}},
+    {"LinkAtItsNameWithADot", Refusal::LinkAtItsName, "/.", {"error: the services' folder {dir} is a link"}},
+    {"LinkAtItsNameWithADotAndASlash", Refusal::LinkAtItsName, "/./", {"error: the services' folder {dir} is a link"}},
+    {"LinkAtItsNameWithTwoSlashesAndADot", Refusal::LinkAtItsName, "//.",
+     {"error: the services' folder {dir} is a link"}},
+    // What a ".." leads to is not told by the name: here, back out of a folder reached through the link.
+    {"LinkAtItsNameThenInAndOut", Refusal::LinkAtItsName, "/cups/..",
+     {"error: the services' folder {dir}/cups/.. has \"..\" in its name"}},
     {"AnothersFolder", Refusal::AnothersFolder, "", {"error: the services' folder {dir} belongs to nobody"}},
     {"LinksInside", Refusal::LinksInside, "", {"error: {dir}/", " is a link, not the services' own folder"}},
+    {"OwnFolderEveryoneMayWriteLikeTmp", Refusal::OwnFolderOthersMayWrite, "",
+     {"error: the services' folder {dir} may be written by other users (mode 1777)"}, std::filesystem::perms(01777)},
+    {"OwnFolderEveryoneMayWrite", Refusal::OwnFolderOthersMayWrite, "",
+     {"error: the services' folder {dir} may be written by other users (mode 0777)"}, std::filesystem::perms(0777)},
+    {"OwnFolderItsGroupMayWrite", Refusal::OwnFolderOthersMayWrite, "",
+     {"error: the services' folder {dir} may be written by other users (mode 0775)"}, std::filesystem::perms(0775)},
 };
 INSTANTIATE_TEST_SUITE_P(Services, ServicesRefuse, ::testing::ValuesIn(kRefusals),
                          [](const auto& caso) { return std::string(caso.param.nome); });
