@@ -3,6 +3,7 @@
 // of the services' folder. The services are the real ones, started by the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -17,11 +18,14 @@ using namespace std::chrono_literals;
 
 // Each test writes the services' folder that the run gave it (the parent of XDG_RUNTIME_DIR) into its
 // tree, then passes or fails as its argument says; the sanitizer tree (STATION_FUZZ) adds a fuzz target.
+// A build leaves `built` in its tree. FIXTURE_NO_TESTS keeps the tests out of a tree configured with them.
 constexpr const char* kProjeto = R"(cmake_minimum_required(VERSION 3.25)
 project(fixture NONE)
 option(STATION_BUILD_TESTS "" ON)
 option(STATION_FUZZ "" OFF)
-if(STATION_BUILD_TESTS)
+option(FIXTURE_NO_TESTS "" OFF)
+add_custom_target(record-build ALL COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/built)
+if(STATION_BUILD_TESTS AND NOT FIXTURE_NO_TESTS)
   enable_testing()
   set(anota sh -c "dirname \"$XDG_RUNTIME_DIR\" >${CMAKE_BINARY_DIR}/services-folder && exit $0")
   add_test(NAME passes COMMAND ${anota} 0)
@@ -40,16 +44,18 @@ struct Corrida {
     std::vector<std::string> ambiente;  // "{co}" stands for the checkout
     std::vector<std::string> args;
     int status;
-    std::vector<std::string> diz;  // pieces of the output
+    std::vector<std::string> diz;  // pieces of the output; "{co}" stands for the checkout
     enum { NotMade, Removed, Kept } pasta;  // the services' folder after the run
+    std::vector<std::string> construidas;  // the trees that the run built
 };
 void PrintTo(const Corrida& c, std::ostream* os) { *os << c.nome; }
 
 class TestScript : public ::testing::TestWithParam<Corrida> {};
 
-// A run that tests nothing fails and says why, naming the tree; a run that fails keeps the services'
-// folder with their logs and says where, one that passes removes it. A SERVICES_DIR that the run
-// inherits is never its folder: what it holds stays as it was.
+// A run that tests nothing fails and says why, naming the tree; a tree configured without tests is
+// refused before any tree is built, with the next step. A run that fails keeps the services' folder
+// with their logs and says where, one that passes removes it. A SERVICES_DIR that the run inherits is
+// never its folder: what it holds stays as it was.
 TEST_P(TestScript, ExitStatusMessageAndServicesFolder) {
     REQUIRE_SERVICE("STATION_TEST_PGHOST");
     REQUIRE_SERVICE("STATION_TEST_CUPS");
@@ -59,14 +65,20 @@ TEST_P(TestScript, ExitStatusMessageAndServicesFolder) {
     for (const char* script : {"test", "build.sh", "install-deps.sh", "services.sh"})
         std::filesystem::copy_file(std::filesystem::path(SOURCE_DIR) / "tools" / script, co / "tools" / script);
     testsupport::WriteFile(co / "CMakeLists.txt", kProjeto);
-    {
-        scaletest::Processo cmake(CMAKE, {"-S", co.Path().string(), "-B", (co / "build-without-tests").string(), "-G",
-                                          "Ninja", "-DCMAKE_MAKE_PROGRAM=" NINJA, "-DSTATION_BUILD_TESTS=OFF"},
+    // Configured, not built: the trees that the rows name in BUILD_DIR or SANITIZE_BUILD_DIR.
+    for (const auto& [arvore, opcao] : {std::pair{"build-without-tests", "-DSTATION_BUILD_TESTS=OFF"},
+                                        std::pair{"build-with-none", "-DFIXTURE_NO_TESTS=ON"}}) {
+        scaletest::Processo cmake(CMAKE, {"-S", co.Path().string(), "-B", (co / arvore).string(), "-G", "Ninja",
+                                          "-DCMAKE_MAKE_PROGRAM=" NINJA, opcao},
                                   scaletest::Processo::Erro::NaSaida);
         cmake.FecharEntrada();
         const std::string saida = cmake.Tudo(60s);
         ASSERT_EQ(cmake.Fim(10s), 0) << saida;
     }
+    const auto noCheckout = [&co](std::string s) {
+        if (const auto p = s.find("{co}"); p != std::string::npos) s.replace(p, 4, co.Path().string());
+        return s;
+    };
     testsupport::TempDir herdada;
     for (const char* pasta : {"cups", "postgres", "runtime"}) {
         std::filesystem::create_directory(herdada / pasta);
@@ -77,10 +89,7 @@ TEST_P(TestScript, ExitStatusMessageAndServicesFolder) {
                                      "SERVICES_DIR=" + herdada.Path().string(),
                                      "BUILD_DIR=" + (co / "build").string(),
                                      "SANITIZE_BUILD_DIR=" + (co / "build-sanitize").string()};
-    for (std::string a : c.ambiente) {
-        if (const auto p = a.find("{co}"); p != std::string::npos) a.replace(p, 4, co.Path().string());
-        args.push_back(a);
-    }
+    for (const std::string& a : c.ambiente) args.push_back(noCheckout(a));
     args.insert(args.end(), {"/bin/bash", (co / "tools" / "test").string()});
     args.insert(args.end(), c.args.begin(), c.args.end());
     scaletest::Processo run("/usr/bin/env", args, scaletest::Processo::Erro::NaSaida);
@@ -101,7 +110,11 @@ TEST_P(TestScript, ExitStatusMessageAndServicesFolder) {
     }
 
     EXPECT_EQ(status, c.status) << saida;
-    for (const std::string& pedaco : c.diz) EXPECT_NE(saida.find(pedaco), std::string::npos) << pedaco << "\n" << saida;
+    for (const std::string& pedaco : c.diz)
+        EXPECT_NE(saida.find(noCheckout(pedaco)), std::string::npos) << noCheckout(pedaco) << "\n" << saida;
+    for (const std::string arvore : {"build", "build-sanitize", "build-without-tests", "build-with-none"})
+        EXPECT_EQ(std::filesystem::exists(co / arvore / "built"), std::ranges::count(c.construidas, arvore) == 1)
+            << arvore << "\n" << saida;
     switch (c.pasta) {
         case Corrida::NotMade:
             EXPECT_TRUE(pasta.empty() && anotada.empty()) << saida;
@@ -131,17 +144,32 @@ TEST_P(TestScript, ExitStatusMessageAndServicesFolder) {
 
 const Corrida kCorridas[] = {
     // As `tools/test -R Postgres`: no fuzz target is selected, the tests of both trees are.
-    {"NoFuzzTargetSelected", {}, {"-R", "passes"}, 0, {"100% tests passed"}, Corrida::Removed},
-    {"OnlyFuzzTargetsSelected", {}, {"-L", "fuzz"}, 0, {"100% tests passed"}, Corrida::Removed},
-    {"ATestFails", {}, {"-R", "fails"}, 1, {"fails (Failed)"}, Corrida::Kept},
+    {"NoFuzzTargetSelected", {}, {"-R", "passes"}, 0, {"100% tests passed"}, Corrida::Removed,
+     {"build", "build-sanitize"}},
+    {"OnlyFuzzTargetsSelected", {}, {"-L", "fuzz"}, 0, {"100% tests passed"}, Corrida::Removed,
+     {"build", "build-sanitize"}},
+    {"ATestFails", {}, {"-R", "fails"}, 1, {"fails (Failed)"}, Corrida::Kept, {"build", "build-sanitize"}},
     {"NoTestSelected", {}, {"-R", "nothing"}, 1,
-     {"error: no test in any tree matches the options given (-R nothing), so nothing was tested"}, Corrida::Kept},
+     {"error: no test in any tree matches the options given (-R nothing), so nothing was tested"}, Corrida::Kept,
+     {"build", "build-sanitize"}},
     {"NoTestSelectedVerbose", {"STATION_TEST_VERBOSE=1"}, {"-R", "nothing"}, 1,
-     {"error: no test in any tree matches the options given (-R nothing), so nothing was tested"}, Corrida::Kept},
+     {"error: no test in any tree matches the options given (-R nothing), so nothing was tested"}, Corrida::Kept,
+     {"build", "build-sanitize"}},
+    // Refused at once, no tree built: the other tree is named, and how to turn this one's tests on.
     {"ATreeWithoutTests", {"STATION_TEST_SANITIZERS=0", "BUILD_DIR={co}/build-without-tests"}, {}, 1,
-     {"Building build-without-tests/ ...\n", "error: build-without-tests/ has no tests"}, Corrida::NotMade},
+     {"error: build-without-tests/ is configured without tests (STATION_BUILD_TESTS=OFF), so nothing in it",
+      "Unset BUILD_DIR to test build/, or turn its tests on: cmake -DSTATION_BUILD_TESTS=ON "
+      "{co}/build-without-tests\n"},
+     Corrida::NotMade, {}},
     {"ASanitizerTreeWithoutTests", {"SANITIZE_BUILD_DIR={co}/build-without-tests"}, {"-R", "passes"}, 1,
-     {"Building build/ and build-without-tests/ ...\n", "error: build-without-tests/ has no tests"}, Corrida::NotMade},
+     {"error: build-without-tests/ is configured without tests (STATION_BUILD_TESTS=OFF), so nothing in it",
+      "Unset SANITIZE_BUILD_DIR to test build-sanitize/, or turn its tests on: cmake -DSTATION_BUILD_TESTS=ON "
+      "{co}/build-without-tests\n"},
+     Corrida::NotMade, {}},
+    // Configured with tests, yet none: found once the tree is built.
+    {"ATreeWithTestsOnButNone", {"STATION_TEST_SANITIZERS=0", "BUILD_DIR={co}/build-with-none"}, {}, 1,
+     {"Building build-with-none/ ...\n", "error: build-with-none/ has no tests, so nothing in it would be tested\n"},
+     Corrida::NotMade, {"build-with-none"}},
 };
 INSTANTIATE_TEST_SUITE_P(Tools, TestScript, ::testing::ValuesIn(kCorridas),
                          [](const auto& caso) { return std::string(caso.param.nome); });
