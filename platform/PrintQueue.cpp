@@ -586,7 +586,7 @@ struct RawPrintJob::Impl {
     // new jobs) is released by its document.
     std::optional<std::string> RetencaoSabida() const {
         if (consulta.Retem()) return consulta.retencao;
-        if (criado.retencaoPedida) return std::string();
+        if (retencaoPedida) return std::string();
         return std::nullopt;
     }
 
@@ -635,7 +635,7 @@ struct RawPrintJob::Impl {
     int jobId = 0;
     Estado estado = Estado::Aberto;
     Consulta consulta;
-    EstadoDoTrabalho criado;  // as the answer to its creation told it
+    bool retencaoPedida = false;  // the answer to its creation says a hold was asked for
     bool criacaoSemResposta = false;  // the job's creation was asked and got no answer
 };
 
@@ -661,7 +661,7 @@ RawPrintJob::RawPrintJob(const std::string& fila, const std::string& titulo)
         ipp_attribute_t* id = ippFindAttribute(resposta.get(), "job-id", IPP_TAG_INTEGER);
         d_->jobId = id ? ippGetInteger(id, 0) : 0;
         if (d_->jobId <= 0) throw PrintQueueError(contexto + ": o serviço de impressão não informou o trabalho");
-        d_->criado = EstadoNaResposta(resposta);
+        d_->retencaoPedida = EstadoNaResposta(resposta).retencaoPedida;
         c.IniciarDocumento(fila, d_->jobId, titulo, "Não foi possível iniciar o documento na fila " + fila);
     });
 }
